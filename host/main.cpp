@@ -1,0 +1,92 @@
+// quiravo-host: loads the plug-in as the ERP does and opens it from the "Cálculos" menu.
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <cstdlib>
+
+#include "HostWindow.h"
+
+namespace {
+
+QString TakeWide(WideResultFn fn) {
+    char16_t* text = nullptr;
+    fn(&text);
+    const QString result = text ? QString::fromUtf16(text) : QString();
+    std::free(text);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quiravo-host"));
+
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral(
+        "Programa hospedeiro do Quiravo. A senha vem da variável ISC_PASSWORD ou é pedida "
+        "numa janela; nunca pela linha de comando."));
+    options.addHelpOption();
+    const QCommandLineOption database({QStringLiteral("d"), QStringLiteral("database")},
+                                      QStringLiteral("Banco principal (servidor:caminho)."),
+                                      QStringLiteral("path"));
+    const QCommandLineOption user({QStringLiteral("u"), QStringLiteral("user")},
+                                  QStringLiteral("Usuário do banco."), QStringLiteral("name"));
+    const QCommandLineOption plugin(QStringLiteral("plugin"),
+                                    QStringLiteral("Biblioteca do plug-in."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Abre o plug-in ao iniciar."));
+    options.addOptions({database, user, plugin, open});
+    options.process(app);
+
+    const QString pluginFile =
+        options.isSet(plugin)
+            ? options.value(plugin)
+            : QDir(QApplication::applicationDirPath())
+                  .filePath(QStringLiteral("../src/" QUIRAVO_PLUGIN_FILE));
+    void* library = dlopen(QFile::encodeName(pluginFile).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        QMessageBox::critical(nullptr, QStringLiteral("KWT"),
+                              QStringLiteral("Não foi possível carregar %1:\n%2")
+                                  .arg(pluginFile, QString::fromLocal8Bit(dlerror())));
+        return 1;
+    }
+    HostWindow::Plugin entry;
+    entry.callProc = reinterpret_cast<CallProcFn>(dlsym(library, "CallProc"));
+    auto description = reinterpret_cast<WideResultFn>(dlsym(library, "Description"));
+    auto category = reinterpret_cast<WideResultFn>(dlsym(library, "Category"));
+    if (!entry.callProc || !description || !category) {
+        QMessageBox::critical(nullptr, QStringLiteral("KWT"),
+                              QStringLiteral("%1 não é um plug-in do KWT.").arg(pluginFile));
+        return 1;
+    }
+    entry.description = TakeWide(description);
+    entry.category = TakeWide(category);
+
+    HostWindow::Login login;
+    login.databasePath = options.value(database);
+    login.userName = options.value(user);
+    if (login.userName.isEmpty()) login.userName = qEnvironmentVariable("ISC_USER");
+    login.password = qEnvironmentVariable("ISC_PASSWORD");
+    if (login.password.isEmpty()) {
+        bool ok = false;
+        login.password = QInputDialog::getText(
+            nullptr, QStringLiteral("KWT"),
+            QStringLiteral("Senha do usuário %1:").arg(login.userName), QLineEdit::Password,
+            QString(), &ok);
+        if (!ok) return 0;
+    }
+
+    HostWindow window(entry, login);
+    window.resize(1366, 768);
+    window.show();
+    if (options.isSet(open)) window.OpenPlugin();
+    const int status = app.exec();
+    return status;
+}

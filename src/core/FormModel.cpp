@@ -1,0 +1,95 @@
+#include "core/FormModel.h"
+
+#include "core/AppError.h"
+
+namespace quiravo {
+
+FormModel::~FormModel() = default;
+
+Control& FormModel::Add(const QString& name, ControlKind kind) {
+    if (byName_.contains(name)) throw AppError(QStringLiteral("Controle duplicado: %1").arg(name));
+    controls_.push_back(std::make_unique<Control>(*this, name, kind));
+    Control* control = controls_.back().get();
+    tabOrder_.push_back(control);
+    byName_.insert(name, control);
+    return *control;
+}
+
+Control* FormModel::Find(const QString& name) const { return byName_.value(name, nullptr); }
+
+Control& FormModel::Get(const QString& name) const {
+    Control* control = Find(name);
+    if (!control) throw AppError(QStringLiteral("Controle inexistente: %1").arg(name));
+    return *control;
+}
+
+bool FormModel::SetFocus(Control* target) {
+    if (!target || !target->focusable()) return false;
+    if (target == focused_) return true;
+    const quint64 move = ++moveSerial_;
+    // A leave handler that moves the focus itself does not leave a second time.
+    if (Control* old = focused_; old && old->onExit && old != leaving_) {
+        leaving_ = old;
+        try {
+            old->onExit();
+        } catch (...) {
+            leaving_ = nullptr;
+            throw;
+        }
+        leaving_ = nullptr;
+        // The leave handler moved the focus itself; that move stands.
+        if (moveSerial_ != move) return focused_ == target;
+    }
+    focused_ = target;
+    emit focusMoved(target);
+    if (target->onEnter) target->onEnter();
+    return true;
+}
+
+bool FormModel::SelectNext(bool forward) {
+    const int count = static_cast<int>(tabOrder_.size());
+    if (count == 0) return false;
+    int start = -1;
+    for (int i = 0; i < count; ++i)
+        if (tabOrder_[i] == focused_) start = i;
+    for (int step = 1; step <= count; ++step) {
+        int index;
+        if (start < 0)
+            index = forward ? step - 1 : count - step;
+        else
+            index = ((start + (forward ? step : -step)) % count + count) % count;
+        if (tabOrder_[index]->inTabOrder()) return SetFocus(tabOrder_[index]);
+    }
+    return false;
+}
+
+void FormModel::ClearFocus() {
+    if (!focused_) return;
+    const quint64 move = ++moveSerial_;
+    Control* old = focused_;
+    if (old->onExit && old != leaving_) {
+        leaving_ = old;
+        try {
+            old->onExit();
+        } catch (...) {
+            leaving_ = nullptr;
+            throw;
+        }
+        leaving_ = nullptr;
+    }
+    if (moveSerial_ != move) return;
+    focused_ = nullptr;
+    emit focusMoved(nullptr);
+}
+
+void FormModel::ControlLostFocusability(Control& control) {
+    // A disabled or hidden control cannot keep the focus; no handler runs, as when a
+    // window takes the focus from a control it hides.
+    if (focused_ == &control) {
+        focused_ = nullptr;
+        ++moveSerial_;
+        emit focusMoved(nullptr);
+    }
+}
+
+}  // namespace quiravo

@@ -1,0 +1,7 @@
+#include "core/Prompts.h"
+
+namespace quiravo {
+
+Prompts::~Prompts() = default;
+
+}  // namespace quiravo

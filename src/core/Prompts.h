@@ -1,0 +1,27 @@
+// The person in front of the window: message boxes, questions, file dialogs, the busy cursor.
+#pragma once
+
+#include <QString>
+
+namespace quiravo {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+
+// Qt dialogs in the window, a scripted fake in tests, stderr and fixed answers in the
+// command line. Texts are the system's own; a "\r" in them is a line break.
+class Prompts {
+public:
+    virtual ~Prompts();
+    virtual void Message(const QString& text, MessageIcon icon) = 0;
+    // A yes/no question; true for yes.
+    virtual bool Confirm(const QString& text) = 0;
+    virtual void Beep() = 0;
+    virtual void SetBusy(bool busy) = 0;
+    // Empty when the user cancels.
+    virtual QString OpenFileName(const QString& title, const QString& filter) = 0;
+    virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
+    // Lets the window paint and handle input in the middle of a long operation.
+    virtual void ProcessPendingEvents() = 0;
+};
+
+}  // namespace quiravo

@@ -1,0 +1,92 @@
+#include "data/Statement.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "core/AppError.h"
+#include "data/Connection.h"
+
+namespace quiravo {
+
+Statement::Statement(Connection& connection, QString sql)
+    : connection_(connection), sql_(std::move(sql)) {}
+
+Statement& Statement::Bind(const QString& name, const QVariant& value) {
+    for (auto& [bound, current] : binds_)
+        if (bound.compare(name, Qt::CaseInsensitive) == 0) {
+            current = value;
+            return *this;
+        }
+    binds_.emplace_back(name, value);
+    return *this;
+}
+
+QStringList Statement::ParameterNames(const QString& sql) {
+    QStringList names;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+            continue;
+        }
+        if (ch != QLatin1Char(':')) continue;
+        qsizetype end = i + 1;
+        while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_')))
+            ++end;
+        if (end == i + 1) continue;
+        const QString name = sql.mid(i + 1, end - i - 1);
+        bool seen = false;
+        for (const QString& n : names) seen = seen || n.compare(name, Qt::CaseInsensitive) == 0;
+        if (!seen) names << name;
+        i = end - 1;
+    }
+    return names;
+}
+
+void Statement::Execute() { Run(false); }
+
+Rows Statement::Select() { return Run(true); }
+
+Rows Statement::Run(bool wantRows) {
+    QSqlDatabase db = connection_.Database();
+    db.rollback();  // whatever an earlier failure left open
+    if (!db.transaction())
+        throw DatabaseError(db.lastError().text());
+    QList<QSqlRecord> records;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        auto fail = [&](const QSqlError& error) {
+            const QString text = error.text();
+            query.finish();
+            db.rollback();
+            throw DatabaseError(text);
+        };
+        if (!query.prepare(sql_)) fail(query.lastError());
+        for (const QString& name : ParameterNames(sql_)) {
+            QVariant value;  // unbound: null
+            for (const auto& [bound, v] : binds_)
+                if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
+            query.bindValue(QLatin1Char(':') + name, value);
+        }
+        if (!query.exec()) fail(query.lastError());
+        if (wantRows)
+            while (query.next()) records.append(query.record());
+        rowsAffected_ = query.numRowsAffected();
+        query.finish();
+    }
+    if (!db.commit()) {
+        const QString text = db.lastError().text();
+        db.rollback();
+        throw DatabaseError(text);
+    }
+    return Rows(std::move(records));
+}
+
+}  // namespace quiravo

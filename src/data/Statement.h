@@ -1,0 +1,56 @@
+// One statement in one transaction: roll back what is open, start, prepare, bind by
+// name, run, commit. Nothing spans two statements.
+#pragma once
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace quiravo {
+
+class Connection;
+
+// The rows a select returned, read completely before the commit.
+class Rows {
+public:
+    Rows() = default;
+    explicit Rows(QList<QSqlRecord> records) : records_(std::move(records)) {}
+    bool empty() const { return records_.isEmpty(); }
+    int size() const { return static_cast<int>(records_.size()); }
+    const QSqlRecord& operator[](int row) const { return records_[row]; }
+    auto begin() const { return records_.begin(); }
+    auto end() const { return records_.end(); }
+
+private:
+    QList<QSqlRecord> records_;
+};
+
+class Statement {
+public:
+    Statement(Connection& connection, QString sql);
+
+    // Binds :name. A name of the statement that is never bound goes to the server as null.
+    Statement& Bind(const QString& name, const QVariant& value);
+
+    // Runs a statement that returns no rows and commits it.
+    void Execute();
+    // Runs a select, reads every row and commits.
+    Rows Select();
+    // Rows an insert, update or delete touched (for update or insert: 1 inserted, 0 updated).
+    int RowsAffected() const { return rowsAffected_; }
+
+    // The :names the statement uses, in order of first use (string literals skipped).
+    static QStringList ParameterNames(const QString& sql);
+
+private:
+    Rows Run(bool wantRows);
+
+    Connection& connection_;
+    QString sql_;
+    std::vector<std::pair<QString, QVariant>> binds_;
+    int rowsAffected_ = -1;
+};
+
+}  // namespace quiravo

@@ -1,0 +1,7 @@
+#include "plugin/MainWindowView.h"
+
+namespace quiravo {
+
+MainWindowView::~MainWindowView() = default;
+
+}  // namespace quiravo

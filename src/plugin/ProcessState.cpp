@@ -1,0 +1,10 @@
+#include "plugin/ProcessState.h"
+
+namespace quiravo {
+
+ProcessState& Process() {
+    static ProcessState state;
+    return state;
+}
+
+}  // namespace quiravo

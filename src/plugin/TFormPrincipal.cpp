@@ -1,0 +1,152 @@
+#include "plugin/TFormPrincipal.h"
+
+#include "data/StoreRegistry.h"
+#include "plugin/HostNotify.h"
+#include "plugin/ProcessState.h"
+
+namespace quiravo {
+
+TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prompts)
+    : environment_(environment),
+      prompts_(prompts),
+      FCaption(form_.Add(QStringLiteral("FCaption"), ControlKind::Label)),
+      Panel1(form_.Add(QStringLiteral("Panel1"), ControlKind::Panel)),
+      eLojas(form_.Add(QStringLiteral("eLojas"), ControlKind::Combo)),
+      eCodigo(form_.Add(QStringLiteral("eCodigo"), ControlKind::Edit)),
+      lblProduto(form_.Add(QStringLiteral("lblProduto"), ControlKind::Label)),
+      lblCodigo(form_.Add(QStringLiteral("lblCodigo"), ControlKind::Label)),
+      lblItens(form_.Add(QStringLiteral("lblItens"), ControlKind::Label)),
+      Grupo(form_.Add(QStringLiteral("Grupo"), ControlKind::Group)),
+      Label57(form_.Add(QStringLiteral("Label57"), ControlKind::Label)),
+      Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
+      Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
+      LabelLucroVeldra(form_.Add(QStringLiteral("LabelLucroVeldra"), ControlKind::Label)),
+      btGravar(form_.Add(QStringLiteral("btGravar"), ControlKind::Button)),
+      btRepetir(form_.Add(QStringLiteral("btRepetir"), ControlKind::Button)),
+      Button5(form_.Add(QStringLiteral("Button5"), ControlKind::Button)),
+      ePrecoMinimo(form_.Add(QStringLiteral("ePrecoMinimo"), ControlKind::Check)),
+      panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
+      errors_(environment_, prompts_,
+              ErrorContext{
+                  [this] { return form_.FocusedName(); },
+                  [this] { return caption_; },
+                  [this] {
+                      connection_.Disconnect();
+                      connection_.Connect();
+                  },
+              }) {
+    Panel1.setVisible(false);
+    eLojas.setItems(StoreNames());
+    eLojas.onClick = [this] { eLojasClick(); };
+    btGravar.setText(QStringLiteral("Gravar (F5)"));
+    btGravar.onClick = [this] { SaveCalculation(); };
+    btRepetir.setText(QStringLiteral("Repetir (F6)"));
+    btRepetir.setHint(QStringLiteral("Repetir cálculo"));
+    Button5.setText(QStringLiteral("Automático"));
+    Button5.onClick = [this] { Button5Click(); };
+    ePrecoMinimo.setText(QStringLiteral("Preço Mínimo"));
+    panCompras.setVisible(false);
+}
+
+TFormPrincipal::~TFormPrincipal() = default;
+
+void TFormPrincipal::FormCreate() {
+    lblProduto.setText(QString());
+    lblItens.setText(QString());
+    lblCodigo.setText(QString());
+    eCodigo.setAlignRight(true);  // the code is typed like a number
+    ClearGroupPanel();
+}
+
+void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
+                           const QString& databasePath, const QString& userName,
+                           const QString& password) {
+    ProcessState& process = Process();
+    process.LibraryId = libraryId;
+    NotifyHostLibOpen(libraryId);
+
+    caption_ = caption;
+    FCaption.setText(caption);
+    userName_ = userName;
+
+    connection_.Disconnect();
+    connection_.SetDatabaseName(databasePath);
+    connection_.SetCredentials(userName, password);
+    connection_.Connect();
+    process.MainDatabasePath = databasePath;
+
+    ClearFooter();
+    process.BatchActive = false;
+    process.BatchCalculation = false;
+
+    Label57.setText(QString());
+    Label1.setText(QString());
+    Label8.setText(QString());
+    LabelLucroVeldra.setText(QString());
+
+    // VELDRA is shown, but the connection stays on the host's path until a store is
+    // picked.
+    eLojas.setItemIndex(0);
+    form_.SetFocus(&eLojas);
+    process.CurrentStoreName = eLojas.text();
+
+    form_.SetFocus(&eCodigo);
+    panCompras.moveTo(7, 2);
+}
+
+void TFormPrincipal::FormActivate() {
+    ReadStoreConfig();
+    LoadStandardPrices();
+    ReadPermissions();
+    btGravar.setVisible(CanSave);
+    btRepetir.setVisible(CanSave);
+    Button5.setVisible(CanSave);
+    ePrecoMinimo.setCheckedSilently(true);
+    PricesDefinedByBatch = false;
+}
+
+void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
+    switch (key) {
+        case Key::Escape:
+            form_.SetFocus(&eCodigo);
+            break;
+        case Key::F5:
+            Process().BatchCalculation = false;
+            if (CanSave && SheetChanged && btGravar.visible()) SaveCalculation();
+            break;
+        case Key::F6:
+            // "Repetir (F6)" has no action of its own.
+            break;
+        case Key::Backspace:
+            // Deleting a typo must keep working: only an empty field, or a caret at its
+            // start, sends Backspace on to the previous control.
+            if (caretAtStart) form_.SelectNext(false);
+            break;
+        case Key::Other:
+            break;
+    }
+}
+
+void TFormPrincipal::FormClose() { connection_.DisconnectAll(); }
+
+void TFormPrincipal::ShowStatus(const QString& text) {
+    Panel1.moveTo(0, Panel1.top());
+    Panel1.setText(text);
+    Panel1.setVisible(true);
+    prompts_.ProcessPendingEvents();
+}
+
+void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
+
+// The store registry, permissions, footer, promotion panel, save and batch workflows
+// fill these in; until then the window opens with their empty state.
+void TFormPrincipal::ReadStoreConfig() {}
+void TFormPrincipal::LoadStandardPrices() {}
+void TFormPrincipal::ReadPermissions() {}
+void TFormPrincipal::ClearFooter() {}
+void TFormPrincipal::ClearGroupPanel() {}
+void TFormPrincipal::SaveCalculation() {}
+void TFormPrincipal::eLojasClick() {}
+void TFormPrincipal::Button5Click() {}
+
+}  // namespace quiravo

@@ -1,0 +1,107 @@
+// The main pricing window's behaviour, free of widgets: its controls as models, the
+// connection AIBKWT and the window-level handlers. The view shows it.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "core/FormModel.h"
+#include "core/HostEnvironment.h"
+#include "core/Prompts.h"
+#include "data/Connection.h"
+#include "diag/AppExceptionHandler.h"
+
+namespace quiravo {
+
+enum class Key { Escape, F5, F6, Backspace, Other };
+
+class TFormPrincipal {
+    // Declared first: the control references below are made by form_.
+    const HostEnvironment environment_;
+    Prompts& prompts_;
+    FormModel form_;
+    Connection connection_;
+
+public:
+    TFormPrincipal(const HostEnvironment& environment, Prompts& prompts);
+    ~TFormPrincipal();
+    TFormPrincipal(const TFormPrincipal&) = delete;
+    TFormPrincipal& operator=(const TFormPrincipal&) = delete;
+
+    // Runs every handler of the window: an escaped error goes to HandleAppException.
+    template <class Handler>
+    void Run(Handler&& handler) noexcept {
+        Guarded(errors_, std::forward<Handler>(handler));
+    }
+    ErrorSink& Errors() { return errors_; }
+
+    // --- window-level handlers -------------------------------------------------------
+    void FormCreate();
+    // What the entry does between creating and showing the window: remember the id and
+    // tell the host, take the caption and user, connect to the host's database, reset
+    // the process-wide state, select VELDRA and focus the code field. Throws when the
+    // connection fails (the entry shows the error and opens no window).
+    void Start(const QString& caption, std::int32_t libraryId, const QString& databasePath,
+               const QString& userName, const QString& password);
+    void FormActivate();
+    // Sees every key before the focused control does and never swallows it.
+    // caretAtStart: the focused edit is empty or its caret stands at its start.
+    void FormKeyDown(Key key, bool caretAtStart);
+    void FormClose();
+
+    // The status panel Panel1 at the left edge: shows the text and lets it be painted.
+    void ShowStatus(const QString& text);
+    void HideStatus();
+
+    // --- state ---------------------------------------------------------------------
+    FormModel& Form() { return form_; }
+    const FormModel& Form() const { return form_; }
+    Connection& AIBKWT() { return connection_; }
+    Prompts& UserPrompts() { return prompts_; }
+    const HostEnvironment& Environment() const { return environment_; }
+    const QString& Caption() const { return caption_; }
+    const QString& UserName() const { return userName_; }
+
+    bool CanSave = false;
+    bool CanCalcPromotions = false;
+    bool CanSaveNegative = false;
+    bool PricesDefinedByBatch = false;
+    bool SheetChanged = false;
+
+    // Controls this window's frame touches; the sheet and the panels add theirs.
+    Control& FCaption;
+    Control& Panel1;
+    Control& eLojas;
+    Control& eCodigo;
+    Control& lblProduto;
+    Control& lblCodigo;
+    Control& lblItens;
+    Control& Grupo;
+    Control& Label57;
+    Control& Label1;
+    Control& Label8;
+    Control& LabelLucroVeldra;
+    Control& btGravar;
+    Control& btRepetir;
+    Control& Button5;
+    Control& ePrecoMinimo;
+    Control& panCompras;
+
+private:
+    // Routines of the store, permission, footer, promotion and save workflows.
+    void ReadStoreConfig();
+    void LoadStandardPrices();
+    void ReadPermissions();
+    void ClearFooter();
+    void ClearGroupPanel();
+    void SaveCalculation();
+    void eLojasClick();
+    void Button5Click();
+
+    AppExceptionHandler errors_;
+    QString caption_;
+    QString userName_;
+};
+
+}  // namespace quiravo

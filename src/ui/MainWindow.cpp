@@ -1,0 +1,221 @@
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quiravo {
+
+// The window's prompts, which also tell the window when one of its own boxes took the
+// activation away: coming back from it is no new activation of the window.
+class WindowPrompts : public QtPrompts {
+public:
+    using QtPrompts::QtPrompts;
+    void Message(const QString& text, MessageIcon icon) override {
+        ++modal_;
+        QtPrompts::Message(text, icon);
+        --modal_;
+    }
+    bool Confirm(const QString& text) override {
+        ++modal_;
+        const bool yes = QtPrompts::Confirm(text);
+        --modal_;
+        return yes;
+    }
+    bool InModal() const { return modal_ > 0; }
+
+private:
+    int modal_ = 0;
+};
+
+MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
+    : QWidget(parent), prompts_(std::make_unique<class WindowPrompts>(this)) {
+    setObjectName(QStringLiteral("TFormPrincipal"));
+    if (!parent) setWindowFlag(Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    form_ = std::make_unique<TFormPrincipal>(environment, *prompts_);
+    BuildWidgets();
+    binding_ = new FormBinding(form_->Form(), *this, form_->Errors(),
+                               [this](QKeyEvent& event, QWidget& widget) {
+                                   KeyPreview(event, widget);
+                               });
+    binding_->BindAll();
+    form_->Run([this] { form_->FormCreate(); });
+    if (parent) parent->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+    // The binding goes first: widgets dying below must not reach the models any more.
+    delete binding_;
+    binding_ = nullptr;
+    if (form_) form_->Run([this] { form_->FormClose(); });
+}
+
+Prompts& MainWindow::WindowPrompts() { return *prompts_; }
+
+void MainWindow::BuildWidgets() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(4);
+
+    auto* titleBar = new QFrame(this);
+    titleBar->setAutoFillBackground(true);
+    QPalette titlePalette = titleBar->palette();
+    titlePalette.setColor(QPalette::Window, QColor(0x1F, 0x3A, 0x5F));
+    titleBar->setPalette(titlePalette);
+    auto* titleLayout = new QHBoxLayout(titleBar);
+    titleLayout->setContentsMargins(8, 4, 8, 4);
+    auto* caption = new QLabel(titleBar);
+    caption->setObjectName(QStringLiteral("FCaption"));
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPixelSize(13);
+    caption->setFont(bold);
+    QPalette captionPalette = caption->palette();
+    captionPalette.setColor(QPalette::WindowText, Qt::white);
+    caption->setPalette(captionPalette);
+    titleLayout->addWidget(caption);
+    titleLayout->addStretch();
+    root->addWidget(titleBar);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(8, 0, 8, 0);
+    top->addWidget(new QLabel(QStringLiteral("CD"), this));
+    auto* stores = new QComboBox(this);
+    stores->setObjectName(QStringLiteral("eLojas"));
+    stores->setMinimumWidth(110);
+    top->addWidget(stores);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("Código"), this));
+    auto* code = new QLineEdit(this);
+    code->setObjectName(QStringLiteral("eCodigo"));
+    code->setFixedWidth(80);
+    top->addWidget(code);
+    top->addSpacing(12);
+    for (const char* name : {"lblCodigo", "lblProduto", "lblItens"}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        top->addWidget(label);
+    }
+    top->addStretch();
+    root->addLayout(top);
+
+    auto* sheet = new QGroupBox(this);
+    sheet->setObjectName(QStringLiteral("Grupo"));
+    root->addWidget(sheet, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 0, 8, 6);
+    for (const char* name : {"Label57", "Label1", "Label8", "LabelLucroVeldra"}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        bottom->addWidget(label);
+    }
+    bottom->addStretch();
+    auto* minimum = new QCheckBox(this);
+    minimum->setObjectName(QStringLiteral("ePrecoMinimo"));
+    bottom->addWidget(minimum);
+    for (const char* name : {"btGravar", "btRepetir", "Button5"}) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        bottom->addWidget(button);
+    }
+    root->addLayout(bottom);
+
+    // Overlays outside the layout: the status panel at the left edge and the purchases
+    // panel.
+    auto* status = new QLabel(this);
+    status->setObjectName(QStringLiteral("Panel1"));
+    status->setFrameShape(QFrame::Panel);
+    status->setAutoFillBackground(true);
+    status->setMinimumSize(320, 40);
+    status->setAlignment(Qt::AlignCenter);
+    status->move(0, 120);
+    auto* purchases = new QFrame(this);
+    purchases->setObjectName(QStringLiteral("panCompras"));
+    purchases->setFrameShape(QFrame::Panel);
+}
+
+void MainWindow::Show() {
+    if (QWidget* parent = parentWidget()) setGeometry(parent->rect());
+    else showMaximized();
+    show();
+    raise();
+    if (auto* status = findChild<QWidget*>(QStringLiteral("Panel1"))) status->raise();
+    topLevel_ = window();
+    if (topLevel_ != this) topLevel_->installEventFilter(this);
+    Activate();
+}
+
+void MainWindow::Discard() {
+    hide();
+    deleteLater();
+}
+
+void MainWindow::Activate() {
+    active_ = true;
+    form_->Run([this] { form_->FormActivate(); });
+}
+
+void MainWindow::KeyPreview(QKeyEvent& event, QWidget& widget) {
+    Key key = Key::Other;
+    switch (event.key()) {
+        case Qt::Key_Escape: key = Key::Escape; break;
+        case Qt::Key_F5: key = Key::F5; break;
+        case Qt::Key_F6: key = Key::F6; break;
+        case Qt::Key_Backspace: key = Key::Backspace; break;
+        default: break;
+    }
+    bool caretAtStart = true;
+    if (auto* edit = qobject_cast<QLineEdit*>(&widget))
+        caretAtStart = edit->text().isEmpty() ||
+                       (edit->cursorPosition() == 0 && !edit->hasSelectedText());
+    form_->Run([&] { form_->FormKeyDown(key, caretAtStart); });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    if (watched == topLevel_ && isVisible()) {
+        if (event->type() == QEvent::WindowDeactivate) {
+            active_ = false;
+            deactivatedByOwnPrompt_ = prompts_->InModal();
+        } else if (event->type() == QEvent::WindowActivate && !active_) {
+            // Coming back from one of the window's own boxes is no new activation: an
+            // activation that fails would otherwise show its error for ever.
+            if (deactivatedByOwnPrompt_)
+                active_ = true;
+            else
+                Activate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+MainWindowView* CreateMainWindowView(quintptr parentWindow, const HostEnvironment& environment) {
+    QWidget* parent = parentWindow ? QWidget::find(static_cast<WId>(parentWindow)) : nullptr;
+    return new MainWindow(parent, environment);
+}
+
+void ShowStartupFailure(quintptr parentWindow, const QString& text) {
+    QWidget* parent = parentWindow ? QWidget::find(static_cast<WId>(parentWindow)) : nullptr;
+    QtPrompts(parent).Message(text, MessageIcon::Information);
+}
+
+}  // namespace quiravo

@@ -1,0 +1,32 @@
+// The person in front of the window, through Qt's dialogs.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/Prompts.h"
+
+namespace quiravo {
+
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    void Message(const QString& text, MessageIcon icon) override;
+    bool Confirm(const QString& text) override;
+    void Beep() override;
+    void SetBusy(bool busy) override;
+    QString OpenFileName(const QString& title, const QString& filter) override;
+    QString SaveFileName(const QString& title, const QString& filter) override;
+    void ProcessPendingEvents() override;
+
+private:
+    QPointer<QWidget> parent_;
+    int busy_ = 0;
+};
+
+// The window's texts use "\r" for a line break; Qt wants "\n".
+QString DisplayText(const QString& text);
+
+}  // namespace quiravo

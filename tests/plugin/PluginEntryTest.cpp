@@ -1,0 +1,120 @@
+// The plug-in loaded as the host loads it: dlopen and the C entry points only.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QTimer>
+#include <cstdlib>
+
+#include "plugin/Exports.h"
+#include "support/TestChain.h"
+
+#ifdef QUIRAVO_HOST_EXPORTS_SET_LIB_OPEN
+static std::int32_t libraryIdOpened = 0;
+extern "C" QUIRAVO_EXPORT void SetLibOpen(std::int32_t libraryId) { libraryIdOpened = libraryId; }
+#endif
+
+namespace quiravo {
+namespace {
+
+void* Plugin() {
+    static void* library = dlopen(QUIRAVO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
+
+template <class Fn>
+Fn Entry(const char* name) {
+    return reinterpret_cast<Fn>(dlsym(Plugin(), name));
+}
+
+QString Wide(const char* name) {
+    char16_t* text = nullptr;
+    Entry<WideResultFn>(name)(&text);
+    const QString result = text ? QString::fromUtf16(text) : QString();
+    std::free(text);
+    return result;
+}
+
+// Answers the next message box the way a user would, and remembers what it said.
+struct BoxReader {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer timer;
+    BoxReader() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+QWidget* PluginWindow(QWidget& host) {
+    return host.findChild<QWidget*>(QStringLiteral("TFormPrincipal"));
+}
+
+TEST(PluginEntryTest, NamesAndIcons) {
+    ASSERT_NE(Plugin(), nullptr) << dlerror();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Wide("Description"), "Quiravo Painel");
+        EXPECT_EQ(Wide("Category"), QStringLiteral("Cálculos"));
+    }
+    EXPECT_EQ(Entry<IconFn>("SelectIcon")(), 1);
+    EXPECT_EQ(Entry<IconFn>("CategoryIcon")(), 1);
+}
+
+class PluginWindowTest : public test::ChainTest {
+protected:
+    void Open(const QString& password) {
+        host.resize(1366, 768);
+        host.show();
+        const QByteArray path = chain->Path("OLIRA").toUtf8();
+        const QByteArray user = test::TestChain::User().toUtf8();
+        const QByteArray pass = password.toUtf8();
+        Entry<CallProcFn>("CallProc")("Quiravo Painel", static_cast<std::uintptr_t>(host.winId()),
+                                      41, 0, path.constData(), user.constData(),
+                                      pass.constData(), "");
+        QApplication::processEvents();
+    }
+    QWidget host;
+};
+
+TEST_F(PluginWindowTest, CallProcOpensTheWindowOnTheHostsDatabase) {
+    ASSERT_NE(Plugin(), nullptr) << dlerror();
+    Open(test::TestChain::Password());
+    QWidget* window = PluginWindow(host);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), host.rect());
+    EXPECT_EQ(window->findChild<QComboBox*>("eLojas")->currentText(), "VELDRA");
+    ASSERT_NE(window->focusWidget(), nullptr);
+    EXPECT_EQ(window->focusWidget()->objectName(), "eCodigo");
+
+    // The connection uses the host's path, not the VELDRA path of "dbconfig.ini".
+    QStringList paths;
+    for (const QString& name : QSqlDatabase::connectionNames())
+        if (name.startsWith("AIBKWT")) paths << QSqlDatabase::database(name, false).databaseName();
+    EXPECT_EQ(paths, QStringList{chain->Path("OLIRA")});
+#ifdef QUIRAVO_HOST_EXPORTS_SET_LIB_OPEN
+    EXPECT_EQ(libraryIdOpened, 41);
+#endif
+}
+
+TEST_F(PluginWindowTest, WrongPasswordShowsTheServersErrorAndOpensNoWindow) {
+    ASSERT_NE(Plugin(), nullptr) << dlerror();
+    BoxReader box;
+    Open(QStringLiteral("senha-errada"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.text.contains("password")) << box.text.toStdString();
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(PluginWindow(host), nullptr);
+}
+
+}  // namespace
+}  // namespace quiravo

@@ -1,0 +1,32 @@
+// The person in front of the window, scripted: records every text shown and answers
+// questions from a queue.
+#pragma once
+
+#include <QStringList>
+#include <deque>
+
+#include "core/Prompts.h"
+
+namespace quiravo::test {
+
+class ScriptedPrompts : public Prompts {
+public:
+    void Message(const QString& text, MessageIcon icon) override;
+    bool Confirm(const QString& text) override;
+    void Beep() override { ++beeps; }
+    void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
+    QString OpenFileName(const QString& title, const QString& filter) override;
+    QString SaveFileName(const QString& title, const QString& filter) override;
+    void ProcessPendingEvents() override { ++pendingEventRuns; }
+
+    QStringList messages;
+    QList<MessageIcon> icons;
+    QStringList questions;
+    std::deque<bool> answers;      // an empty queue answers "no"
+    std::deque<QString> fileNames;  // an empty queue cancels
+    int beeps = 0;
+    int busyDepth = 0;
+    int pendingEventRuns = 0;
+};
+
+}  // namespace quiravo::test

@@ -1,0 +1,125 @@
+#include "support/TestChain.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+namespace quiravo::test {
+namespace {
+
+const char* const kKeys[] = {"VELDRA",  "MOVILTA",   "NORVALE", "LIMBARA", "SERTAVO",
+                             "OLIRA",   "CICLOVIX",  "CV-SERTAVO", "CV-MARUJA", "CVR-1",
+                             "CVT-1",   "TRILHAX",   "ZABELIM", "SUPORTE"};
+
+bool ServerListening() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(3050);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void GiveToFirebird(const QString& path) {
+    if (const passwd* fb = ::getpwnam("firebird"))
+        if (::chown(QFile::encodeName(path).constData(), fb->pw_uid, fb->pw_gid) != 0)
+            QFile::setPermissions(path, QFileDevice::Permissions(0x7777));
+}
+
+QString FileFor(const QString& key) { return key.toLower() + QStringLiteral(".fdb"); }
+
+}  // namespace
+
+TestChain::TestChain() {
+    if (Password().isEmpty())
+        throw std::runtime_error(
+            "ISC_PASSWORD não definido: rode os testes com scripts/test.sh, que inicia o "
+            "servidor Firebird e exporta as credenciais");
+    if (!ServerListening())
+        throw std::runtime_error(
+            "O servidor Firebird não está rodando em localhost:3050: rode "
+            "'. scripts/start-firebird.sh' ou scripts/test.sh");
+
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quiravo-test-XXXXXX"));
+    dir.setAutoRemove(false);
+    if (!dir.isValid()) throw std::runtime_error("não foi possível criar a pasta temporária");
+    folder_ = dir.path();
+    hostFolder_ = folder_ + QStringLiteral("/host");
+    QDir().mkpath(hostFolder_);
+    GiveToFirebird(folder_);
+
+    // Copying the template is much faster than creating fourteen databases; the template
+    // is never attached while tests run.
+    const QString templateFolder = QStringLiteral(QUIRAVO_CHAIN_TEMPLATE);
+    const bool haveTemplate =
+        !templateFolder.isEmpty() && QFile::exists(templateFolder + QStringLiteral("/suporte.fdb"));
+    if (haveTemplate && ::geteuid() == 0) {
+        for (const char* key : kKeys) {
+            const QString file = FileFor(QString::fromLatin1(key));
+            const QString target = folder_ + QLatin1Char('/') + file;
+            if (!QFile::copy(templateFolder + QLatin1Char('/') + file, target))
+                throw std::runtime_error("falha ao copiar o modelo da rede de lojas");
+            GiveToFirebird(target);
+        }
+        QFile ini(hostFolder_ + QStringLiteral("/dbconfig.ini"));
+        if (!ini.open(QIODevice::WriteOnly)) throw std::runtime_error("dbconfig.ini");
+        QByteArray text = "[DB]\r\n";
+        for (const char* key : kKeys)
+            text += QByteArray(key) + '=' + Path(QString::fromLatin1(key)).toUtf8() + "\r\n";
+        ini.write(text);
+    } else {
+        const QString script = QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh");
+        QProcess process;
+        process.start(QStringLiteral("bash"), {script, QStringLiteral("--server"),
+                                               QStringLiteral("localhost"), folder_, hostFolder_});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            throw std::runtime_error("falha ao criar a rede de lojas de teste: " +
+                                     process.readAllStandardError().toStdString());
+    }
+}
+
+TestChain::~TestChain() {
+    if (!folder_.isEmpty()) QDir(folder_).removeRecursively();
+}
+
+QString TestChain::Path(const QString& key) const {
+    return QStringLiteral("localhost:") + folder_ + QLatin1Char('/') + FileFor(key);
+}
+
+QString TestChain::User() {
+    const QString user = qEnvironmentVariable("ISC_USER");
+    return user.isEmpty() ? QStringLiteral("SYSDBA") : user;
+}
+
+QString TestChain::Password() { return qEnvironmentVariable("ISC_PASSWORD"); }
+
+void TestChain::Sql(const QString& key, const QString& sql) const {
+    QProcess process;
+    process.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), Path(key)});
+    process.write((sql + QStringLiteral("\ncommit;\n")).toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        throw std::runtime_error("isql: " + process.readAllStandardOutput().toStdString() +
+                                 process.readAllStandardError().toStdString());
+}
+
+void ChainTest::SetUp() {
+    try {
+        chain = std::make_unique<TestChain>();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+}
+
+}  // namespace quiravo::test

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/MainWindow.h"
+
+namespace quiravo {
+namespace {
+
+// The window's widgets show the models and feed them; no database is needed here.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(nullptr, HostEnvironment(QString(), QString()));
+        window->resize(1366, 768);
+        window->show();
+        // Widget focus only moves inside the active window.
+        QApplication::setActiveWindow(window.get());
+        QApplication::processEvents();
+        form = &window->Form();
+    }
+    template <class W>
+    W* Widget(const char* name) {
+        return window->findChild<W*>(QString::fromLatin1(name));
+    }
+    std::unique_ptr<MainWindow> window;
+    TFormPrincipal* form = nullptr;
+};
+
+TEST_F(MainWindowTest, WidgetsShowTheModelsAndFeedThemBack) {
+    ASSERT_NE(Widget<QComboBox>("eLojas"), nullptr);
+    EXPECT_EQ(Widget<QComboBox>("eLojas")->count(), 13);
+    EXPECT_EQ(Widget<QPushButton>("btGravar")->text(), "Gravar (F5)");
+    EXPECT_EQ(Widget<QPushButton>("btRepetir")->toolTip(), "Repetir cálculo");
+
+    form->lblProduto.setText(QStringLiteral("PNEU TRASEIRO"));
+    EXPECT_EQ(Widget<QLabel>("lblProduto")->text(), "PNEU TRASEIRO");
+    form->btGravar.setVisible(false);
+    EXPECT_FALSE(Widget<QPushButton>("btGravar")->isVisible());
+
+    auto* code = Widget<QLineEdit>("eCodigo");
+    code->setFocus();
+    code->insert(QStringLiteral("1000101"));
+    EXPECT_EQ(form->eCodigo.text(), "1000101");
+    EXPECT_EQ(code->alignment() & Qt::AlignRight, Qt::AlignRight);
+}
+
+TEST_F(MainWindowTest, WidgetFocusRunsTheModelsHandlersOnceAndEscReturnsToTheCode) {
+    int enters = 0;
+    form->eCodigo.onEnter = [&] { ++enters; };
+    Widget<QComboBox>("eLojas")->setFocus();
+    Widget<QLineEdit>("eCodigo")->setFocus();
+    EXPECT_EQ(form->Form().FocusedName(), "eCodigo");
+    EXPECT_EQ(enters, 1);
+
+    Widget<QComboBox>("eLojas")->setFocus();
+    EXPECT_EQ(form->Form().FocusedName(), "eLojas");
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Widget<QComboBox>("eLojas"), &esc);
+    EXPECT_EQ(form->Form().FocusedName(), "eCodigo");
+    EXPECT_EQ(window->focusWidget(), Widget<QLineEdit>("eCodigo"));
+    EXPECT_EQ(enters, 2);
+}
+
+}  // namespace
+}  // namespace quiravo
