@@ -16,6 +16,17 @@ class FormModel;
 
 enum class ControlKind { Edit, Label, Check, Radio, Combo, Button, Panel, Group, Date };
 
+// The keys the behaviour tells apart.
+enum class Key { Escape, Enter, Backspace, Tab, F5, F6, Other };
+
+// A key typed into a control. A handler may replace the text typed (a "." becoming ",")
+// or drop the key.
+struct KeyPress {
+    Key key = Key::Other;
+    QString text;
+    bool dropped = false;
+};
+
 // Background colours the window uses for editable and locked fields.
 inline constexpr Rgb kEditableColor = 0xFFFFFF;
 inline constexpr Rgb kLockedColor = 0xDDDDDD;
@@ -80,6 +91,7 @@ public:
     std::function<void()> onExit;
     std::function<void()> onClick;
     std::function<void()> onChange;
+    std::function<void(KeyPress&)> onKeyPress;
 
 signals:
     void changed();

@@ -1,5 +1,7 @@
 #include "core/FormModel.h"
 
+#include <algorithm>
+
 #include "core/AppError.h"
 
 namespace quiravo {
@@ -13,6 +15,14 @@ Control& FormModel::Add(const QString& name, ControlKind kind) {
     tabOrder_.push_back(control);
     byName_.insert(name, control);
     return *control;
+}
+
+void FormModel::SetTabOrder(const std::vector<Control*>& first) {
+    std::vector<Control*> order = first;
+    for (const auto& control : controls_)
+        if (std::find(first.begin(), first.end(), control.get()) == first.end())
+            order.push_back(control.get());
+    tabOrder_ = std::move(order);
 }
 
 Control* FormModel::Find(const QString& name) const { return byName_.value(name, nullptr); }

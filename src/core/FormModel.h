@@ -25,6 +25,9 @@ public:
     // The control of that name; throws AppError when there is none.
     Control& Get(const QString& name) const;
     const std::vector<Control*>& TabOrder() const { return tabOrder_; }
+    // Puts these controls first in the tab order, in this order; the others follow in the
+    // order they were added.
+    void SetTabOrder(const std::vector<Control*>& first);
 
     Control* Focused() const { return focused_; }
     QString FocusedName() const { return focused_ ? focused_->name() : QString(); }

@@ -2,7 +2,7 @@
 
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
-#include "plugin/ProcessState.h"
+#include "data/ProcessState.h"
 
 namespace quiravo {
 
@@ -26,6 +26,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Button5(form_.Add(QStringLiteral("Button5"), ControlKind::Button)),
       ePrecoMinimo(form_.Add(QStringLiteral("ePrecoMinimo"), ControlKind::Check)),
       panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
+      Sheet(form_),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -46,6 +47,21 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Button5.onClick = [this] { Button5Click(); };
     ePrecoMinimo.setText(QStringLiteral("Preço Mínimo"));
     panCompras.setVisible(false);
+
+    Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
+    // The pricing clerk tabs from the store to the code and on through the sheet.
+    std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
+                                   &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
+                                   &Sheet.eNF, &Sheet.ePedido};
+    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.eSubstituicao, &Sheet.ePIS_Entrada,
+                           &Sheet.eCofins_Entrada, &Sheet.eFrete, &Sheet.eICMS_Entrada,
+                           &Sheet.eValorFabrica, &Sheet.eFilial, &Sheet.eCAT, &Sheet.eIPI_Saida,
+                           &Sheet.eICMS_Saida, &Sheet.ePIS_Saida, &Sheet.eCofins_Saida,
+                           &Sheet.eIRPJ, &Sheet.eCSLL, &Sheet.eDespesas, &Sheet.ePREVIDENCIA,
+                           &Sheet.eCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
+        order.push_back(field);
+    for (Control* price : Sheet.calculated) order.push_back(price);
+    form_.SetTabOrder(order);
 }
 
 TFormPrincipal::~TFormPrincipal() = default;
@@ -112,7 +128,7 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
             break;
         case Key::F5:
             Process().BatchCalculation = false;
-            if (CanSave && SheetChanged && btGravar.visible()) SaveCalculation();
+            if (CanSave && Sheet.changed && btGravar.visible()) SaveCalculation();
             break;
         case Key::F6:
             // "Repetir (F6)" has no action of its own.
@@ -122,7 +138,7 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
             // start, sends Backspace on to the previous control.
             if (caretAtStart) form_.SelectNext(false);
             break;
-        case Key::Other:
+        default:
             break;
     }
 }

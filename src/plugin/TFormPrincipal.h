@@ -11,10 +11,9 @@
 #include "core/Prompts.h"
 #include "data/Connection.h"
 #include "diag/AppExceptionHandler.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
-
-enum class Key { Escape, F5, F6, Backspace, Other };
 
 class TFormPrincipal {
     // Declared first: the control references below are made by form_.
@@ -67,7 +66,6 @@ public:
     bool CanCalcPromotions = false;
     bool CanSaveNegative = false;
     bool PricesDefinedByBatch = false;
-    bool SheetChanged = false;
 
     // Controls this window's frame touches; the sheet and the panels add theirs.
     Control& FCaption;
@@ -87,6 +85,9 @@ public:
     Control& Button5;
     Control& ePrecoMinimo;
     Control& panCompras;
+
+    // The pricing sheet inside Grupo.
+    PricingSheet Sheet;
 
 private:
     // Routines of the store, permission, footer, promotion and save workflows.

@@ -4,7 +4,7 @@
 #include <QSqlDatabase>
 
 #include "core/AppError.h"
-#include "plugin/ProcessState.h"
+#include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"

@@ -1,4 +1,4 @@
-#include "plugin/ProcessState.h"
+#include "data/ProcessState.h"
 
 namespace quiravo {
 

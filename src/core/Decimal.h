@@ -1,0 +1,24 @@
+// Rounding, formatting and parsing of the sheet's numbers. One helper for the whole
+// program: values are rounded on their decimal representation, so that 1.005 and 2.675
+// round as a person computing on paper expects.
+#pragma once
+
+#include <QString>
+
+namespace quiravo {
+
+// Rounds to `decimals` places, halves away from zero (2.675 -> 2.68, -1.005 -> -1.01).
+// Computed values are taken to 15 significant digits first, which drops the binary
+// noise of the arithmetic. Infinite and NaN values come back as 0.
+long double RoundHalfAwayFromZero(long double value, int decimals);
+// The same, halves to the even neighbour (0.125 -> 0.12, 0.135 -> 0.14).
+long double RoundHalfEven(long double value, int decimals);
+
+// Brazilian style, rounded half away from zero: "1.234,56" with thousands points,
+// "1234,5600" without.
+QString FormatDecimal(long double value, int decimals, bool thousands);
+// Reads a number as the window shows it: thousands points are ignored, the comma is the
+// decimal mark; an empty text, a lone "-" or anything that does not parse reads 0.
+long double ParseDecimal(const QString& text);
+
+}  // namespace quiravo

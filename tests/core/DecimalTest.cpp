@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "core/Decimal.h"
+
+namespace quiravo {
+namespace {
+
+struct RoundCase {
+    long double value;
+    int decimals;
+    const char* shown;  // money format
+};
+
+TEST(DecimalTest, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
+    const RoundCase cases[] = {
+        {1.23456L, 4, "1,2346"},  {1.23456L, 2, "1,23"},    {2.675L, 2, "2,68"},
+        {-1.005L, 2, "-1,01"},    {1.005L, 2, "1,01"},      {0.125L, 2, "0,13"},
+        {-0.004L, 2, "0,00"},     {1234567.891L, 2, "1.234.567,89"},
+        {999.995L, 2, "1.000,00"}, {0.1L + 0.2L, 2, "0,30"}, {12.0L, 0, "12"},
+        // the same value after binary arithmetic: 1.1 * 3 = 3.3000000000000003
+        {static_cast<long double>(1.1 * 3 * 1.5), 2, "4,95"},
+    };
+    for (const RoundCase& c : cases)
+        EXPECT_EQ(FormatDecimal(c.value, c.decimals, true), QString::fromUtf8(c.shown))
+            << static_cast<double>(c.value);
+    EXPECT_EQ(static_cast<double>(RoundHalfAwayFromZero(2.675L, 2)), 2.68);
+    EXPECT_EQ(static_cast<double>(RoundHalfAwayFromZero(-1.005L, 2)), -1.01);
+    EXPECT_EQ(FormatDecimal(1234.5L, 4, false), "1234,5000");
+}
+
+TEST(DecimalTest, HalfEvenGoesToTheEvenNeighbourOnlyOnExactHalves) {
+    EXPECT_EQ(static_cast<double>(RoundHalfEven(0.125L, 2)), 0.12);
+    EXPECT_EQ(static_cast<double>(RoundHalfEven(0.135L, 2)), 0.14);
+    EXPECT_EQ(static_cast<double>(RoundHalfEven(0.1251L, 2)), 0.13);
+    EXPECT_EQ(static_cast<double>(RoundHalfEven(-2.5L, 0)), -2.0);
+    EXPECT_EQ(static_cast<double>(RoundHalfEven(40.2450L, 2)), 40.24);
+}
+
+TEST(DecimalTest, ParsesTheWindowsTextAndReadsZeroForAnythingElse) {
+    const std::pair<const char*, double> cases[] = {
+        {"1.234,56", 1234.56}, {"12,5", 12.5}, {"-3,25", -3.25}, {"0,01", 0.01},
+        {"", 0},               {"-", 0},       {"abc", 0},       {"1,2,3", 0},
+        {"  7 ", 7},           {"1e5", 0},     {"inf", 0},       {"12.5", 125},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(static_cast<double>(ParseDecimal(QString::fromUtf8(text))), value) << text;
+}
+
+}  // namespace
+}  // namespace quiravo
