@@ -49,6 +49,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     panCompras.setVisible(false);
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
+    eCodigo.onEnter = [this] { eCodigoEnter(); };
     // The pricing clerk tabs from the store to the code and on through the sheet.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
                                    &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
@@ -153,6 +154,20 @@ void TFormPrincipal::ShowStatus(const QString& text) {
 }
 
 void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
+
+void TFormPrincipal::eCodigoEnter() {
+    // Entering the code starts a new product: an empty sheet and no typed rates.
+    Sheet.btCalcular.setEnabled(false);
+    Sheet.memory.Reset();
+    Sheet.outputIcmsMemory = 0;
+    Sheet.eBikeUsada.setText(QString());
+    Label57.setText(QString());
+    LabelLucroVeldra.setText(QString());
+    Label1.setText(QString());
+    Sheet.Clear(QDate::currentDate());
+    Process().CurrentStoreName = eLojas.text();
+    Sheet.changed = false;
+}
 
 // The store registry, permissions, footer, promotion panel, save and batch workflows
 // fill these in; until then the window opens with their empty state.

@@ -98,6 +98,7 @@ private:
     void ClearGroupPanel();
     void SaveCalculation();
     void eLojasClick();
+    void eCodigoEnter();
     void Button5Click();
 
     AppExceptionHandler errors_;

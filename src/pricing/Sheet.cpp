@@ -314,6 +314,11 @@ void PricingSheet::WireEvents() {
         };
     }
 
+    eLucro.onChange = [this] {
+        const long double margin = Read(eLucro);
+        eLucro.setFontColor(margin < 0 ? 0xFF0000 : margin > 0 ? 0x0000FF : 0x000000);
+    };
+
     btCalcular.onClick = [this] { Recalculate(); };
     chCalculado.onClick = [this] { OnCalculatedBoxClick(); };
     chPrecoPadrao.onClick = [this] { OnCalculatedBoxClick(); };

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +12,16 @@
 namespace quiravo {
 namespace {
 
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+
 void SetColors(QWidget& widget, QPalette::ColorRole background, Rgb color, Rgb fontColor) {
+    // A disabled field keeps the style's disabled look.
     QPalette palette = widget.palette();
-    palette.setColor(background, QColor(color));
-    palette.setColor(QPalette::Text, QColor(fontColor));
-    palette.setColor(QPalette::WindowText, QColor(fontColor));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, background, QColor(color));
+        palette.setColor(group, QPalette::Text, QColor(fontColor));
+        palette.setColor(group, QPalette::WindowText, QColor(fontColor));
+    }
     if (palette != widget.palette()) widget.setPalette(palette);
 }
 
@@ -54,8 +60,13 @@ void FormBinding::Bind(Control& control, QWidget& widget) {
     connect(&control, &Control::changed, this, [this, &control] { Refresh(control); });
 
     if (auto* edit = qobject_cast<QLineEdit*>(&widget)) {
-        connect(edit, &QLineEdit::textEdited, this, [this, &control](const QString& text) {
+        // Every change of the text, typed or inserted; the model ignores its own echo.
+        connect(edit, &QLineEdit::textChanged, this, [this, &control](const QString& text) {
             Guarded(errors_, [&] { control.setText(text); });
+        });
+    } else if (auto* date = qobject_cast<QDateEdit*>(&widget)) {
+        connect(date, &QDateEdit::dateChanged, this, [this, &control](QDate value) {
+            Guarded(errors_, [&] { control.setText(value.toString(kDateFormat)); });
         });
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
         connect(button, &QAbstractButton::clicked, this, [this, &control, button](bool checked) {
@@ -99,6 +110,12 @@ void FormBinding::Refresh(Control& control) {
                                                 : Qt::AlignLeft | Qt::AlignVCenter);
         SetColors(*edit, QPalette::Base, control.color(), control.fontColor());
         edit->setFocusPolicy(control.tabStop() ? Qt::StrongFocus : Qt::ClickFocus);
+    } else if (auto* date = qobject_cast<QDateEdit*>(widget)) {
+        const QDate value = QDate::fromString(control.text(), kDateFormat);
+        if (value.isValid() && value != date->date()) {
+            const QSignalBlocker block(date);
+            date->setDate(value);
+        }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if (label->text() != control.text()) label->setText(control.text());
         if (control.kind() == ControlKind::Panel) label->move(control.left(), label->y());
@@ -142,12 +159,38 @@ void FormBinding::FollowModelFocus(Control* control) {
     syncing_ = false;
 }
 
-bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && keyPreview_) {
-        if (auto* widget = qobject_cast<QWidget*>(watched))
-            keyPreview_(*static_cast<QKeyEvent*>(event), *widget);
+Key KeyOf(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Escape: return Key::Escape;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return Key::Enter;
+        case Qt::Key_Backspace: return Key::Backspace;
+        case Qt::Key_Tab: return Key::Tab;
+        case Qt::Key_F5: return Key::F5;
+        case Qt::Key_F6: return Key::F6;
+        default: return Key::Other;
     }
-    return false;  // the control still receives every key
+}
+
+bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    auto& keyEvent = *static_cast<QKeyEvent*>(event);
+    // The window sees every key first and never swallows it.
+    if (keyPreview_) keyPreview_(keyEvent, *widget);
+    Control* control = ControlFor(widget);
+    if (!control || !control->onKeyPress) return false;
+    KeyPress key{KeyOf(keyEvent), keyEvent.text(), false};
+    const QString typed = key.text;
+    Guarded(errors_, [&] { control->onKeyPress(key); });
+    if (key.dropped) return true;
+    if (key.text != typed) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && !edit->isReadOnly())
+            edit->insert(key.text);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace quiravo

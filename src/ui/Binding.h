@@ -15,6 +15,9 @@ class QKeyEvent;
 
 namespace quiravo {
 
+// The key of a key event as the behaviour tells keys apart.
+Key KeyOf(const QKeyEvent& event);
+
 class FormBinding : public QObject {
     Q_OBJECT
 public:

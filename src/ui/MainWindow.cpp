@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/NumericEdit.h"
+#include "ui/SheetView.h"
+
 namespace quiravo {
 
 // The window's prompts, which also tell the window when one of its own boxes took the
@@ -103,8 +106,7 @@ void MainWindow::BuildWidgets() {
     top->addWidget(stores);
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("Código"), this));
-    auto* code = new QLineEdit(this);
-    code->setObjectName(QStringLiteral("eCodigo"));
+    auto* code = new NumericEdit(QStringLiteral("eCodigo"), this);
     code->setFixedWidth(80);
     top->addWidget(code);
     top->addSpacing(12);
@@ -118,19 +120,18 @@ void MainWindow::BuildWidgets() {
 
     auto* sheet = new QGroupBox(this);
     sheet->setObjectName(QStringLiteral("Grupo"));
+    BuildSheetView(*sheet, form_->Sheet);
     root->addWidget(sheet, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 6);
-    for (const char* name : {"Label57", "Label1", "Label8", "LabelLucroVeldra"}) {
+    bottom->addWidget(BuildSheetOptions(*this, form_->Sheet));
+    for (const char* name : {"Label57", "Label1", "Label8"}) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(label);
     }
     bottom->addStretch();
-    auto* minimum = new QCheckBox(this);
-    minimum->setObjectName(QStringLiteral("ePrecoMinimo"));
-    bottom->addWidget(minimum);
     for (const char* name : {"btGravar", "btRepetir", "Button5"}) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(name));
@@ -174,14 +175,7 @@ void MainWindow::Activate() {
 }
 
 void MainWindow::KeyPreview(QKeyEvent& event, QWidget& widget) {
-    Key key = Key::Other;
-    switch (event.key()) {
-        case Qt::Key_Escape: key = Key::Escape; break;
-        case Qt::Key_F5: key = Key::F5; break;
-        case Qt::Key_F6: key = Key::F6; break;
-        case Qt::Key_Backspace: key = Key::Backspace; break;
-        default: break;
-    }
+    const Key key = KeyOf(event);
     bool caretAtStart = true;
     if (auto* edit = qobject_cast<QLineEdit*>(&widget))
         caretAtStart = edit->text().isEmpty() ||

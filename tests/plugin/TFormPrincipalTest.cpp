@@ -71,7 +71,7 @@ TEST_F(TFormPrincipalTest, ActivationWithoutTheSavePermissionHidesTheSaveButtons
 
 TEST_F(TFormPrincipalTest, KeyMap) {
     Start(chain->Path("VELDRA"));
-    Control& other = form->Form().Add(QStringLiteral("eNF"), ControlKind::Edit);
+    Control& other = form->Sheet.ePedido;
     form->Form().SetFocus(&other);
 
     form->FormKeyDown(Key::Escape, false);
@@ -84,9 +84,9 @@ TEST_F(TFormPrincipalTest, KeyMap) {
     // Backspace deletes inside a field; from its start it goes back one control.
     form->Form().SetFocus(&other);
     form->FormKeyDown(Key::Backspace, false);
-    EXPECT_EQ(form->Form().FocusedName(), "eNF");
+    EXPECT_EQ(form->Form().FocusedName(), "ePedido");
     form->FormKeyDown(Key::Backspace, true);
-    EXPECT_EQ(form->Form().FocusedName(), "ePrecoMinimo");
+    EXPECT_EQ(form->Form().FocusedName(), "eNF");
 
     form->FormKeyDown(Key::F6, false);  // "Repetir (F6)" has nothing to repeat
     EXPECT_TRUE(prompts.messages.isEmpty());

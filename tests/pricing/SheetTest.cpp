@@ -45,6 +45,15 @@ TEST_F(SheetTest, WritesRoundToTheFieldsDecimalsAndFormat) {
     EXPECT_EQ(Value("eNF"), 0);
 }
 
+TEST_F(SheetTest, MarginIsRedBelowZeroBlueAboveAndBlackAtZero) {
+    s.Write(s.eLucro, -0.5);
+    EXPECT_EQ(s.eLucro.fontColor(), 0xFF0000u);
+    s.Write(s.eLucro, 12);
+    EXPECT_EQ(s.eLucro.fontColor(), 0x0000FFu);
+    s.Write(s.eLucro, 0.001);  // rounds to 0,00
+    EXPECT_EQ(s.eLucro.fontColor(), 0x000000u);
+}
+
 TEST_F(SheetTest, ClearedStateHasPricesOfOneCentAndZeroRates) {
     s.Write(s.eICMS_Entrada, 12);
     s.LockField(s.eICMS_Saida);
@@ -60,6 +69,23 @@ TEST_F(SheetTest, ClearedStateHasPricesOfOneCentAndZeroRates) {
     EXPECT_FALSE(s.eICMS_Saida.readOnly());
     EXPECT_EQ(s.eICMS_Saida.color(), kEditableColor);
     EXPECT_TRUE(s.eICMS_Saida.tabStop());
+}
+
+TEST_F(SheetTest, EnteringTheCodeClearsTheSheetAndItsMemories) {
+    window.eLojas.setItemIndex(5);
+    s.Write(*s.calculated[0], 99.9);
+    s.Write(s.eICMS_Entrada, 12);
+    s.memory.icms = {3.5, 12};
+    s.outputIcmsMemory = 18;
+    s.changed = true;
+    window.Form().SetFocus(&window.eCodigo);
+    for (Control* price : s.calculated) EXPECT_EQ(price->text(), "0,01");
+    EXPECT_EQ(s.eICMS_Entrada.text(), "0,00");
+    EXPECT_FALSE(s.memory.icms.Typed());
+    EXPECT_EQ(static_cast<double>(s.outputIcmsMemory), 0);
+    EXPECT_FALSE(s.changed);
+    EXPECT_FALSE(s.btCalcular.enabled());
+    EXPECT_EQ(Process().CurrentStoreName, "OLIRA");
 }
 
 TEST_F(SheetTest, LockingTakesAFieldOutOfTheTabOrder) {

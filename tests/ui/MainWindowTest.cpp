@@ -67,5 +67,38 @@ TEST_F(MainWindowTest, WidgetFocusRunsTheModelsHandlersOnceAndEscReturnsToTheCod
     EXPECT_EQ(enters, 2);
 }
 
+void Type(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch == '.' ? Qt::Key_Period : Qt::Key(ch.unicode()),
+                        Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+TEST_F(MainWindowTest, APointTypedIntoARateBecomesAComma) {
+    auto* rate = Widget<QLineEdit>("eICMS_Entrada");
+    ASSERT_NE(rate, nullptr);
+    rate->setFocus();
+    rate->selectAll();
+    Type(rate, QStringLiteral("12.5"));
+    EXPECT_EQ(rate->text(), "12,5");
+    EXPECT_EQ(form->Sheet.eICMS_Entrada.text(), "12,5");
+    // Leaving shows it in the field's format.
+    Widget<QLineEdit>("eNF")->setFocus();
+    EXPECT_EQ(rate->text(), "12,50");
+}
+
+TEST_F(MainWindowTest, LockedCellsAreReadOnlyAndGrey) {
+    auto* cost = Widget<QLineEdit>("eCusto");
+    EXPECT_TRUE(cost->isReadOnly());
+    EXPECT_EQ(cost->palette().color(QPalette::Active, QPalette::Base), QColor(0xDD, 0xDD, 0xDD));
+    form->Sheet.UnlockField(form->Sheet.eCusto);
+    EXPECT_FALSE(cost->isReadOnly());
+    EXPECT_EQ(cost->palette().color(QPalette::Active, QPalette::Base), QColor(Qt::white));
+    form->Sheet.Write(form->Sheet.eLucro, -3);
+    EXPECT_EQ(Widget<QLineEdit>("eLucro")->palette().color(QPalette::Active, QPalette::Text),
+              QColor(Qt::red));
+}
+
 }  // namespace
 }  // namespace quiravo

@@ -1,0 +1,16 @@
+// The value cell of the pricing sheet: a right-aligned edit whose text, colours and
+// read-only state come from its control model.
+#pragma once
+
+#include <QLineEdit>
+
+namespace quiravo {
+
+class NumericEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    NumericEdit(const QString& name, QWidget* parent);
+    QSize sizeHint() const override;
+};
+
+}  // namespace quiravo

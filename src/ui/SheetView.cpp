@@ -1,0 +1,184 @@
+#include "ui/SheetView.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "pricing/Sheet.h"
+#include "ui/NumericEdit.h"
+
+namespace quiravo {
+namespace {
+
+QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+NumericEdit* Cell(const Control& control, QWidget* parent) {
+    return new NumericEdit(control.name(), parent);
+}
+
+QDateEdit* DateCell(const Control& control, QWidget* parent) {
+    auto* date = new QDateEdit(parent);
+    date->setObjectName(control.name());
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return date;
+}
+
+// A titled column of caption, rate and value rows.
+class Column {
+public:
+    Column(const QString& title, QWidget* parent) : box_(new QGroupBox(title, parent)) {
+        grid_ = new QGridLayout(box_);
+        grid_->setHorizontalSpacing(6);
+        grid_->setVerticalSpacing(3);
+        grid_->setContentsMargins(8, 6, 8, 6);
+    }
+    QGroupBox* box() const { return box_; }
+
+    void Row(const PricingSheet& sheet, const Control& rate, const Control* value = nullptr) {
+        auto* edit = Cell(rate, box_);
+        grid_->addWidget(Caption(sheet.Caption(rate), edit, box_), row_, 0);
+        grid_->addWidget(edit, row_, 1);
+        if (value) grid_->addWidget(Cell(*value, box_), row_, 2);
+        ++row_;
+    }
+    void DateRow(const QString& caption, const Control& date) {
+        auto* edit = DateCell(date, box_);
+        grid_->addWidget(Caption(caption, edit, box_), row_, 0);
+        grid_->addWidget(edit, row_, 1);
+        ++row_;
+    }
+    void Finish() { grid_->setRowStretch(row_, 1); }
+
+private:
+    QGroupBox* box_;
+    QGridLayout* grid_;
+    int row_ = 0;
+};
+
+}  // namespace
+
+void BuildSheetView(QWidget& area, const PricingSheet& s) {
+    auto* layout = new QHBoxLayout(&area);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(8);
+
+    Column entry(QStringLiteral("Entrada"), &area);
+    entry.DateRow(QStringLiteral("Data Atual"), s.eData);
+    entry.DateRow(QStringLiteral("Data Entrada"), s.eDataEntrada);
+    entry.Row(s, s.eDolarEntrada);
+    entry.Row(s, s.eDolarEntradaCalculado);
+    entry.Row(s, s.eNF);
+    entry.Row(s, s.ePedido);
+    entry.Row(s, s.eIPI_Entrada, &s.vIPI_Entrada);
+    entry.Row(s, s.eSubstituicao, &s.vSubstituicao);
+    entry.Row(s, s.ePIS_Entrada, &s.vPIS_Entrada);
+    entry.Row(s, s.eCofins_Entrada, &s.vCofins_Entrada);
+    entry.Row(s, s.eFrete, &s.vFrete);
+    entry.Row(s, s.eICMS_Entrada, &s.vICMS_Entrada);
+    entry.Row(s, s.eValorFabrica);
+    entry.Finish();
+    layout->addWidget(entry.box());
+
+    Column output(QStringLiteral("Saída"), &area);
+    output.Row(s, s.eFilial);
+    output.Row(s, s.eCAT);
+    output.Row(s, s.eIPI_Saida, &s.vIPI_Saida);
+    output.Row(s, s.eICMS_Saida, &s.vICMS_Saida);
+    output.Row(s, s.ePIS_Saida, &s.vPIS_Saida);
+    output.Row(s, s.eCofins_Saida, &s.vCofins_Saida);
+    output.Row(s, s.eIRPJ, &s.vIRPJ);
+    output.Row(s, s.eCSLL, &s.vCSLL);
+    output.Row(s, s.eDespesas, &s.vDespesas);
+    output.Row(s, s.ePREVIDENCIA, &s.vPrevidencia);
+    output.Row(s, s.eCartaoCredito, &s.vCartaoCredito);
+    output.Row(s, s.eCusto);
+    output.Row(s, s.eLucro);
+    output.Finish();
+    layout->addWidget(output.box());
+
+    auto* prices = new QGroupBox(QStringLiteral("Preços"), &area);
+    auto* grid = new QGridLayout(prices);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    grid->setContentsMargins(8, 6, 8, 6);
+    const QStringList& columns = PricingSheet::PriceColumnCaptions();
+    for (int c = 0; c < columns.size(); ++c) {
+        auto* heading = new QLabel(columns[c], prices);
+        heading->setAlignment(Qt::AlignCenter);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        grid->addWidget(heading, 0, c + 1);
+    }
+    const QStringList& rows = PricingSheet::PriceRowCaptions();
+    for (int r = 0; r < 6; ++r) {
+        auto* price = Cell(*s.calculated[r], prices);
+        grid->addWidget(Caption(rows[r], price, prices), r + 1, 0);
+        grid->addWidget(price, r + 1, 1);
+        grid->addWidget(Cell(*s.current[r], prices), r + 1, 2);
+        grid->addWidget(Cell(*s.headStore[r], prices), r + 1, 3);
+        if (r < 4) grid->addWidget(Cell(*s.outOfState[r], prices), r + 1, 4);
+    }
+    auto* line = new QFrame(prices);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(line, 7, 0, 1, 5);
+    int row = 8;
+    const std::pair<const Control*, const Control*> extras[] = {
+        {&s.eDifBalcao1, &s.eDifBalcao2}, {&s.eQuantMaxima, nullptr},
+        {&s.ePromoNumerica, &s.ePromoComissao}};
+    for (const auto& [left, right] : extras) {
+        auto* edit = Cell(*left, prices);
+        grid->addWidget(Caption(s.Caption(*left), edit, prices), row, 0);
+        grid->addWidget(edit, row, 1);
+        if (right) {
+            auto* other = Cell(*right, prices);
+            grid->addWidget(Caption(s.Caption(*right), other, prices), row, 2, Qt::AlignRight);
+            grid->addWidget(other, row, 3);
+        }
+        ++row;
+    }
+    auto* usedBike = new QLabel(prices);
+    usedBike->setObjectName(s.eBikeUsada.name());
+    QFont bold = usedBike->font();
+    bold.setBold(true);
+    usedBike->setFont(bold);
+    usedBike->setStyleSheet(QStringLiteral("color: #B00000"));
+    grid->addWidget(usedBike, row++, 0, 1, 5);
+    auto* headStoreMargin = new QLabel(prices);
+    headStoreMargin->setObjectName(QStringLiteral("LabelLucroVeldra"));
+    grid->addWidget(headStoreMargin, row++, 0, 1, 5);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(5, 1);
+    layout->addWidget(prices, 1);
+}
+
+QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& s) {
+    auto* row = new QWidget(&parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const Control* box : {&s.chCalculado, &s.chPrecoPadrao})
+        (new QCheckBox(row))->setObjectName(box->name());
+    auto* minimum = new QCheckBox(row);
+    minimum->setObjectName(QStringLiteral("ePrecoMinimo"));
+    for (const Control* box : {&s.chFora, &s.eRodape})
+        (new QCheckBox(row))->setObjectName(box->name());
+    for (QCheckBox* box : row->findChildren<QCheckBox*>()) layout->addWidget(box);
+    auto* calculate = new QPushButton(row);
+    calculate->setObjectName(s.btCalcular.name());
+    layout->addWidget(calculate);
+    layout->addStretch();
+    return row;
+}
+
+}  // namespace quiravo

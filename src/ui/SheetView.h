@@ -1,0 +1,17 @@
+// The widgets of the pricing sheet, laid out as a pricing clerk reads it: purchase side
+// on the left, sale side in the middle (each value beside its rate), the price grid on
+// the right and the option boxes underneath.
+#pragma once
+
+#include <QWidget>
+
+namespace quiravo {
+
+class PricingSheet;
+
+// Fills `area` with one widget per cell of the sheet, named as its control.
+void BuildSheetView(QWidget& area, const PricingSheet& sheet);
+// The option boxes and the "Calcular" button, for the row under the sheet.
+QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& sheet);
+
+}  // namespace quiravo
