@@ -34,6 +34,11 @@ public:
     void DisconnectAll();
     bool Connected() const;
 
+    // A statement waiting longer than this on a row another workstation holds is
+    // cancelled and fails; 0 waits for ever.
+    int LockTimeoutSeconds() const { return lockTimeoutSeconds_; }
+    void SetLockTimeoutSeconds(int seconds) { lockTimeoutSeconds_ = seconds; }
+
     // The attachment statements run on; throws DatabaseError when not connected.
     QSqlDatabase Database() const;
 
@@ -46,6 +51,7 @@ private:
     QString password_;
     QHash<QString, QString> attachments_;  // database path -> Qt connection name
     mutable int serial_ = 0;
+    int lockTimeoutSeconds_ = 20;
 };
 
 // A read that belongs to another database (support, head store, another store's

@@ -1,6 +1,7 @@
 // State shared by every window of the loaded library, one copy per process.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 
@@ -14,6 +15,18 @@ struct ProcessState {
     bool CanCalc50000 = false;
     bool BatchActive = false;
     bool BatchCalculation = false;
+
+    // Connection strings from "dbconfig.ini", by its keys (VELDRA, SERTAVO, SUPORTE...);
+    // empty until the file was first read.
+    QHash<QString, QString> StoreDatabasePath;
+    // Settings of section [Quiravo] of the same file: the server of the default paths and
+    // how long a statement may wait on a row another workstation holds.
+    QString DefaultServer = QStringLiteral("localhost");
+    int LockTimeoutSeconds = 20;
+
+    QString SupportDatabasePath() const;
+    // The database of a store of the list (by its name, SERTAVOA included).
+    QString DatabasePathOfStore(const QString& storeName) const;
 };
 
 ProcessState& Process();

@@ -6,6 +6,7 @@
 
 #include "core/AppError.h"
 #include "data/Connection.h"
+#include "data/LockWatchdog.h"
 
 namespace quiravo {
 
@@ -75,7 +76,24 @@ Rows Statement::Run(bool wantRows) {
                 if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
             query.bindValue(QLatin1Char(':') + name, value);
         }
-        if (!query.exec()) fail(query.lastError());
+        bool ran = false;
+        bool expired = false;
+        {
+            const LockWaitLimit limit(db, connection_.LockTimeoutSeconds());
+            ran = query.exec();
+            expired = !ran && limit.Expired();
+        }
+        if (expired) {
+            const QString text = query.lastError().text();
+            query.finish();
+            db.rollback();
+            throw DatabaseError(
+                QStringLiteral("Tempo de espera esgotado (%1 s): o registro está bloqueado por "
+                               "outra estação de trabalho. Tente novamente em instantes.\r%2")
+                    .arg(connection_.LockTimeoutSeconds())
+                    .arg(text));
+        }
+        if (!ran) fail(query.lastError());
         if (wantRows)
             while (query.next()) records.append(query.record());
         rowsAffected_ = query.numRowsAffected();

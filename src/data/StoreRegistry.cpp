@@ -1,6 +1,33 @@
 #include "data/StoreRegistry.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "data/ProcessState.h"
+#include "data/ProfileFile.h"
+
 namespace quiravo {
+
+bool ReadStoreConfig(const QString& hostFolder, ProcessState& state) {
+    const QString path = QDir(hostFolder).filePath(QString::fromLatin1(kStoreConfigFileName));
+    if (!QFileInfo::exists(path)) return false;
+    ProfileFile profile;
+    if (!profile.Load(path)) return false;
+    const QString section = QStringLiteral("Quiravo");
+    state.DefaultServer = profile.Value(section, QStringLiteral("ServidorPadrao"), QStringLiteral("localhost"));
+    bool ok = false;
+    const int seconds = profile.Value(section, QStringLiteral("EsperaBloqueioSegundos"), QString()).toInt(&ok);
+    state.LockTimeoutSeconds = ok && seconds >= 0 ? seconds : 20;
+
+    auto read = [&](const StoreInfo& store) {
+        const QString key = QString::fromLatin1(store.configKey);
+        const QString fallback = state.DefaultServer + QLatin1Char(':') + QString::fromLatin1(store.defaultPath);
+        state.StoreDatabasePath.insert(key, profile.Value(QStringLiteral("DB"), key, fallback));
+    };
+    read(kSupportDatabase);
+    for (const StoreInfo& store : kStores) read(store);
+    return true;
+}
 
 QStringList StoreNames() {
     QStringList names;

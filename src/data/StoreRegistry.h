@@ -36,6 +36,15 @@ inline constexpr StoreInfo kSupportDatabase = {"SUPORTE", "SUPORTE",
 // The head store; its database is the ERP's main database.
 inline constexpr char kHeadStore[] = "VELDRA";
 
+struct ProcessState;
+
+inline constexpr char kStoreConfigFileName[] = "dbconfig.ini";
+
+// Reads "dbconfig.ini" from the host's folder into the store paths: section DB, one key
+// per store and SUPORTE; a missing key takes "server:default path". A missing file
+// changes nothing. Returns whether the file was there.
+bool ReadStoreConfig(const QString& hostFolder, ProcessState& state);
+
 // The store list's entries, in order.
 QStringList StoreNames();
 // The store of that exact name, or nullptr.

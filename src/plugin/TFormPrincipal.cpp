@@ -171,13 +171,34 @@ void TFormPrincipal::eCodigoEnter() {
 
 // The store registry, permissions, footer, promotion panel, save and batch workflows
 // fill these in; until then the window opens with their empty state.
-void TFormPrincipal::ReadStoreConfig() {}
+void TFormPrincipal::ReadStoreConfig() {
+    ProcessState& process = Process();
+    quiravo::ReadStoreConfig(environment_.HostFolder(), process);
+    connection_.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+}
+
+void TFormPrincipal::eLojasClick() {
+    // A failed switch leaves CurrentStoreName on the previous store, so that picking the
+    // same store again retries.
+    if (eLojas.text() != Process().CurrentStoreName) SwitchStoreDatabase();
+    Process().CurrentStoreName = eLojas.text();
+    form_.SetFocus(&eCodigo);
+}
+
+void TFormPrincipal::SwitchStoreDatabase() {
+    const StoreInfo* store = FindStore(eLojas.text());
+    if (eLojas.itemIndex() < 0 || !store) return;
+    // A fresh attachment to the chosen store; the host's credentials stay.
+    connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
+    connection_.Disconnect();
+    connection_.Connect();
+    Process().BicycleStore = store->bicycleStore;
+}
 void TFormPrincipal::LoadStandardPrices() {}
 void TFormPrincipal::ReadPermissions() {}
 void TFormPrincipal::ClearFooter() {}
 void TFormPrincipal::ClearGroupPanel() {}
 void TFormPrincipal::SaveCalculation() {}
-void TFormPrincipal::eLojasClick() {}
 void TFormPrincipal::Button5Click() {}
 
 }  // namespace quiravo

@@ -48,6 +48,9 @@ public:
     // caretAtStart: the focused edit is empty or its caret stands at its start.
     void FormKeyDown(Key key, bool caretAtStart);
     void FormClose();
+    // The store list: picking another store moves the window to that store's database.
+    void eLojasClick();
+    void SwitchStoreDatabase();
 
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
@@ -97,7 +100,6 @@ private:
     void ClearFooter();
     void ClearGroupPanel();
     void SaveCalculation();
-    void eLojasClick();
     void eCodigoEnter();
     void Button5Click();
 
