@@ -14,9 +14,12 @@ hostdir="$here/build/host"
 export FIREBIRD_LOCK="$demo/lock"
 unset ISC_USER ISC_PASSWORD
 mkdir -p "$FIREBIRD_LOCK"
-if [ ! -f "$demo/chain/veldra.fdb" ]; then
+if [ ! -f "$demo/chain/.pronto" ]; then
   echo "Criando a rede de demonstração em $demo/chain ..." >&2
-  bash "$here/scripts/create-chain.sh" --seed "$demo/chain" "$demo"
+  rm -rf "$demo/chain"
+  bash "$here/scripts/create-chain.sh" "$demo/chain" "$demo"
+  "$here/build/src/cli/quiravo" demo-data --config "$demo/dbconfig.ini"
+  touch "$demo/chain/.pronto"
 fi
 cp "$demo/dbconfig.ini" "$hostdir/dbconfig.ini"
 # The embedded engine does not check passwords: the demo user needs none, but the host

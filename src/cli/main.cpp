@@ -1,0 +1,81 @@
+// quiravo: the workbench without its window, for support staff and scripts.
+//
+//   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
+//                     [--stores KEY,KEY...]
+//
+// Database credentials for a server come from ISC_USER / ISC_PASSWORD; never from the
+// command line.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+#include "cli/DemoChain.h"
+#include "core/AppError.h"
+#include "data/ProfileFile.h"
+#include "data/StoreRegistry.h"
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "uso: quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
+        "                       [--stores CHAVE,CHAVE...]\n",
+        stderr);
+    return 2;
+}
+
+void Fail(const QString& text) { std::fprintf(stderr, "quiravo: %s\n", text.toUtf8().constData()); }
+
+int DemoData(const QStringList& args) {
+    using namespace quiravo;
+    DemoChainOptions options;
+    QString config;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+        bool ok = true;
+        if (arg == "--config") config = value;
+        else if (arg == "--products") options.products = value.toInt(&ok);
+        else if (arg == "--orders") options.ordersPerStore = value.toInt(&ok);
+        else if (arg == "--seed") options.seed = value.toUInt(&ok);
+        else if (arg == "--stores") options.stores = value.split(',', Qt::SkipEmptyParts);
+        else return Usage();
+        if (!ok || value.isEmpty()) {
+            Fail(QStringLiteral("valor inválido para %1: %2").arg(arg, value));
+            return 2;
+        }
+        ++i;
+    }
+    if (config.isEmpty() || options.products < 1 || options.ordersPerStore < 0) return Usage();
+    ProfileFile profile;
+    if (!profile.Load(config)) {
+        Fail(QStringLiteral("não foi possível ler %1").arg(config));
+        return 2;
+    }
+    QHash<QString, QString> paths;
+    for (const QString& key : profile.Keys(QStringLiteral("DB")))
+        paths.insert(key.toUpper(), profile.Value(QStringLiteral("DB"), key, QString()));
+    options.userName = qEnvironmentVariable("ISC_USER");
+    options.password = qEnvironmentVariable("ISC_PASSWORD");
+    options.progress = [](const QString& store) {
+        std::fprintf(stderr, "  %s\n", store.toUtf8().constData());
+    };
+    GenerateDemoChain(paths, options);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return Usage();
+    const QString command = args.takeFirst();
+    try {
+        if (command == "demo-data") return DemoData(args);
+    } catch (const std::exception& error) {
+        Fail(quiravo::ExceptionMessage(error));
+        return 1;
+    }
+    return Usage();
+}
