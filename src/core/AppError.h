@@ -22,6 +22,12 @@ public:
     using AppError::AppError;
 };
 
+// Arithmetic that has no result: a division by zero, a value beyond what a field holds.
+class ArithmeticError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // The class name written to the error log, e.g. "quiravo::DatabaseError".
 QString ExceptionClassName(const std::exception& error);
 // The message of any exception, decoded as UTF-8 when it is not one of ours.

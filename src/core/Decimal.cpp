@@ -1,5 +1,7 @@
 #include "core/Decimal.h"
 
+#include "core/AppError.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -43,7 +45,9 @@ enum class Ties { AwayFromZero, ToEven };
 // The value rounded to `decimals` places, as a whole number of 10^-decimals units.
 // Fits: 15 digits at most plus a carry.
 std::int64_t ScaledRound(long double value, int decimals, Ties ties) {
-    if (!std::isfinite(value) || value == 0) return 0;
+    if (!std::isfinite(value) || std::fabs(value) >= kLargestDecimal)
+        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo"));
+    if (value == 0) return 0;
     const Digits d = Decompose(value);
     // Digits that stand at or above the last kept place.
     const int keep = d.exponent + 1 + decimals;
@@ -114,7 +118,9 @@ long double ParseDecimal(const QString& text) {
     if (*begin == '+') ++begin;
     long double value = 0;
     const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return 0;
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value) ||
+        std::fabs(value) >= kLargestDecimal)
+        return 0;
     return value;
 }
 

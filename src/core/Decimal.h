@@ -9,10 +9,13 @@ namespace quiravo {
 
 // Rounds to `decimals` places, halves away from zero (2.675 -> 2.68, -1.005 -> -1.01).
 // Computed values are taken to 15 significant digits first, which drops the binary
-// noise of the arithmetic. Infinite and NaN values come back as 0.
+// noise of the arithmetic. An infinite or NaN value (a division by zero upstream), or one
+// of 10^14 or more, throws ArithmeticError.
 long double RoundHalfAwayFromZero(long double value, int decimals);
 // The same, halves to the even neighbour (0.125 -> 0.12, 0.135 -> 0.14).
 long double RoundHalfEven(long double value, int decimals);
+
+inline constexpr long double kLargestDecimal = 1e14L;
 
 // Brazilian style, rounded half away from zero: "1.234,56" with thousands points,
 // "1234,5600" without.

@@ -27,6 +27,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       ePrecoMinimo(form_.Add(QStringLiteral("ePrecoMinimo"), ControlKind::Check)),
       panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
       Sheet(form_),
+      Engine(Sheet, prompts_),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -49,6 +50,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     panCompras.setVisible(false);
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
+    Sheet.actions.recalculate = [this] { Engine.RecalculateSheet(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     // The pricing clerk tabs from the store to the code and on through the sheet.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,

@@ -11,6 +11,7 @@
 #include "core/Prompts.h"
 #include "data/Connection.h"
 #include "diag/AppExceptionHandler.h"
+#include "pricing/Engine.h"
 #include "pricing/Sheet.h"
 
 namespace quiravo {
@@ -89,8 +90,9 @@ public:
     Control& ePrecoMinimo;
     Control& panCompras;
 
-    // The pricing sheet inside Grupo.
+    // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
+    PriceEngine Engine;
 
 private:
     // Routines of the store, permission, footer, promotion and save workflows.

@@ -1,0 +1,478 @@
+#include "pricing/Engine.h"
+
+#include <array>
+
+#include "core/AppError.h"
+#include "core/Decimal.h"
+
+namespace quiravo {
+namespace {
+
+using Real = long double;
+
+// What the rules of a store look at.
+struct Facts {
+    QString store;
+    QString line;  // Filo
+    int origin = 0;
+    QString cstIcms;
+    QString label;
+    ProductKinds kinds;
+    bool bicycleStore = false;
+    Real substitution = 0;  // eSubstituicao after its step
+    Real productOutputIpi = 0;
+    int code = 0;
+
+    bool LineM() const { return line == QLatin1String("M"); }
+    bool Label(const char* text) const { return label.contains(QLatin1String(text)); }
+};
+
+// --- per-store rules, one function per cell of the rule tables ---------------------------
+
+enum class FactoryValue { Veldra, Sertavoa, Standard };
+
+enum class IcmsValue {
+    RateTimesPriceLessEntry,  // rate × V1 / 100 − vICMS_Entrada
+    RateTimesPrice,           // rate × V1 / 100
+    PriceTimesRate,           // V1 / 100 × rate
+    CatShareLessEntry,        // eCAT / 100 × V1 × rate / 100 − vICMS_Entrada
+    AlwaysZero,
+};
+
+struct RateRule {
+    Real rate;
+    bool lock;
+};
+
+struct PisCofinsRule {
+    Real pis;
+    Real cofins;
+    bool lock;
+};
+
+bool SubstOrUsedBike(const Facts& f) { return f.kinds.usedBike || f.substitution != 0; }
+
+RateRule IcmsVeldra(const Facts& f) {
+    const auto& k = f.kinds;
+    Real rate = 0;
+    if (!f.LineM() && !k.lubricant) rate = 7.1L;
+    if (f.LineM() && !k.tyreOrTube && !k.lubricant) rate = 10;
+    if ((f.LineM() || f.line == QLatin1String("O")) && k.tyreOrTube) rate = 0;
+    if (k.lubricant) rate = 0;
+    if (f.LineM() && f.Label("TINTA")) rate = 0;
+    if (f.cstIcms == QLatin1String("60")) rate = 0;
+    if (SubstOrUsedBike(f)) rate = 0;
+    return {rate, true};
+}
+
+RateRule IcmsMovilta(const Facts& f) {
+    const auto& k = f.kinds;
+    Real rate = 9;
+    if (SubstOrUsedBike(f)) rate = 0;
+    if (f.LineM() && (f.Label("TINTA") || k.lubricant || k.tyreOrTube)) rate = 0;
+    return {rate, false};
+}
+
+RateRule IcmsSertavoa(const Facts& f) {
+    Real rate = 0;
+    if (!f.LineM() && !f.kinds.lubricant) rate = 4;
+    if (f.LineM() && f.origin == 1) rate = 18.91L;
+    if (SubstOrUsedBike(f)) rate = 0;
+    return {rate, true};
+}
+
+RateRule IcmsCvSertavo(const Facts& f) { return {SubstOrUsedBike(f) ? 0 : 10.7L, true}; }
+
+RateRule IcmsZabelim(const Facts& f) {
+    const auto& k = f.kinds;
+    Real rate = 0;
+    if (f.line == QLatin1String("B") && !k.tyreOrTube && !k.lubricant && !k.paint) rate = 10;
+    if (SubstOrUsedBike(f)) rate = 0;
+    return {rate, true};
+}
+
+RateRule IcmsOlira(const Facts& f) {
+    Real rate = 19;
+    if (f.cstIcms == QLatin1String("60")) rate = 0;
+    if (SubstOrUsedBike(f)) rate = 0;
+    return {rate, true};
+}
+
+RateRule IcmsNone(const Facts&) { return {0, true}; }
+
+RateRule IcmsBikeStores(const Facts& f) {
+    Real rate = f.store == QLatin1String("CVR-1") ? 9.5L : 10.7L;
+    if (f.kinds.usedBike || f.substitution > 0) rate = 0;
+    return {rate, true};
+}
+
+PisCofinsRule PisCofinsVeldra(const Facts& f) {
+    const auto& k = f.kinds;
+    if (k.tyreOrTube || k.lubricant || k.usedBike) return {0, 0, true};
+    return {0.65L, 3, true};
+}
+
+PisCofinsRule PisCofinsZero(const Facts&) { return {0, 0, true}; }
+
+PisCofinsRule PisCofinsSertavoa(const Facts& f) {
+    const auto& k = f.kinds;
+    PisCofinsRule rule{1.65L, 7.6L, true};
+    if (k.tyreOrTube && !(!f.LineM() && f.Label("BICICLETA"))) rule = {0, 0, true};
+    if (k.lubricant || k.usedBike) rule = {0, 0, true};
+    return rule;
+}
+
+PisCofinsRule PisCofinsZabelim(const Facts&) { return {0, 0, false}; }
+
+PisCofinsRule PisCofinsOlira(const Facts& f) {
+    if (f.kinds.tyreOrTube) return {0, 0, true};
+    if (f.kinds.usedBike) return {0, 0, false};
+    return {0.65L, 3, false};
+}
+
+PisCofinsRule PisCofinsNorvale(const Facts& f) {
+    PisCofinsRule rule{0, 0, true};
+    if (f.kinds.paint || f.kinds.lubricant) rule = {0.65L, 3, true};
+    if (f.kinds.usedBike) rule = {0, 0, true};
+    return rule;
+}
+
+PisCofinsRule PisCofinsLimbaraTrilhax(const Facts& f) {
+    if (f.kinds.tyreOrTube || f.kinds.usedBike) return {0, 0, true};
+    return {0.65L, 3, true};
+}
+
+// IRPJ, CSLL, Previdência. A starred rate is set (and locked) only for the product kinds
+// of StarredRateApplies; otherwise the cell keeps its value.
+struct IncomeRates {
+    Real irpj, csll, previdencia;
+    bool starred;  // IRPJ and CSLL are starred
+};
+
+bool StarredRateApplies(const Facts& f) {
+    const auto& k = f.kinds;
+    return (!f.LineM() && !k.lubricant) || (f.LineM() && !k.tyreOrTube && !k.lubricant) ||
+           (f.LineM() && k.tyreOrTube && k.lubricant);
+}
+
+}  // namespace
+
+// One store calculation: the cells of the rule tables for the stores that use it.
+struct StoreCalculation {
+    const char* name;
+    FactoryValue factory;
+    RateRule (*icms)(const Facts&);
+    IcmsValue icmsValue;
+    PisCofinsRule (*pisCofins)(const Facts&);
+    IncomeRates income;
+};
+
+namespace {
+
+//                              factory value           output ICMS rule / value                              output PIS / COFINS        IRPJ   CSLL   Prev.  starred
+const StoreCalculation kCalcVeldra{"CalcVeldra", FactoryValue::Veldra, IcmsVeldra, IcmsValue::RateTimesPriceLessEntry, PisCofinsVeldra, {1.8L, 1.2L, 1.02L, true}};
+const StoreCalculation kCalcMovilta{"CalcMovilta", FactoryValue::Standard, IcmsMovilta, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}};
+const StoreCalculation kCalcSertavoa{"CalcSertavoa", FactoryValue::Sertavoa, IcmsSertavoa, IcmsValue::PriceTimesRate, PisCofinsSertavoa, {1.3L, 1.03L, 1.02L, true}};
+const StoreCalculation kCalcCvSertavo{"CalcCvSertavo", FactoryValue::Standard, IcmsCvSertavo, IcmsValue::PriceTimesRate, PisCofinsZero, {0, 0, 0, false}};
+const StoreCalculation kCalcZabelim{"CalcZabelim", FactoryValue::Standard, IcmsZabelim, IcmsValue::PriceTimesRate, PisCofinsZabelim, {0, 0, 0, false}};
+const StoreCalculation kCalcOlira{"CalcOlira", FactoryValue::Standard, IcmsOlira, IcmsValue::CatShareLessEntry, PisCofinsOlira, {1.2L, 1.08L, 3, false}};
+const StoreCalculation kCalcNorvale{"CalcNorvale", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsNorvale, {1.8L, 1.2L, 1.02L, false}};
+const StoreCalculation kCalcLimbaraTrilhax{"CalcLimbaraTrilhax", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsLimbaraTrilhax, {1.8L, 1.2L, 1.02L, false}};
+const StoreCalculation kCalcBikeStores{"CalcBikeStores", FactoryValue::Standard, IcmsBikeStores, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}};
+
+// Store name to store calculation.
+const std::array<std::pair<const char*, const StoreCalculation*>, 13> kStoreCalculations = {{
+    {"VELDRA", &kCalcVeldra},         {"MOVILTA", &kCalcMovilta},
+    {"NORVALE", &kCalcNorvale},       {"LIMBARA", &kCalcLimbaraTrilhax},
+    {"SERTAVOA", &kCalcSertavoa},     {"OLIRA", &kCalcOlira},
+    {"CICLOVIX", &kCalcBikeStores},   {"CV-SERTAVO", &kCalcCvSertavo},
+    {"CV-MARUJA", &kCalcBikeStores},  {"CVR-1", &kCalcBikeStores},
+    {"CVT-1", &kCalcBikeStores},      {"TRILHAX", &kCalcLimbaraTrilhax},
+    {"ZABELIM", &kCalcZabelim},
+}};
+
+// Expense rate by code range: not plain, plain, tube.
+struct ExpenseRow {
+    int from, to;
+    Real notPlain, plain, tube;
+};
+constexpr ExpenseRow kExpenses[] = {
+    {1000000, 4999999, 15, 17, 15}, {5000000, 5999999, 10, 13, 10},
+    {6000000, 6999999, 12, 14, 12}, {7000000, 7999999, 13, 15, 13},
+    {8000000, 8999999, 13, 15, 13}, {9000000, 9999998, 15, 17, 14},
+};
+
+// One run over the sheet.
+class Run {
+public:
+    Run(PricingSheet& sheet, const StoreCalculation& calc, const CalculationContext& context)
+        : s(sheet), calc_(calc) {
+        f.store = context.store;
+        f.line = context.line;
+        f.origin = context.origin;
+        f.cstIcms = context.cstIcms;
+        f.label = context.label;
+        f.kinds = context.kinds;
+        f.bicycleStore = context.bicycleStore;
+        f.productOutputIpi = context.productOutputIpi;
+        f.code = context.code;
+    }
+
+    void Go() {
+        StepIpiEntrada();
+        StepSubstituicao();
+        StepPisCofinsEntrada();
+        StepFrete();
+        StepIcmsEntrada();
+        StepValorFabrica();
+        StepCat();
+        StepIpiSaida();
+        StepIcmsSaida();
+        StepPisCofinsSaida();
+        StepIncome(s.eIRPJ, s.vIRPJ, calc_.income.irpj, calc_.income.starred);
+        StepIncome(s.eCSLL, s.vCSLL, calc_.income.csll, calc_.income.starred);
+        StepDespesas();
+        StepIncome(s.ePREVIDENCIA, s.vPrevidencia, calc_.income.previdencia, false);
+        StepCartao();
+        StepCatScale();
+        StepCusto();
+        StepFilial();
+        StepLucro();
+    }
+
+private:
+    Real R(const Control& c) const { return s.Read(c); }
+    void W(Control& c, Real v) { s.Write(c, v); }
+    void Locked(Control& c, Real v) {
+        W(c, v);
+        s.LockField(c);
+    }
+    Real V1() const { return R(*s.calculated[0]); }
+    bool StoreIs(const char* name) const { return f.store == QLatin1String(name); }
+
+    void StepIpiEntrada() {
+        s.UnlockField(s.eIPI_Entrada);
+        W(s.vIPI_Entrada, 0);
+        if (f.kinds.usedBike ||
+            (f.kinds.lubricant && (StoreIs("NORVALE") || StoreIs("SERTAVOA") || StoreIs("OLIRA"))))
+            Locked(s.eIPI_Entrada, 0);
+        if (s.memory.ipi.Typed()) W(s.eIPI_Entrada, s.memory.ipi.leave);
+        if (R(s.eIPI_Entrada) > 0) W(s.vIPI_Entrada, R(s.eIPI_Entrada) / 100 * R(s.eNF));
+    }
+
+    void StepSubstituicao() {
+        if (f.kinds.usedBike) W(s.eSubstituicao, 0);
+        if (StoreIs("CV-MARUJA") && f.Label("BICICLETA") && !f.kinds.electricBicycle)
+            W(s.eSubstituicao, 0);
+        if (s.memory.substitution.Typed()) W(s.eSubstituicao, s.memory.substitution.leave);
+        const Real rate = R(s.eSubstituicao);
+        W(s.vSubstituicao, rate > 0 ? rate / 100 * R(s.eNF) : 0);
+        f.substitution = R(s.eSubstituicao);
+    }
+
+    void StepPisCofinsEntrada() {
+        W(s.vPIS_Entrada, 0);
+        W(s.vCofins_Entrada, 0);
+        if (f.kinds.usedBike) {
+            W(s.ePIS_Entrada, 0);
+            W(s.eCofins_Entrada, 0);
+        }
+        const Real base = R(s.eNF) + R(s.vIPI_Entrada) + R(s.vSubstituicao);
+        if (R(s.ePIS_Entrada) > 0) W(s.vPIS_Entrada, R(s.ePIS_Entrada) / 100 * base);
+        if (R(s.eCofins_Entrada) > 0) W(s.vCofins_Entrada, base * R(s.eCofins_Entrada) / 100);
+    }
+
+    void StepFrete() {
+        if (f.kinds.usedBike) W(s.eFrete, 0);
+        // The freight base is the order value, not the invoice value.
+        try {
+            W(s.vFrete, R(s.eFrete) / 100 * (R(s.ePedido) + R(s.vSubstituicao) + R(s.vIPI_Entrada)));
+        } catch (const ArithmeticError&) {
+            W(s.vFrete, 0);
+        }
+    }
+
+    void StepIcmsEntrada() {
+        W(s.vICMS_Entrada, 0);
+        if (StoreIs("VELDRA") && !f.LineM() && !f.kinds.lubricant && R(s.eICMS_Entrada) > 0)
+            W(s.eICMS_Entrada, 3.5L);
+        if (StoreIs("SERTAVOA") && f.kinds.lubricant) W(s.eICMS_Entrada, 0);
+        if (f.kinds.usedBike || R(s.eSubstituicao) != 0) W(s.eICMS_Entrada, 0);
+        if (s.memory.icms.Typed()) W(s.eICMS_Entrada, s.memory.icms.leave);
+        if (R(s.eICMS_Entrada) > 0)
+            W(s.vICMS_Entrada, R(s.eICMS_Entrada) / 100 * (R(s.eNF) + R(s.vIPI_Entrada)));
+    }
+
+    void StepValorFabrica() {
+        const Real order = R(s.ePedido), ipi = R(s.vIPI_Entrada), icms = R(s.vICMS_Entrada),
+                   pis = R(s.vPIS_Entrada), cofins = R(s.vCofins_Entrada),
+                   subst = R(s.vSubstituicao), freight = R(s.vFrete);
+        switch (calc_.factory) {
+            case FactoryValue::Veldra:
+                W(s.eValorFabrica, order + ipi + pis + cofins + subst + freight);
+                if (!(f.LineM() && (f.kinds.tyreOrTube || f.kinds.lubricant)))
+                    W(s.eValorFabrica, R(s.eValorFabrica) + icms);
+                break;
+            case FactoryValue::Sertavoa:
+                if (f.origin == 1) {
+                    W(s.eValorFabrica, order + ipi + icms + pis + cofins + subst + freight);
+                    break;
+                }
+                [[fallthrough]];
+            case FactoryValue::Standard:
+                W(s.eValorFabrica, order + ipi + icms + subst + freight);
+                break;
+        }
+    }
+
+    void StepCat() {
+        Locked(s.eCAT, 100);
+        if (StoreIs("OLIRA")) W(s.eCAT, 50);
+        if (StoreIs("ZABELIM"))
+            W(s.eCAT, f.Label("VIPAL") && f.LineM() && f.kinds.tyreOrTube ? 100 : 50);
+    }
+
+    void StepIpiSaida() {
+        Locked(s.eIPI_Saida, 0);
+        W(s.vIPI_Saida, 0);
+        if (StoreIs("OLIRA") && f.origin == 1) {
+            const Real rate = f.productOutputIpi / 2;
+            W(s.eIPI_Saida, rate);
+            if (rate > 0) {
+                W(s.vIPI_Saida, V1() * rate / 100);
+                W(s.vIPI_Saida, R(s.vIPI_Saida) - R(s.vIPI_Entrada));
+            }
+        }
+    }
+
+    void StepIcmsSaida() {
+        W(s.vICMS_Saida, 0);
+        const RateRule rule = calc_.icms(f);
+        W(s.eICMS_Saida, rule.rate);
+        if (rule.lock) s.LockField(s.eICMS_Saida);
+        const Real rate = R(s.eICMS_Saida);
+        if (rate <= 0) return;
+        switch (calc_.icmsValue) {
+            case IcmsValue::RateTimesPriceLessEntry:
+                W(s.vICMS_Saida, rate * V1() / 100 - R(s.vICMS_Entrada));
+                break;
+            case IcmsValue::RateTimesPrice:
+                W(s.vICMS_Saida, rate * V1() / 100);
+                break;
+            case IcmsValue::PriceTimesRate:
+                W(s.vICMS_Saida, V1() / 100 * rate);
+                break;
+            case IcmsValue::CatShareLessEntry:
+                W(s.vICMS_Saida, R(s.eCAT) / 100 * V1() * rate / 100 - R(s.vICMS_Entrada));
+                break;
+            case IcmsValue::AlwaysZero:
+                break;
+        }
+    }
+
+    void StepPisCofinsSaida() {
+        W(s.vPIS_Saida, 0);
+        W(s.vCofins_Saida, 0);
+        const PisCofinsRule rule = calc_.pisCofins(f);
+        W(s.ePIS_Saida, rule.pis);
+        W(s.eCofins_Saida, rule.cofins);
+        if (rule.lock) {
+            s.LockField(s.ePIS_Saida);
+            s.LockField(s.eCofins_Saida);
+        }
+        if (R(s.ePIS_Saida) > 0) W(s.vPIS_Saida, V1() / 100 * R(s.ePIS_Saida) - R(s.vPIS_Entrada));
+        if (R(s.eCofins_Saida) > 0)
+            W(s.vCofins_Saida, V1() / 100 * R(s.eCofins_Saida) - R(s.vCofins_Entrada));
+    }
+
+    void StepIncome(Control& rateField, Control& valueField, Real rate, bool starred) {
+        W(valueField, 0);
+        if (!starred || StarredRateApplies(f)) Locked(rateField, rate);
+        if (f.kinds.usedBike) W(rateField, 0);
+        if (R(rateField) > 0) W(valueField, R(rateField) / 100 * V1());
+    }
+
+    void StepDespesas() {
+        s.LockField(s.eDespesas);
+        W(s.vDespesas, 0);
+        const bool plain = !(f.kinds.tyre || f.label.startsWith(QLatin1String("OLEO")) ||
+                             f.label.startsWith(QLatin1String("BICICLETA")));
+        for (const ExpenseRow& row : kExpenses) {
+            if (f.code < row.from || f.code > row.to) continue;
+            W(s.eDespesas, plain ? row.plain : row.notPlain);
+            if (row.from == 1000000 && f.kinds.usedBike) W(s.eDespesas, 10);
+            if (f.kinds.tube) W(s.eDespesas, row.tube);
+        }
+        if (R(s.eDespesas) > 0) W(s.vDespesas, V1() * R(s.eDespesas) / 100);
+    }
+
+    void StepCartao() {
+        W(s.eCartaoCredito, 0);
+        W(s.vCartaoCredito, 0);
+        // Shown for information only; the fee enters no other value.
+        if (f.bicycleStore || StoreIs("OLIRA") || StoreIs("MOVILTA")) W(s.eCartaoCredito, 3);
+    }
+
+    void StepCatScale() {
+        const Real cat = R(s.eCAT);
+        if (cat >= 100) return;
+        const Real factor = cat / 100;
+        // Output ICMS and expenses are not scaled: OLIRA counts CAT inside its ICMS rule.
+        for (Control* value : {&s.vIPI_Saida, &s.vPIS_Saida, &s.vCofins_Saida, &s.vCSLL, &s.vIRPJ,
+                               &s.vPrevidencia})
+            if (R(*value) > 0) W(*value, R(*value) * factor);
+    }
+
+    void StepCusto() {
+        Locked(s.eCusto, R(s.eValorFabrica) + R(s.vDespesas) + R(s.vPrevidencia) + R(s.vIRPJ) +
+                             R(s.vCSLL) + R(s.vIPI_Saida) + R(s.vICMS_Saida) + R(s.vPIS_Saida) +
+                             R(s.vCofins_Saida));
+    }
+
+    void StepFilial() {
+        s.LockField(s.eFilial);
+        const Real icms = StoreIs("SERTAVOA") && f.LineM() && f.origin == 1 ? 0 : R(s.vICMS_Saida);
+        W(s.eFilial, R(s.eValorFabrica) + (R(s.vIPI_Saida) + R(s.vPIS_Saida) + R(s.vCofins_Saida) +
+                                           icms + R(s.vPrevidencia) + R(s.vCSLL) + R(s.vIRPJ)) /
+                                              2);
+    }
+
+    void StepLucro() {
+        s.LockField(s.eLucro);
+        // A cash price of 0 has no margin: the division fails and the run ends here.
+        W(s.eLucro, RoundHalfEven(100 - R(s.eCusto) * 100 / V1(), 2));
+    }
+
+    PricingSheet& s;
+    const StoreCalculation& calc_;
+    Facts f;
+};
+
+}  // namespace
+
+const StoreCalculation* StoreCalculationFor(const QString& storeName) {
+    for (const auto& [name, calculation] : kStoreCalculations)
+        if (storeName == QLatin1String(name)) return calculation;
+    return nullptr;
+}
+
+QString StoreCalculationName(const StoreCalculation& calculation) {
+    return QString::fromLatin1(calculation.name);
+}
+
+void PriceEngine::RecalculateSheet() {
+    const CalculationContext context = sheet_.Context();
+    if (context.code <= 0) return;
+    const StoreCalculation* calculation = StoreCalculationFor(context.store);
+    if (!calculation) {
+        prompts_.Message(QString::fromUtf8(kUnknownStoreMessage), MessageIcon::None);
+        return;
+    }
+    try {
+        Run(sheet_, *calculation, context).Go();
+    } catch (const std::exception&) {
+        // A failed run keeps what its steps wrote; the sheet shows how far it got.
+    }
+}
+
+}  // namespace quiravo
