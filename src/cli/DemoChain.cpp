@@ -351,6 +351,15 @@ void FillSupport(Db& db, const DemoChainOptions& options) {
 
 }  // namespace
 
+std::vector<DemoProduct> DemoCatalogue(int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<DemoProduct> out;
+    for (const Product& p : MakeCatalogue(count, rng))
+        out.push_back({p.code, p.name, p.maker, p.classe, p.filo, p.cst, p.classeId, p.origin,
+                       p.cost, p.ipi});
+    return out;
+}
+
 void GenerateDemoChain(const QHash<QString, QString>& paths, const DemoChainOptions& options) {
     std::mt19937 rng(options.seed);
     const std::vector<Product> catalogue = MakeCatalogue(options.products, rng);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace quiravo {
 
@@ -20,6 +21,16 @@ struct DemoChainOptions {
     QStringList stores;          // "dbconfig.ini" keys to fill; empty: all thirteen
     std::function<void(const QString&)> progress;
 };
+
+// One product of the invented catalogue, as the pricing rules see it.
+struct DemoProduct {
+    int code;
+    QString name, maker, classe, filo, cstIcms;
+    int classId, origin;
+    double cost, ipi;
+};
+// The catalogue every demo store carries (codes 1000001 up).
+std::vector<DemoProduct> DemoCatalogue(int count, unsigned seed = 20261222);
 
 // `paths`: "dbconfig.ini" key to connection string, SUPORTE included. Throws
 // DatabaseError on the first failing statement.

@@ -1,14 +1,17 @@
 // quiravo: the workbench without its window, for support staff and scripts.
 //
+//   quiravo calc < case.json
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
 // Database credentials for a server come from ISC_USER / ISC_PASSWORD; never from the
 // command line.
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
 
+#include "cli/CalcCommand.h"
 #include "cli/DemoChain.h"
 #include "core/AppError.h"
 #include "data/ProfileFile.h"
@@ -18,8 +21,9 @@ namespace {
 
 int Usage() {
     std::fputs(
-        "uso: quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
-        "                       [--stores CHAVE,CHAVE...]\n",
+        "uso: quiravo calc < caso.json\n"
+        "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
+        "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
     return 2;
 }
@@ -64,6 +68,18 @@ int DemoData(const QStringList& args) {
     return 0;
 }
 
+int Calc() {
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) return 1;
+    const quiravo::CalcResult result = quiravo::RunCalc(input.readAll());
+    if (result.exitCode != 0) {
+        Fail(result.error);
+        return result.exitCode;
+    }
+    std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +89,7 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     try {
         if (command == "demo-data") return DemoData(args);
+        if (command == "calc") return Calc();
     } catch (const std::exception& error) {
         Fail(quiravo::ExceptionMessage(error));
         return 1;

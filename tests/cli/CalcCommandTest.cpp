@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/CalcCommand.h"
+
+namespace quiravo {
+namespace {
+
+QJsonObject Calc(const QByteArray& input) {
+    const CalcResult result = RunCalc(input);
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    return QJsonDocument::fromJson(result.output).object();
+}
+
+// Scenario files: an input and the texts the sheet must show afterwards.
+TEST(CalcCommandTest, ScenarioFiles) {
+    const QDir cases(QStringLiteral(QUIRAVO_SOURCE_DIR "/tests/cases"));
+    const QStringList files = cases.entryList({"*.json"});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile file(cases.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject out =
+            Calc(QJsonDocument(scenario["input"].toObject()).toJson());
+        const QJsonObject fields = out["fields"].toObject();
+        const QJsonObject expect = scenario["expect"].toObject();
+        for (const QString& field : expect.keys())
+            EXPECT_EQ(fields[field].toObject()["text"].toString(), expect[field].toString())
+                << name.toStdString() << " " << field.toStdString();
+        EXPECT_TRUE(out["messages"].toArray().isEmpty()) << name.toStdString();
+    }
+}
+
+TEST(CalcCommandTest, ReportsEveryCellWithItsState) {
+    const QJsonObject out = Calc(R"({"store": "MOVILTA", "code": 1000101,
+        "fields": {"eNF": 50, "VlCalculado1": 100}})");
+    const QJsonObject fields = out["fields"].toObject();
+    EXPECT_GE(fields.size(), 60);
+    const QJsonObject icms = fields["eICMS_Saida"].toObject();
+    EXPECT_EQ(icms["text"].toString(), "9,00");
+    EXPECT_EQ(icms["value"].toDouble(), 9.0);
+    EXPECT_FALSE(icms["locked"].toBool());  // MOVILTA leaves its output ICMS editable
+    EXPECT_TRUE(fields["eCusto"].toObject()["locked"].toBool());
+    EXPECT_FALSE(fields["eDolarEntrada"].toObject()["enabled"].toBool());
+    // Keys left out take the cleared sheet's values.
+    EXPECT_EQ(fields["VlCalculado2"].toObject()["text"].toString(), "0,01");
+}
+
+TEST(CalcCommandTest, AnUnknownStoreShowsTheEnginesMessage) {
+    const QJsonObject out = Calc(R"({"store": "LOJA NOVA", "code": 1000101})");
+    EXPECT_EQ(out["messages"].toArray().at(0).toString(),
+              QStringLiteral("Não foi definido cálculos para essa loja.... \rFavor entrar em contato com TI"));
+}
+
+TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"{\"store\": ", "JSON inválido"},
+        {"[1, 2]", "objeto JSON"},
+        {R"({"fields": {"eFoo": 1}})", "campo desconhecido: \"eFoo\""},
+        {R"({"fields": {"lblProduto": 1}})", "campo desconhecido"},
+        {R"({"fields": {"eNF": "100"}})", "fields.eNF deve ser um número"},
+        {R"({"code": 12.5})", "code deve ser um número inteiro"},
+        {R"({"store": 3})", "store deve ser um texto"},
+        {R"({"produto": {}})", "chave desconhecida em a entrada: \"produto\""},
+        {R"({"product": {"nome": "X"}})", "chave desconhecida em product"},
+        {R"({"memory": {"eNF": {"enter": 1}}})", "chave desconhecida em memory"},
+        {R"({"memory": {"eICMS_Entrada": {"leave": true}}})", "memory.eICMS_Entrada.leave deve ser um número"},
+    };
+    for (const auto& [input, message] : cases) {
+        const CalcResult result = RunCalc(input);
+        EXPECT_EQ(result.exitCode, 2) << input;
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(message))) << input << " -> " << result.error.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace quiravo
