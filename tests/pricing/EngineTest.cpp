@@ -263,6 +263,31 @@ TEST_F(EngineTest, ExpensesByCodeRangeAndKind) {
     }
 }
 
+TEST_F(EngineTest, CatIsOneHundredButAtOliraAndZabelim) {
+    struct Case {
+        const char* store;
+        const char* name;
+        const char* maker;
+        const char* filo;
+        double cat;
+    } cases[] = {
+        {"VELDRA", "PASTILHA", "FREIOTEC", "M", 100}, {"OLIRA", "PASTILHA", "FREIOTEC", "M", 50},
+        {"ZABELIM", "PASTILHA", "FREIOTEC", "M", 50}, {"ZABELIM", "PNEU 90/90", "VIPAL", "M", 100},
+        {"ZABELIM", "PNEU 90/90", "VIPAL", "B", 50},  {"ZABELIM", "PASTILHA", "VIPAL", "M", 50},
+    };
+    for (const auto& c : cases) {
+        Product p;
+        p.name = c.name;
+        p.maker = c.maker;
+        p.filo = c.filo;
+        Load(c.store, 1000101, p);
+        Inputs(100, 100, 0, 0, 0, 0, 200);
+        Run();
+        EXPECT_EQ(V("eCAT"), c.cat) << c.store << " " << c.name << " " << c.filo;
+        EXPECT_TRUE(s.eCAT.readOnly());
+    }
+}
+
 TEST_F(EngineTest, CardFeeOnlyAtBicycleStoresOliraAndMovilta) {
     for (const auto& [store, fee] : std::vector<std::pair<const char*, double>>{
              {"CICLOVIX", 3}, {"CVR-1", 3}, {"CV-MARUJA", 3}, {"CVT-1", 0}, {"OLIRA", 3},
