@@ -11,11 +11,13 @@ HostEnvironment::HostEnvironment(QString hostFolder, QString listFilePath)
     : hostFolder_(std::move(hostFolder)), listFilePath_(std::move(listFilePath)) {}
 
 HostEnvironment HostEnvironment::ForThisProcess() {
-    QString folder;
-    if (QCoreApplication::instance())
-        folder = QCoreApplication::applicationDirPath();
-    else
-        folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    // QUIRAVO_HOST_DIR stands in for the host's folder: a workstation that keeps the
+    // plug-in's files elsewhere, or a test.
+    QString folder = qEnvironmentVariable("QUIRAVO_HOST_DIR");
+    if (folder.isEmpty())
+        folder = QCoreApplication::instance()
+                     ? QCoreApplication::applicationDirPath()
+                     : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 #ifdef Q_OS_WIN
     const QString list = QStringLiteral("c:\\ListaCalculo\\CalcTemp.xml");
 #else

@@ -1,5 +1,6 @@
 #include "plugin/TFormPrincipal.h"
 
+#include "data/Permissions.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
 #include "data/ProcessState.h"
@@ -28,6 +29,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
       Sheet(form_),
       Engine(Sheet, prompts_),
+      Ladder(Sheet),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -51,6 +53,11 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
     Sheet.actions.recalculate = [this] { Engine.RecalculateSheet(); };
+    Sheet.actions.deriveInstallments = [this] { Ladder.DeriveInstallments(); };
+    Sheet.actions.snapToStandardPrice = [this](long double value, long double floor) {
+        return Ladder.SnapToStandardPrice(value, floor);
+    };
+    Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     // The pricing clerk tabs from the store to the code and on through the sheet.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
@@ -115,8 +122,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
 
 void TFormPrincipal::FormActivate() {
     ReadStoreConfig();
-    LoadStandardPrices();
-    ReadPermissions();
+    ReadSupportValues();
     btGravar.setVisible(CanSave);
     btRepetir.setVisible(CanSave);
     Button5.setVisible(CanSave);
@@ -196,8 +202,47 @@ void TFormPrincipal::SwitchStoreDatabase() {
     connection_.Connect();
     Process().BicycleStore = store->bicycleStore;
 }
-void TFormPrincipal::LoadStandardPrices() {}
-void TFormPrincipal::ReadPermissions() {}
+void TFormPrincipal::ReadSupportValues() {
+    ProcessState& process = Process();
+    const QString support = process.SupportDatabasePath();
+    std::vector<double> points;
+    bool canCalc50000 = false, canSave = false, canSaveNegative = false;
+    PromotionPermission promotions;
+    try {
+        // The window's own database stays the selected store's: the visit points back.
+        DatabaseVisit visit(connection_, support);
+        points = quiravo::LoadStandardPrices(connection_);
+        canCalc50000 = ReadPermission(connection_, QString::fromLatin1(kPermission50000), userName_);
+        canSave = ReadPermission(connection_, QString::fromLatin1(kPermissionSave), userName_);
+        promotions = ReadPromotionPermission(connection_, userName_);
+        canSaveNegative = ReadPermission(connection_, QString::fromLatin1(kPermissionNegative), userName_);
+    } catch (...) {
+        // A broken attachment to the support database is not kept for the next activation.
+        const QString window = connection_.DatabaseName();
+        connection_.SetDatabaseName(support);
+        connection_.Disconnect();
+        connection_.SetDatabaseName(window);
+        throw;
+    }
+    Sheet.standardPrices = std::move(points);
+    process.CanCalc50000 = canCalc50000;
+    CanSave = canSave;
+    CanCalcPromotions = promotions.allowed;
+    if (promotions.rowFound) RestrictedPromotions = promotions.restricted;
+    CanSaveNegative = canSaveNegative;
+}
+
+void TFormPrincipal::ApplyPromotionLock() {
+    const QString promotion = Sheet.ePromoNumerica.text();
+    bool restricted = false;
+    if (RestrictedPromotions)
+        for (const QString& number : *RestrictedPromotions)
+            restricted = restricted || number.compare(promotion, Qt::CaseInsensitive) == 0;
+    const bool enabled = !restricted || CanCalcPromotions;
+    for (Control* field : Sheet.calculated) field->setEnabled(enabled);
+    Sheet.ePromoNumerica.setEnabled(enabled);
+    Sheet.ePromoComissao.setEnabled(enabled);
+}
 void TFormPrincipal::ClearFooter() {}
 void TFormPrincipal::ClearGroupPanel() {}
 void TFormPrincipal::SaveCalculation() {}

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/FormModel.h"
 #include "core/HostEnvironment.h"
@@ -12,6 +13,7 @@
 #include "data/Connection.h"
 #include "diag/AppExceptionHandler.h"
 #include "pricing/Engine.h"
+#include "pricing/Ladder.h"
 #include "pricing/Sheet.h"
 
 namespace quiravo {
@@ -70,6 +72,13 @@ public:
     bool CanCalcPromotions = false;
     bool CanSaveNegative = false;
     bool PricesDefinedByBatch = false;
+    // The promotion numbers only users with the promotion permission may price; none
+    // until a permission row says so.
+    std::optional<QStringList> RestrictedPromotions;
+
+    // Disables the prices and the promotion fields of a product whose numeric promotion
+    // is restricted, for a user without the promotion permission.
+    void ApplyPromotionLock();
 
     // Controls this window's frame touches; the sheet and the panels add theirs.
     Control& FCaption;
@@ -93,12 +102,14 @@ public:
     // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
     PriceEngine Engine;
+    PriceLadder Ladder;
 
 private:
     // Routines of the store, permission, footer, promotion and save workflows.
     void ReadStoreConfig();
-    void LoadStandardPrices();
-    void ReadPermissions();
+    // The standard price points and the four permissions, in one visit to the support
+    // database; all or nothing.
+    void ReadSupportValues();
     void ClearFooter();
     void ClearGroupPanel();
     void SaveCalculation();

@@ -38,7 +38,6 @@ struct CalculationContext {
     QString cstIcms; // "60": ICMS already collected by substitution
     double productOutputIpi = 0;
     ProductKinds kinds;
-    std::vector<double> standardPrices;  // ascending
 };
 
 // A rate's value when its field got the focus and when it lost it; when the two differ
@@ -105,6 +104,8 @@ public:
     bool changed = false;  // the sheet-changed flag that F5 requires
     // What the load keeps of the product for the calculation.
     CalculationContext product;
+    // The standard price points (tbPrecosPadrao), distinct and ascending.
+    std::vector<double> standardPrices;
 
     FormModel& form;
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "plugin/Exports.h"
+#include "support/BoxCloser.h"
 #include "support/TestChain.h"
 
 #ifdef QUIRAVO_HOST_EXPORTS_SET_LIB_OPEN
@@ -38,23 +39,6 @@ QString Wide(const char* name) {
     return result;
 }
 
-// Answers the next message box the way a user would, and remembers what it said.
-struct BoxReader {
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer timer;
-    BoxReader() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                text = box->text();
-                icon = box->icon();
-                box->accept();
-            }
-        });
-        timer.start(20);
-    }
-};
-
 QWidget* PluginWindow(QWidget& host) {
     return host.findChild<QWidget*>(QStringLiteral("TFormPrincipal"));
 }
@@ -72,6 +56,8 @@ TEST(PluginEntryTest, NamesAndIcons) {
 class PluginWindowTest : public test::ChainTest {
 protected:
     void Open(const QString& password) {
+        // The plug-in reads "dbconfig.ini" from the host's folder: the test chain's.
+        qputenv("QUIRAVO_HOST_DIR", chain->HostFolder().toUtf8());
         host.resize(1366, 768);
         host.show();
         const QByteArray path = chain->Path("OLIRA").toUtf8();
@@ -82,6 +68,7 @@ protected:
                                       pass.constData(), "");
         QApplication::processEvents();
     }
+    test::BoxCloser boxes;
     QWidget host;
 };
 
@@ -96,11 +83,14 @@ TEST_F(PluginWindowTest, CallProcOpensTheWindowOnTheHostsDatabase) {
     ASSERT_NE(window->focusWidget(), nullptr);
     EXPECT_EQ(window->focusWidget()->objectName(), "eCodigo");
 
-    // The connection uses the host's path, not the VELDRA path of "dbconfig.ini".
+    // The connection uses the host's path, not the VELDRA path of "dbconfig.ini"; the
+    // activation's visit to the support database keeps its attachment for the next one.
     QStringList paths;
     for (const QString& name : QSqlDatabase::connectionNames())
         if (name.startsWith("AIBKWT")) paths << QSqlDatabase::database(name, false).databaseName();
-    EXPECT_EQ(paths, QStringList{chain->Path("OLIRA")});
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{chain->Path("OLIRA"), chain->Path("SUPORTE")}));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 #ifdef QUIRAVO_HOST_EXPORTS_SET_LIB_OPEN
     EXPECT_EQ(libraryIdOpened, 41);
 #endif
@@ -108,11 +98,11 @@ TEST_F(PluginWindowTest, CallProcOpensTheWindowOnTheHostsDatabase) {
 
 TEST_F(PluginWindowTest, WrongPasswordShowsTheServersErrorAndOpensNoWindow) {
     ASSERT_NE(Plugin(), nullptr) << dlerror();
-    BoxReader box;
     Open(QStringLiteral("senha-errada"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(box.text.contains("password")) << box.text.toStdString();
-    EXPECT_EQ(box.icon, QMessageBox::Information);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains("password")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(boxes.icons[0], QMessageBox::Information);
     EXPECT_EQ(PluginWindow(host), nullptr);
 }
 

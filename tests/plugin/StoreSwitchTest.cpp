@@ -67,19 +67,21 @@ TEST_F(StoreSwitchTest, WithoutDbconfigTheFirstPickFailsAndTheSameStoreIsRetried
     const QString saved = chain->HostFolder() + "/dbconfig.guardado";
     ASSERT_TRUE(QFile::rename(ini, saved));
     Process().StoreDatabasePath.clear();
-    window->FormActivate();  // no file: nothing changes, nothing is reported
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    // No file: no path is set, so the support database cannot be read either.
+    window->Run([&] { window->FormActivate(); });
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(Database(), chain->Path("VELDRA"));
 
     Pick("OLIRA");
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_TRUE(prompts.messages[1].endsWith("Administrador do Sistema"));
     EXPECT_FALSE(window->AIBKWT().Connected());
     EXPECT_EQ(Process().CurrentStoreName, "VELDRA");
 
     ASSERT_TRUE(QFile::rename(saved, ini));
     window->FormActivate();
     Pick("OLIRA");
-    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages.size(), 2);
     EXPECT_TRUE(window->AIBKWT().Connected());
     EXPECT_EQ(Database(), chain->Path("OLIRA"));
     EXPECT_EQ(Process().CurrentStoreName, "OLIRA");

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "support/BoxCloser.h"
 #include "ui/MainWindow.h"
 
 namespace quiravo {
@@ -28,6 +29,8 @@ protected:
     W* Widget(const char* name) {
         return window->findChild<W*>(QString::fromLatin1(name));
     }
+    // No support database here: the activation's error box is answered.
+    test::BoxCloser boxes;
     std::unique_ptr<MainWindow> window;
     TFormPrincipal* form = nullptr;
 };

@@ -1,0 +1,72 @@
+#include "data/Permissions.h"
+
+#include "data/Statement.h"
+
+namespace quiravo {
+namespace {
+
+bool IsNameCharacter(QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); }
+
+}  // namespace
+
+bool ListsUserName(const QString& value, const QString& userName) {
+    if (userName.isEmpty()) return false;
+    for (qsizetype at = value.indexOf(userName); at >= 0; at = value.indexOf(userName, at + 1)) {
+        const qsizetype end = at + userName.size();
+        const bool startsWord = at == 0 || !IsNameCharacter(value[at - 1]);
+        const bool endsWord = end == value.size() || !IsNameCharacter(value[end]);
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+bool ReadPermission(Connection& connection, const QString& key, const QString& userName) {
+    // LIKE only pre-selects; the whole-name test decides. A "%" or "_" in a user name
+    // widens the pre-selection, never the grant.
+    const Rows rows = Statement(connection,
+                                "select ID, VALOR from Propriedade where NOME = :Nome and "
+                                "VALOR like :Valor")
+                          .Bind("Nome", key)
+                          .Bind("Valor", QLatin1Char('%') + userName + QLatin1Char('%'))
+                          .Select();
+    for (const QSqlRecord& row : rows)
+        if (row.value(0).toInt() > 0 && ListsUserName(row.value(1).toString(), userName)) return true;
+    return false;
+}
+
+std::optional<QStringList> ParseRestrictedPromotions(const QString& value) {
+    const qsizetype colon = value.indexOf(QLatin1Char(':'));
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    if (colon < 0 || comma < 0) return std::nullopt;
+    // Skip the two characters after the colon (": [") and the one before the comma ("]").
+    const qsizetype from = colon + 3;
+    const qsizetype to = comma - 2;
+    if (to < from - 1) return std::nullopt;
+    QStringList numbers;
+    for (const QString& piece : value.mid(from, to - from + 1).split(QLatin1Char(';')))
+        if (!piece.isEmpty()) numbers << piece;
+    return numbers;
+}
+
+PromotionPermission ReadPromotionPermission(Connection& connection, const QString& userName) {
+    PromotionPermission permission;
+    const Rows rows = Statement(connection, "select ID, VALOR from Propriedade where NOME = :Nome")
+                          .Bind("Nome", QString::fromLatin1(kPermissionPromotions))
+                          .Select();
+    if (rows.empty()) return permission;
+    const QString value = rows[0].value(1).toString();
+    permission.rowFound = true;
+    permission.restricted = ParseRestrictedPromotions(value);
+    permission.allowed = ListsUserName(value, userName);
+    return permission;
+}
+
+std::vector<double> LoadStandardPrices(Connection& connection) {
+    std::vector<double> points;
+    for (const QSqlRecord& row :
+         Statement(connection, "SELECT DISTINCT VALOR FROM VALORES_PADRAO ORDER BY VALOR").Select())
+        if (!row.isNull(0)) points.push_back(row.value(0).toDouble());
+    return points;
+}
+
+}  // namespace quiravo

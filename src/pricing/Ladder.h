@@ -1,0 +1,30 @@
+// The price ladder: prices 2 to 6 derived from the cash price, every derived price moved
+// to a nearby standard price point, and the margins of the two counter prices.
+#pragma once
+
+#include "pricing/Sheet.h"
+
+namespace quiravo {
+
+// The counter multiplier of the snapped cash price at bicycle stores.
+long double CounterMultiplier(long double snappedCashPrice);
+
+class PriceLadder {
+public:
+    explicit PriceLadder(PricingSheet& sheet) : sheet_(sheet) {}
+
+    // On leaving the cash price: prices 2 to 6 from it, by the code range and the
+    // special-goods variant.
+    void DeriveInstallments();
+    // The standard price point nearest to value that respects floor, or value unchanged
+    // ("Preço Padrão" unchecked, no points, value outside the points).
+    long double SnapToStandardPrice(long double value, long double floor) const;
+    // eDifBalcao1 / eDifBalcao2: the margins of the counter prices over the cost; 0,00 for
+    // a counter price of 0.
+    void UpdateCounterMargins();
+
+private:
+    PricingSheet& sheet_;
+};
+
+}  // namespace quiravo
