@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -160,7 +161,7 @@ CalcResult RunCalc(const QByteArray& input) {
                                  .arg(parseError.errorString()));
         if (!document.isObject()) throw InputError(QStringLiteral("a entrada deve ser um objeto JSON"));
         const QJsonObject root = document.object();
-        CheckKeys(root, {"store", "code", "product", "fields", "memory"}, QStringLiteral("a entrada"));
+        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder"}, QStringLiteral("a entrada"));
 
         CollectingPrompts prompts;
         TFormPrincipal window(HostEnvironment(QString(), QString()), prompts);
@@ -216,6 +217,33 @@ CalcResult RunCalc(const QByteArray& input) {
             if (values.contains("leave")) target.leave = Number(values["leave"], QStringLiteral("memory.%1.leave").arg(key));
         }
 
+        // With "ladder" the case runs as leaving the cash price does: the ladder, then the
+        // calculation.
+        if (root.contains("ladder")) {
+            const QJsonObject ladder = Object(root["ladder"], "ladder");
+            CheckKeys(ladder, {"points", "preco_padrao", "bicycle_store"}, QStringLiteral("ladder"));
+            std::vector<double> points;
+            if (ladder.contains("points")) {
+                if (!ladder["points"].isArray()) throw InputError(QStringLiteral("ladder.points deve ser uma lista"));
+                for (const QJsonValue& point : ladder["points"].toArray())
+                    points.push_back(Number(point, QStringLiteral("ladder.points")));
+            }
+            // As VALORES_PADRAO is read: each value once, ascending.
+            std::sort(points.begin(), points.end());
+            points.erase(std::unique(points.begin(), points.end()), points.end());
+            sheet.standardPrices = points;
+            if (ladder.contains("preco_padrao")) {
+                if (!ladder["preco_padrao"].isBool())
+                    throw InputError(QStringLiteral("ladder.preco_padrao deve ser true ou false"));
+                sheet.chPrecoPadrao.setCheckedSilently(ladder["preco_padrao"].toBool());
+            }
+            if (ladder.contains("bicycle_store")) {
+                if (!ladder["bicycle_store"].isBool())
+                    throw InputError(QStringLiteral("ladder.bicycle_store deve ser true ou false"));
+                Process().BicycleStore = ladder["bicycle_store"].toBool();
+            }
+            window.Ladder.DeriveInstallments();
+        }
         window.Engine.RecalculateSheet();
 
         QJsonObject cells;

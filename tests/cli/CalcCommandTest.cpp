@@ -52,6 +52,28 @@ TEST(CalcCommandTest, ReportsEveryCellWithItsState) {
     EXPECT_EQ(fields["VlCalculado2"].toObject()["text"].toString(), "0,01");
 }
 
+TEST(CalcCommandTest, TheLadderRunsAsLeavingTheCashPriceDoes) {
+    const QJsonObject out = Calc(R"({"store": "CICLOVIX", "code": 1234567,
+        "product": {"name": "RETROVISOR"},
+        "fields": {"eNF": 10, "ePedido": 10, "VlCalculado1": 20},
+        "ladder": {"points": [30, 10, 20, 10], "preco_padrao": false}})");
+    const QJsonObject fields = out["fields"].toObject();
+    const char* const names[] = {"VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"};
+    const char* const prices[] = {"20,62", "21,71", "21,71", "22,60", "25,54"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fields[names[i]].toObject()["text"].toString(), prices[i]) << names[i];
+    EXPECT_NE(fields["eCusto"].toObject()["text"].toString(), "0,00");  // then the engine ran
+
+    // Points given, "Preço Padrão" checked, the bicycle flag overridden.
+    const QJsonObject snapped = Calc(R"({"store": "CICLOVIX", "code": 1234567,
+        "fields": {"VlCalculado1": 14},
+        "ladder": {"points": [10, 20, 30, 20], "preco_padrao": true, "bicycle_store": false}})");
+    EXPECT_EQ(snapped["fields"].toObject()["VlCalculado1"].toObject()["text"].toString(), "10,00");
+    EXPECT_EQ(snapped["fields"].toObject()["VlCalculado2"].toObject()["text"].toString(), "20,00");
+    EXPECT_EQ(RunCalc(R"({"ladder": {"points": "10"}})").exitCode, 2);
+    EXPECT_EQ(RunCalc(R"({"ladder": {"preco_padrao": 1}})").exitCode, 2);
+}
+
 TEST(CalcCommandTest, AnUnknownStoreShowsTheEnginesMessage) {
     const QJsonObject out = Calc(R"({"store": "LOJA NOVA", "code": 1000101})");
     EXPECT_EQ(out["messages"].toArray().at(0).toString(),
