@@ -86,6 +86,8 @@ public:
 
     // Runs the click handler (a button pressed, a list entry picked, a box clicked).
     void click();
+    // Asks the view to select the whole text of the edit.
+    void selectAll() { emit selectAllRequested(); }
 
     std::function<void()> onEnter;
     std::function<void()> onExit;
@@ -95,6 +97,7 @@ public:
 
 signals:
     void changed();
+    void selectAllRequested();
 
 private:
     void notify() { emit changed(); }

@@ -15,6 +15,8 @@ struct ProcessState {
     bool CanCalc50000 = false;
     bool BatchActive = false;
     bool BatchCalculation = false;
+    // The entry ICMS a product without a previous calculation starts with.
+    double DefaultEntryIcms = 0;
 
     // Connection strings from "dbconfig.ini", by its keys (VELDRA, SERTAVO, SUPORTE...);
     // empty until the file was first read.

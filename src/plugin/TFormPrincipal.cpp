@@ -27,6 +27,12 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Button5(form_.Add(QStringLiteral("Button5"), ControlKind::Button)),
       ePrecoMinimo(form_.Add(QStringLiteral("ePrecoMinimo"), ControlKind::Check)),
       panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
+      Label15(form_.Add(QStringLiteral("Label15"), ControlKind::Label)),
+      Label61(form_.Add(QStringLiteral("Label61"), ControlKind::Label)),
+      Label30(form_.Add(QStringLiteral("Label30"), ControlKind::Label)),
+      eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
+      Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
+      btFlags(form_.Add(QStringLiteral("btFlags"), ControlKind::Button)),
       Sheet(form_),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
@@ -59,6 +65,17 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
+    eCodigo.onExit = [this] { eCodigoExit(); };
+    eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
+    eCodigo.setText(QStringLiteral("0"));
+    lblCodigo.onClick = [this] { lblCodigoClick(); };
+    lblProduto.onClick = [this] { lblCodigoClick(); };
+    Sheet.eData.onEnter = [this] { eDataEnter(); };
+    eAutomatico.setItems({QStringLiteral("SIM"), QStringLiteral("NAO")});
+    Button7.setText(QStringLiteral("Rodapé Geral"));
+    Button7.setEnabled(false);
+    btFlags.setText(QStringLiteral("Flags"));
+    btFlags.setEnabled(false);
     // The pricing clerk tabs from the store to the code and on through the sheet.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
                                    &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
@@ -163,20 +180,6 @@ void TFormPrincipal::ShowStatus(const QString& text) {
 
 void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
 
-void TFormPrincipal::eCodigoEnter() {
-    // Entering the code starts a new product: an empty sheet and no typed rates.
-    Sheet.btCalcular.setEnabled(false);
-    Sheet.memory.Reset();
-    Sheet.outputIcmsMemory = 0;
-    Sheet.eBikeUsada.setText(QString());
-    Label57.setText(QString());
-    LabelLucroVeldra.setText(QString());
-    Label1.setText(QString());
-    Sheet.Clear(QDate::currentDate());
-    Process().CurrentStoreName = eLojas.text();
-    Sheet.changed = false;
-}
-
 // The store registry, permissions, footer, promotion panel, save and batch workflows
 // fill these in; until then the window opens with their empty state.
 void TFormPrincipal::ReadStoreConfig() {
@@ -244,6 +247,13 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoComissao.setEnabled(enabled);
 }
 void TFormPrincipal::ClearFooter() {}
+void TFormPrincipal::EnableGroupPanel() {}
+void TFormPrincipal::LoadPromotionGroups() {}
+void TFormPrincipal::ShowLastCalculationUser() {}
+void TFormPrincipal::ShowHeadStorePrices() {}
+void TFormPrincipal::LoadLastCalculation() {}
+void TFormPrincipal::ShowOriginHint() {}
+void TFormPrincipal::ShowStoreHistory() {}
 void TFormPrincipal::ClearGroupPanel() {}
 void TFormPrincipal::SaveCalculation() {}
 void TFormPrincipal::Button5Click() {}

@@ -76,6 +76,34 @@ public:
     // until a permission row says so.
     std::optional<QStringList> RestrictedPromotions;
 
+    // What the load keeps of the product for the save, the flags and the panels.
+    struct LoadedProduct {
+        double minimumCash = 0, minimumOthers = 0;
+        QString cstPis, classe, nome;
+        double branchCost = 0;
+        int referenceCode = 0;
+        int flags[6] = {0, 0, 0, 0, 0, 0};
+        QString flagAbc;
+        int rememberedNumericPromotion = 0;     // flag 2
+        int rememberedCommissionPromotion = 0;  // flag 1
+        std::optional<double> catAsLoaded;
+        QString linkedGroups[5];  // the 50000 .. 90000 rows of the product
+    };
+    LoadedProduct Product;
+    // Set when a load has finished: the promotion-group rows may be written.
+    bool GroupWritesArmed = false;
+
+    // --- the code field and the load --------------------------------------------------
+    void eCodigoKeyPress(KeyPress& key);
+    void eCodigoEnter();
+    void eCodigoExit();
+    void lblCodigoClick();
+    // Entering the calculation date loads the product of the code field.
+    void eDataEnter();
+    // Reads the product into the sheet; false when the code does not exist here.
+    bool LoadProductRow();
+    int Code() const;
+
     // Disables the prices and the promotion fields of a product whose numeric promotion
     // is restricted, for a user without the promotion permission.
     void ApplyPromotionLock();
@@ -98,6 +126,12 @@ public:
     Control& Button5;
     Control& ePrecoMinimo;
     Control& panCompras;
+    Control& Label15;
+    Control& Label61;
+    Control& Label30;
+    Control& eAutomatico;
+    Control& Button7;
+    Control& btFlags;
 
     // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
@@ -113,8 +147,16 @@ private:
     void ClearFooter();
     void ClearGroupPanel();
     void SaveCalculation();
-    void eCodigoEnter();
     void Button5Click();
+    // Workflows of the promotion panel, previous prices, origin hints and the footer;
+    // the load calls them in its order.
+    void EnableGroupPanel();
+    void LoadPromotionGroups();
+    void ShowLastCalculationUser();
+    void ShowHeadStorePrices();
+    void LoadLastCalculation();
+    void ShowOriginHint();
+    void ShowStoreHistory();
 
     AppExceptionHandler errors_;
     QString caption_;

@@ -63,6 +63,15 @@ PricingSheet::PricingSheet(FormModel& formModel)
       ePromoNumerica(Add("ePromoNumerica", "Prom. Numér.", FieldKind::Numeric, 0, kEditable)),
       ePromoComissao(Add("ePromoComissao", "Prom. Comiss.", FieldKind::Numeric, 0, kEditable)),
       eBikeUsada(form.Add(QStringLiteral("eBikeUsada"), ControlKind::Label)),
+      eDolar(form.Add(QStringLiteral("eDolar"), ControlKind::Group)),
+      eDolarNegociado(Add("eDolarNegociado", "Negociado", FieldKind::Money, 2, kEditable)),
+      eDolarCalculado(Add("eDolarCalculado", "Calculado", FieldKind::Money, 2, kEditable)),
+      eDolarPago(Add("eDolarPago", "Pago", FieldKind::Money, 2, kEditable)),
+      eDolarRecalculado(Add("eDolarRecalculado", "Recalculado", FieldKind::Money, 2, kEditable)),
+      eDtDolarNegociado(form.Add(QStringLiteral("eDtDolarNegociado"), ControlKind::Date)),
+      eDtDolarCalculado(form.Add(QStringLiteral("eDtDolarCalculado"), ControlKind::Date)),
+      eDtDolarPago(form.Add(QStringLiteral("eDtDolarPago"), ControlKind::Date)),
+      eDtDolarRecalculado(form.Add(QStringLiteral("eDtDolarRecalculado"), ControlKind::Date)),
       chCalculado(AddBox("chCalculado", "Exibir calculado", true)),
       chPrecoPadrao(AddBox("chPrecoPadrao", "Preço Padrão", true)),
       chFora(AddBox("chFora", "Exibir valores para fora do Estado", false)),
@@ -85,6 +94,10 @@ PricingSheet::PricingSheet(FormModel& formModel)
     }
     eData.setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     eDataEntrada.setText(eData.text());
+    eDolar.setText(QStringLiteral(" Cotações ($) "));
+    eDolar.setVisible(false);
+    for (Control* date : {&eDtDolarNegociado, &eDtDolarCalculado, &eDtDolarPago, &eDtDolarRecalculado})
+        date->setText(eData.text());
     eDolarEntrada.setEnabled(false);
     eDolarEntradaCalculado.setEnabled(false);
     btCalcular.setText(QStringLiteral("Calcular"));

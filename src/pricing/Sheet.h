@@ -124,6 +124,9 @@ public:
     // Other cells and marks.
     Control &eDifBalcao1, &eDifBalcao2, &eQuantMaxima, &ePromoNumerica, &ePromoComissao;
     Control &eBikeUsada;
+    // The dollar quotes of imported products (group eDolar, " Cotações ($) ").
+    Control &eDolar, &eDolarNegociado, &eDolarCalculado, &eDolarPago, &eDolarRecalculado;
+    Control &eDtDolarNegociado, &eDtDolarCalculado, &eDtDolarPago, &eDtDolarRecalculado;
     // Options and the on-demand calculation.
     Control &chCalculado, &chPrecoPadrao, &chFora, &eRodape, &btCalcular;
 

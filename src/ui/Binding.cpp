@@ -64,6 +64,7 @@ void FormBinding::Bind(Control& control, QWidget& widget) {
         connect(edit, &QLineEdit::textChanged, this, [this, &control](const QString& text) {
             Guarded(errors_, [&] { control.setText(text); });
         });
+        connect(&control, &Control::selectAllRequested, edit, &QLineEdit::selectAll);
     } else if (auto* date = qobject_cast<QDateEdit*>(&widget)) {
         connect(date, &QDateEdit::dateChanged, this, [this, &control](QDate value) {
             Guarded(errors_, [&] { control.setText(value.toString(kDateFormat)); });
@@ -173,9 +174,15 @@ Key KeyOf(const QKeyEvent& event) {
 }
 
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(widget)) {
+        // Some labels act as links (the product's code and name).
+        if (Control* control = ControlFor(widget); control && control->onClick)
+            Guarded(errors_, [&] { control->click(); });
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
     auto& keyEvent = *static_cast<QKeyEvent*>(event);
     // The window sees every key first and never swallows it.
     if (keyPreview_) keyPreview_(keyEvent, *widget);

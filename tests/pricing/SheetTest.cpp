@@ -11,6 +11,9 @@ namespace {
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The sheet's own events; entering the date loads a product, which the loading
+        // tests cover.
+        s.eData.onEnter = nullptr;
         s.actions.recalculate = [this] { ++recalcs; };
         s.actions.deriveInstallments = [this] { ++derives; };
         s.actions.updateCounterMargins = [this] { ++margins; };

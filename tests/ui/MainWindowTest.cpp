@@ -48,6 +48,7 @@ TEST_F(MainWindowTest, WidgetsShowTheModelsAndFeedThemBack) {
 
     auto* code = Widget<QLineEdit>("eCodigo");
     code->setFocus();
+    code->selectAll();
     code->insert(QStringLiteral("1000101"));
     EXPECT_EQ(form->eCodigo.text(), "1000101");
     EXPECT_EQ(code->alignment() & Qt::AlignRight, Qt::AlignRight);

@@ -1,0 +1,260 @@
+// The code field and the load of a product into the sheet.
+#include <QDate>
+
+#include "core/Decimal.h"
+#include "data/ProcessState.h"
+#include "plugin/TFormPrincipal.h"
+#include "pricing/Margin.h"
+#include "pricing/ProductClass.h"
+#include "pricing/ProductQuery.h"
+
+namespace quiravo {
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+
+QString DigitsOnly(const QString& text) {
+    QString digits;
+    for (QChar ch : text)
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) digits += ch;
+    return digits;
+}
+
+// A column's value as the ERP shows it in a caption: numbers with a decimal comma.
+QString ColumnText(double value) {
+    return QString::number(value, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+}  // namespace
+
+int TFormPrincipal::Code() const {
+    bool ok = false;
+    const int code = eCodigo.text().trimmed().toInt(&ok);
+    return ok ? code : 0;
+}
+
+void TFormPrincipal::eCodigoKeyPress(KeyPress& key) {
+    // The code is typed like a number: digits, Backspace, Enter and Esc only.
+    if (key.key == Key::Escape) {
+        eCodigo.selectAll();
+        return;
+    }
+    if (key.key == Key::Enter) {
+        Process().DefaultEntryIcms = 0;
+        Sheet.eData.setText(QDate::currentDate().toString(kDateFormat));
+        form_.SetFocus(&Sheet.eData);
+        return;
+    }
+    if (key.key == Key::Backspace || key.key == Key::Tab) return;
+    const bool digit = key.text.size() == 1 && key.text[0] >= QLatin1Char('0') && key.text[0] <= QLatin1Char('9');
+    if (!digit && !key.text.isEmpty()) key.dropped = true;
+}
+
+void TFormPrincipal::eCodigoEnter() {
+    prompts_.SetBusy(false);
+    GroupWritesArmed = false;
+    ClearGroupPanel();
+    btGravar.setEnabled(false);
+    btRepetir.setEnabled(false);
+    Panel1.moveTo(Panel1.left(), 0);
+    if (panCompras.visible()) {
+        // The general footer closes; the focus goes on to the purchase date.
+        panCompras.setVisible(false);
+        form_.SetFocus(&Sheet.eDataEntrada);
+    }
+    Button7.setEnabled(false);
+    Sheet.btCalcular.setEnabled(false);
+    Sheet.memory.Reset();
+    Sheet.outputIcmsMemory = 0;
+    Product.catAsLoaded.reset();
+    for (int& flag : Product.flags) flag = 0;
+    Product.flagAbc.clear();
+    HideStatus();
+    btFlags.setEnabled(false);
+    ClearFooter();
+    for (Control* label : {&Sheet.eBikeUsada, &Label61, &Label57, &Label30, &LabelLucroVeldra, &Label1})
+        label->setText(QString());
+    eAutomatico.setItemIndex(-1);
+    Sheet.Clear(QDate::currentDate());
+    Process().CurrentStoreName = eLojas.text();
+    Sheet.changed = false;
+}
+
+void TFormPrincipal::eCodigoExit() {
+    if (Code() > 0) ClearFooter();
+}
+
+void TFormPrincipal::lblCodigoClick() {
+    eCodigo.setText(DigitsOnly(lblCodigo.text()));
+    form_.SetFocus(&eCodigo);
+    eCodigo.selectAll();
+}
+
+void TFormPrincipal::eDataEnter() {
+    if (Code() <= 0) {
+        form_.SetFocus(&eCodigo);
+        return;
+    }
+    ProcessState& process = Process();
+    Button7.setEnabled(true);
+    Sheet.btCalcular.setEnabled(true);
+    GroupWritesArmed = false;
+    ClearGroupPanel();
+    HideStatus();
+    Sheet.eDolar.setVisible(false);
+
+    const QString today = QDate::currentDate().toString(kDateFormat);
+    Sheet.Clear(QDate::currentDate());
+    Product.rememberedNumericPromotion = 0;
+    Product.rememberedCommissionPromotion = 0;
+    Sheet.product.productOutputIpi = 0;
+    for (Control* date : {&Sheet.eDtDolarNegociado, &Sheet.eDtDolarCalculado, &Sheet.eDtDolarPago,
+                          &Sheet.eDtDolarRecalculado})
+        date->setText(today);
+    btFlags.setEnabled(true);
+    Sheet.eDolarEntrada.setEnabled(false);
+    Sheet.eDolarEntradaCalculado.setEnabled(false);
+    for (QString& group : Product.linkedGroups) group.clear();
+
+    if (eLojas.itemIndex() < 0) {
+        prompts_.Message(QStringLiteral("Escolha uma loja"), MessageIcon::Error);
+        form_.SetFocus(&eLojas);
+        return;
+    }
+    // Refreshing the action buttons is a repaint here; the view repaints by itself.
+    if (!process.BatchActive) {
+        ShowLastCalculationUser();
+        ShowHeadStorePrices();
+        process.DefaultEntryIcms = 6;
+    }
+    if (!LoadProductRow()) {
+        HideStatus();
+        prompts_.Beep();
+        prompts_.Message(QStringLiteral("Código não encontrado"), MessageIcon::Error);
+        form_.SetFocus(&eCodigo);
+        return;
+    }
+    if (!process.BatchActive) ShowOriginHint();
+    LoadLastCalculation();
+    if (Sheet.eRodape.checked()) {
+        HideStatus();
+        ShowStoreHistory();
+    }
+    if (eAutomatico.text() == QLatin1String("SIM")) EnableGroupPanel();
+    LoadPromotionGroups();
+    Sheet.memory.substitution = RatePair();
+    Sheet.memory.icms = RatePair();
+    Ladder.UpdateCounterMargins();
+    if (Sheet.chCalculado.checked()) Engine.RecalculateSheet();
+    GroupWritesArmed = true;
+    // The status of the load is not left standing over the sheet.
+    HideStatus();
+    form_.SetFocus(&Sheet.eData);
+}
+
+bool TFormPrincipal::LoadProductRow() {
+    const int code = Code();
+    if (code <= 0) return false;
+    ShowStatus(QStringLiteral("Obtendo informações do produto"));
+    const std::optional<ProductRow> row = QueryProduct(connection_, code);
+    if (!row) return false;
+    const ProductRow& p = *row;
+    PricingSheet& s = Sheet;
+    CalculationContext& context = s.product;
+
+    Product.minimumCash = p.minimumCash;
+    Product.minimumOthers = p.minimumOthers;
+    context.line = p.filo;
+
+    if (p.origem == 1) {  // imported: the dollar group
+        s.eDolar.setVisible(true);
+        s.eDolarEntrada.setEnabled(true);
+        s.eDolarEntradaCalculado.setEnabled(true);
+        s.Write(s.eDolarNegociado, p.dolaNegociado);
+        s.Write(s.eDolarCalculado, p.dolaCalculado);
+        s.Write(s.eDolarPago, p.dolaPago);
+        s.Write(s.eDolarRecalculado, p.dolaRecalculado);
+        if (s.Read(s.eDolarNegociado) > 0) {
+            const std::pair<Control*, const std::optional<QDate>*> dates[] = {
+                {&s.eDtDolarNegociado, &p.dtNegociado}, {&s.eDtDolarCalculado, &p.dtCalculado},
+                {&s.eDtDolarPago, &p.dtPago}, {&s.eDtDolarRecalculado, &p.dtRecalculado}};
+            for (const auto& [field, date] : dates)
+                if (*date) field->setText(date->value().toString(kDateFormat));
+        }
+        // Grey and out of the tab order, but still editable.
+        for (Control* field : {&s.eIPI_Saida, &s.ePIS_Saida, &s.eCofins_Saida, &s.eDespesas, &s.eCusto}) {
+            field->setColor(kLockedColor);
+            field->setTabStop(false);
+        }
+    }
+
+    for (int i = 0; i < 6; ++i) Product.flags[i] = p.flags[i];
+    Product.flagAbc = p.flagAbc;
+    context.productOutputIpi = p.ipiSaida;
+    Product.rememberedNumericPromotion = p.flags[1];
+    Product.rememberedCommissionPromotion = p.flags[0];
+    Product.branchCost = p.custoFilial;
+
+    s.Write(s.eDespesas, RoundHalfEven(p.despesa, 0));
+    s.Write(s.ePromoNumerica, p.flags[1]);
+    s.Write(s.ePromoComissao, p.flags[0]);
+
+    btGravar.setEnabled(CanSave && s.chCalculado.checked());
+    btRepetir.setEnabled(CanSave && s.chCalculado.checked());
+    Button5.setEnabled(CanSave);
+    ApplyPromotionLock();
+
+    Product.referenceCode = p.referenceCode;
+    for (int i = 0; i < 4; ++i) s.Write(*s.outOfState[i], p.caldrea[i]);
+    if (Process().CurrentStoreName == QLatin1String("SERTAVOA") && code >= 1000000 && code <= 4999999)
+        for (Control* field : s.outOfState) s.UnlockField(*field);
+
+    s.Write(s.eDolarEntrada, p.dolarEntrada);
+    s.Write(s.eDolarEntradaCalculado, p.dolarEntradaCalculado);
+
+    // The new prices start as the current ones.
+    for (int i = 0; i < 6; ++i) {
+        s.Write(*s.current[i], p.veldra[i]);
+        s.Write(*s.calculated[i], p.veldra[i]);
+    }
+
+    context.origin = p.origem;
+    context.cstIcms = p.cstIcms;
+    Product.cstPis = p.cstPis;
+    Product.classe = p.classe;
+    Product.nome = p.name;
+    lblCodigo.setText(QString::number(p.referenceCode) + QLatin1Char(' '));
+    lblProduto.setText(p.name + QLatin1Char(' ') + p.fabricante);
+    context.label = lblProduto.text();
+    const QString sep = QStringLiteral("  -  ");
+    lblItens.setText(QStringLiteral("ESTOQUE: ") + (p.estoque ? ColumnText(*p.estoque) : QString()) + sep +
+                     QStringLiteral("EMBALAGEM: ") + (p.embalagemNull ? QString() : QString::number(p.embalagem)) + sep +
+                     QStringLiteral("COR: ") + p.cor + sep + QStringLiteral("FILO: ") + p.filo + sep +
+                     QStringLiteral("TIPO: ") + p.tipo + sep +
+                     QStringLiteral("ORIGEM: ") + (p.origemNull ? QString() : QString::number(p.origem)) + sep +
+                     QStringLiteral("CST ICMS: ") + p.cstIcms + sep + QStringLiteral("CST PIS/COFINS: ") + p.cstPis +
+                     QStringLiteral("  "));
+
+    eAutomatico.setItemIndex(eAutomatico.items().indexOf(p.calcAuto));
+    context.kinds = ClassifyProduct(p.name, context.label, p.classId);
+    if (context.kinds.usedBike) s.eBikeUsada.setText(QString::fromUtf8(kUsedBikeCaption));
+
+    // "#,###,###,###": thousands points, no decimals, nothing for zero.
+    const long double stock = p.estoque.value_or(0);
+    Label15.setText(RoundHalfAwayFromZero(stock, 0) == 0 ? QString() : FormatDecimal(stock, 0, true));
+    s.Write(s.eQuantMaxima, p.quant1);
+
+    for (int i = 0; i < 5; ++i) Product.linkedGroups[i] = p.linkedGroups[i];
+
+    s.Write(s.ePIS_Saida, p.pisSaida);
+    s.Write(s.eCofins_Saida, p.cofinsSaida);
+    s.Write(s.eCusto, p.custoSaida);
+    s.Write(s.eLucro, MarginPercent(s.Read(s.eCusto), s.Read(*s.calculated[0])));
+
+    Product.catAsLoaded = p.cat;
+    s.Write(s.eCAT, p.cat);
+    if (Process().CurrentStoreName != QLatin1String("OLIRA") || p.cat == 0) s.Write(s.eCAT, 100);
+    return true;
+}
+
+}  // namespace quiravo
