@@ -150,6 +150,19 @@ QJsonObject Object(const QJsonValue& value, const QString& what) {
 
 }  // namespace
 
+QJsonObject SheetFieldsToJson(TFormPrincipal& window) {
+    QJsonObject cells;
+    PricingSheet& sheet = window.Sheet;
+    for (Control* control : window.Form().TabOrder()) {
+        if (!sheet.IsSheetField(*control)) continue;
+        cells.insert(control->name(), QJsonObject{{"text", control->text()},
+                                                  {"value", static_cast<double>(sheet.Read(*control))},
+                                                  {"locked", control->readOnly()},
+                                                  {"enabled", control->enabled()}});
+    }
+    return cells;
+}
+
 CalcResult RunCalc(const QByteArray& input) {
     CalcResult result;
     try {
@@ -246,16 +259,8 @@ CalcResult RunCalc(const QByteArray& input) {
         }
         window.Engine.RecalculateSheet();
 
-        QJsonObject cells;
-        for (Control* control : window.Form().TabOrder()) {
-            if (!sheet.IsSheetField(*control)) continue;
-            cells.insert(control->name(),
-                         QJsonObject{{"text", control->text()},
-                                     {"value", static_cast<double>(sheet.Read(*control))},
-                                     {"locked", control->readOnly()},
-                                     {"enabled", control->enabled()}});
-        }
-        QJsonObject out{{"fields", cells}, {"messages", QJsonArray::fromStringList(prompts.messages)}};
+        QJsonObject out{{"fields", SheetFieldsToJson(window)},
+                        {"messages", QJsonArray::fromStringList(prompts.messages)}};
         result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
     } catch (const InputError& error) {
         result.exitCode = 2;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 namespace quiravo {
@@ -15,5 +16,9 @@ struct CalcResult {
 };
 
 CalcResult RunCalc(const QByteArray& input);
+
+class TFormPrincipal;
+// Every value cell of the sheet: {"text", "value", "locked", "enabled"} by name.
+QJsonObject SheetFieldsToJson(TFormPrincipal& window);
 
 }  // namespace quiravo

@@ -1,6 +1,7 @@
 // quiravo: the workbench without its window, for support staff and scripts.
 //
 //   quiravo calc < case.json
+//   quiravo show --host-dir DIR --store NAME --code N [--user NAME]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
@@ -13,6 +14,7 @@
 
 #include "cli/CalcCommand.h"
 #include "cli/DemoChain.h"
+#include "cli/ShowCommand.h"
 #include "core/AppError.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
@@ -22,6 +24,7 @@ namespace {
 int Usage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
+        "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
@@ -68,6 +71,31 @@ int DemoData(const QStringList& args) {
     return 0;
 }
 
+int Show(const QStringList& args) {
+    quiravo::ShowOptions options;
+    options.userName = qEnvironmentVariable("ISC_USER");
+    options.password = qEnvironmentVariable("ISC_PASSWORD");
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        const QString& arg = args[i];
+        const QString& value = args[i + 1];
+        bool ok = true;
+        if (arg == "--host-dir") options.hostDir = value;
+        else if (arg == "--store") options.store = value;
+        else if (arg == "--code") options.code = value.toInt(&ok);
+        else if (arg == "--user") options.userName = value;
+        else return Usage();
+        if (!ok) {
+            Fail(QStringLiteral("código inválido: %1").arg(value));
+            return 2;
+        }
+    }
+    if (args.size() % 2 != 0 || options.hostDir.isEmpty() || options.store.isEmpty()) return Usage();
+    const quiravo::ShowResult result = quiravo::RunShow(options);
+    if (!result.error.isEmpty()) Fail(result.error);
+    std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
+    return result.exitCode;
+}
+
 int Calc() {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) return 1;
@@ -90,6 +118,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "demo-data") return DemoData(args);
         if (command == "calc") return Calc();
+        if (command == "show") return Show(args);
     } catch (const std::exception& error) {
         Fail(quiravo::ExceptionMessage(error));
         return 1;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "cli/CalcCommand.h"
+#include "cli/ShowCommand.h"
 #include "data/ProcessState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
@@ -185,6 +190,30 @@ TEST_F(ProductLoadingTest, CodeFieldKeysAndTheFailures) {
     EXPECT_EQ(prompts.messages[before], "Escolha uma loja");
     EXPECT_EQ(prompts.icons[before], MessageIcon::Error);
     EXPECT_EQ(window->Form().FocusedName(), "eLojas");
+}
+
+TEST_F(ProductLoadingTest, QuiravoShowPrintsTheSheetTheWindowShows) {
+    PickStore("OLIRA");
+    Load(7000101);
+    const QJsonObject fields = SheetFieldsToJson(*window);
+
+    ShowOptions options{chain->HostFolder(), "OLIRA", 7000101, test::TestChain::User(),
+                        test::TestChain::Password()};
+    const ShowResult shown = RunShow(options);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(shown.output).object();
+    EXPECT_EQ(out["fields"].toObject(), fields);
+    EXPECT_EQ(out["labels"].toObject()["lblCodigo"].toString(), "1000101 ");
+    EXPECT_EQ(out["context"].toObject()["reference_code"].toInt(), 1000101);
+    EXPECT_EQ(out["context"].toObject()["store"].toString(), "OLIRA");
+
+    options.code = 4999998;
+    const ShowResult missing = RunShow(options);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(missing.output).object()["messages"].toArray().contains(
+        QStringLiteral("Código não encontrado")));
+    options.store = "LOJA NOVA";
+    EXPECT_EQ(RunShow(options).exitCode, 2);
 }
 
 }  // namespace
