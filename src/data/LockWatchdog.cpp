@@ -12,8 +12,10 @@
 namespace quiravo {
 namespace {
 
-// One thread for the process, sleeping until a statement overruns its limit. Only it
-// ever runs beside the window's thread, and only to cancel.
+// One thread for the process that looks at the armed statement four times a second and
+// cancels it once it has overrun its limit. Arming and disarming only set a deadline under
+// the lock, so a statement pays no thread wake-up. Only this thread ever runs beside the
+// window's thread, and only to cancel.
 class Watchdog {
 public:
     static Watchdog& Instance() {
@@ -28,14 +30,12 @@ public:
         deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         armed_ = true;
         expired_ = false;
-        wake_.notify_all();
         return ++serial_;
     }
 
     void Disarm() {
         std::lock_guard lock(mutex_);
         armed_ = false;
-        wake_.notify_all();
     }
 
     bool Expired(unsigned long serial) {
@@ -56,12 +56,8 @@ private:
     void Loop() {
         std::unique_lock lock(mutex_);
         while (!stop_) {
-            if (!armed_) {
-                wake_.wait(lock);
-                continue;
-            }
-            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
-                std::chrono::steady_clock::now() >= deadline_) {
+            wake_.wait_for(lock, std::chrono::milliseconds(250));
+            if (!stop_ && armed_ && std::chrono::steady_clock::now() >= deadline_) {
                 ISC_STATUS_ARRAY status;
                 isc_db_handle handle = handle_;
                 fb_cancel_operation(status, &handle, fb_cancel_raise);

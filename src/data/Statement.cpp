@@ -94,9 +94,11 @@ Rows Statement::Run(bool wantRows) {
                     .arg(text));
         }
         if (!ran) fail(query.lastError());
+        // Asking a select for its affected rows would cost the server another round trip.
         if (wantRows)
             while (query.next()) records.append(query.record());
-        rowsAffected_ = query.numRowsAffected();
+        else
+            rowsAffected_ = query.numRowsAffected();
         query.finish();
     }
     if (!db.commit()) {

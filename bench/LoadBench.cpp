@@ -1,0 +1,149 @@
+// A product load, from Enter in the code field to a computed sheet, on a demo chain at
+// scale. The floor is the load's statements sent bare through QtSql in the same run.
+//
+// Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
+// QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
+// in /tmp and reused while its size matches.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <chrono>
+#include <random>
+
+#include "cli/DemoChain.h"
+#include "core/Prompts.h"
+#include "data/ProcessState.h"
+#include "data/ProfileFile.h"
+#include "data/StoreRegistry.h"
+#include "plugin/TFormPrincipal.h"
+#include "pricing/ProductQuery.h"
+
+namespace {
+
+using namespace quiravo;
+
+class SilentPrompts : public Prompts {
+public:
+    void Message(const QString& text, MessageIcon) override { last = text; }
+    bool Confirm(const QString&) override { return false; }
+    void Beep() override {}
+    void SetBusy(bool) override {}
+    QString OpenFileName(const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&) override { return {}; }
+    void ProcessPendingEvents() override {}
+    QString last;
+};
+
+int Products() {
+    const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_PRODUCTS");
+    return n > 0 ? n : 20000;
+}
+
+// The chain's host folder, built on first use.
+QString Chain() {
+    const int products = Products();
+    const QString folder = QStringLiteral("/tmp/quiravo-bench-%1").arg(products);
+    const QString host = folder + QStringLiteral("/host");
+    if (QFile::exists(folder + QStringLiteral("/.pronto"))) return host;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), folder});
+    const int rc = QProcess::execute(QStringLiteral("bash"),
+                                     {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
+                                      QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
+    if (rc != 0) qFatal("create-chain.sh failed");
+    ProfileFile ini;
+    ini.Load(host + QStringLiteral("/dbconfig.ini"));
+    QHash<QString, QString> paths;
+    for (const QString& key : ini.Keys(QStringLiteral("DB")))
+        paths.insert(key.toUpper(), ini.Value(QStringLiteral("DB"), key, QString()));
+    DemoChainOptions options;
+    options.products = products;
+    options.ordersPerStore = products * 5;
+    options.userName = qEnvironmentVariable("ISC_USER");
+    options.password = qEnvironmentVariable("ISC_PASSWORD");
+    options.stores = {QStringLiteral("VELDRA"), QStringLiteral("SUPORTE")};
+    GenerateDemoChain(paths, options);
+    QFile(folder + QStringLiteral("/.pronto")).open(QIODevice::WriteOnly);
+    return host;
+}
+
+void BM_LoadProduct(benchmark::State& state) {
+    const QString host = Chain();
+    ProcessState& process = Process();
+    ReadStoreConfig(host, process);
+    const QString veldra = process.DatabasePathOfStore(QStringLiteral("VELDRA"));
+    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(1000001, 1000000 + Products());
+
+    // Floor: the product query, bare: prepare, bind, execute, read, commit.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("floor"));
+        db.setDatabaseName(veldra);
+        db.setUserName(user);
+        db.setPassword(password);
+        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+    }
+    const int floorRounds = 300;
+    double floorNs = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("floor"));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < floorRounds; ++i) {
+            db.transaction();
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(ProductQuerySql());
+            query.bindValue(QStringLiteral(":Codigo"), pick(rng));
+            query.exec();
+            while (query.next()) benchmark::DoNotOptimize(query.record());
+            query.finish();
+            db.commit();
+        }
+        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                  floorRounds;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+
+    SilentPrompts prompts;
+    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
+    window.FormCreate();
+    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
+    window.FormActivate();
+    std::size_t loads = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        window.Form().SetFocus(&window.eCodigo);
+        window.eCodigo.setText(QString::number(pick(rng)));
+        KeyPress enter{Key::Enter, QStringLiteral("\r")};
+        window.eCodigo.onKeyPress(enter);
+        benchmark::DoNotOptimize(window.Sheet.eLucro.text());
+        ++loads;
+    }
+    const double loadNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / loads;
+    if (!window.GroupWritesArmed) state.SkipWithError(qPrintable(prompts.last));
+    state.counters["load_ms"] = loadNs / 1e6;
+    state.counters["floor_ms"] = floorNs / 1e6;
+    state.counters["ratio"] = loadNs / floorNs;
+}
+BENCHMARK(BM_LoadProduct)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
