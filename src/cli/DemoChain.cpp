@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/AppError.h"
+#include "data/ErpTables.h"
 #include "data/StoreRegistry.h"
 
 namespace quiravo {
@@ -331,6 +332,18 @@ end)")
     db.Commit();
 }
 
+// The demo user reads and writes every table the workbench uses, as an ERP user would.
+void GrantDemoUser(Db& db, const DemoChainOptions& options, bool support) {
+    if (options.demoUser.isEmpty()) return;
+    for (const TableSpec* table : erp::AllTables()) {
+        const bool supportTable = table == &erp::Propriedade || table == &erp::VALORES_PADRAO;
+        if (supportTable == support)
+            db.Run(QStringLiteral("grant all on %1 to %2").arg(QString::fromLatin1(table->name), options.demoUser));
+    }
+    if (!support) db.Run(QStringLiteral("grant execute on procedure produtos_atualiza_quant to %1").arg(options.demoUser));
+    db.Commit();
+}
+
 void FillSupport(Db& db, const DemoChainOptions& options) {
     Insert property(db, "propriedade", {"id", "nome", "valor"});
     const QString users = options.demoUser + QStringLiteral(", GERENTE.PRECOS");
@@ -372,11 +385,13 @@ void GenerateDemoChain(const QHash<QString, QString>& paths, const DemoChainOpti
         Db db(paths.value(key), options, QStringLiteral("demo-") + key);
         std::mt19937 storeRng(options.seed + index);
         FillStore(db, catalogue, index, options, storeRng);
+        GrantDemoUser(db, options, false);
     }
     if (options.stores.isEmpty() || options.stores.contains(QStringLiteral("SUPORTE"))) {
         if (options.progress) options.progress(QStringLiteral("SUPORTE"));
         Db db(paths.value(QStringLiteral("SUPORTE")), options, QStringLiteral("demo-SUPORTE"));
         FillSupport(db, options);
+        GrantDemoUser(db, options, true);
     }
 }
 

@@ -46,8 +46,11 @@ void TFormPrincipal::eCodigoKeyPress(KeyPress& key) {
         return;
     }
     if (key.key == Key::Backspace || key.key == Key::Tab) return;
+    // Control characters (Ctrl+A, Ctrl+C, Ctrl+V) keep working; printable non-digits are
+    // dropped.
+    const bool control = key.text.size() == 1 && key.text[0].unicode() < 0x20;
     const bool digit = key.text.size() == 1 && key.text[0] >= QLatin1Char('0') && key.text[0] <= QLatin1Char('9');
-    if (!digit && !key.text.isEmpty()) key.dropped = true;
+    if (!digit && !control && !key.text.isEmpty()) key.dropped = true;
 }
 
 void TFormPrincipal::eCodigoEnter() {

@@ -55,6 +55,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Button5.setText(QStringLiteral("Automático"));
     Button5.onClick = [this] { Button5Click(); };
     ePrecoMinimo.setText(QStringLiteral("Preço Mínimo"));
+    ePrecoMinimo.setCheckedSilently(true);
     panCompras.setVisible(false);
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };

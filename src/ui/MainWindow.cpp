@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,25 +98,40 @@ void MainWindow::BuildWidgets() {
     titleLayout->addStretch();
     root->addWidget(titleBar);
 
-    auto* top = new QHBoxLayout;
+    // Store and code on the left; the product's code and name, and its item line below.
+    auto* top = new QGridLayout;
     top->setContentsMargins(8, 0, 8, 0);
-    top->addWidget(new QLabel(QStringLiteral("CD"), this));
+    top->setHorizontalSpacing(6);
+    top->setVerticalSpacing(2);
+    top->addWidget(new QLabel(QStringLiteral("CD"), this), 0, 0);
     auto* stores = new QComboBox(this);
     stores->setObjectName(QStringLiteral("eLojas"));
     stores->setMinimumWidth(110);
-    top->addWidget(stores);
-    top->addSpacing(12);
-    top->addWidget(new QLabel(QStringLiteral("Código"), this));
+    top->addWidget(stores, 0, 1);
+    top->addWidget(new QLabel(QStringLiteral("Código"), this), 0, 2);
     auto* code = new NumericEdit(QStringLiteral("eCodigo"), this);
     code->setFixedWidth(80);
-    top->addWidget(code);
-    top->addSpacing(12);
-    for (const char* name : {"lblCodigo", "lblProduto", "lblItens"}) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        top->addWidget(label);
-    }
-    top->addStretch();
+    top->addWidget(code, 0, 3);
+    auto* reference = new QLabel(this);
+    reference->setObjectName(QStringLiteral("lblCodigo"));
+    reference->setCursor(Qt::PointingHandCursor);
+    top->addWidget(reference, 0, 4);
+    auto* product = new QLabel(this);
+    product->setObjectName(QStringLiteral("lblProduto"));
+    product->setCursor(Qt::PointingHandCursor);
+    QFont productFont = font();
+    productFont.setBold(true);
+    productFont.setPixelSize(13);
+    product->setFont(productFont);
+    top->addWidget(product, 0, 5);
+    auto* items = new QLabel(this);
+    items->setObjectName(QStringLiteral("lblItens"));
+    top->addWidget(items, 1, 4, 1, 2);
+    top->addWidget(new QLabel(QStringLiteral("Estoque"), this), 1, 2);
+    auto* stock = new QLabel(this);
+    stock->setObjectName(QStringLiteral("Label15"));
+    top->addWidget(stock, 1, 3, Qt::AlignRight);
+    top->setColumnStretch(5, 1);
     root->addLayout(top);
 
     auto* sheet = new QGroupBox(this);

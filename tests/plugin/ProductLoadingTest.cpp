@@ -163,9 +163,11 @@ TEST_F(ProductLoadingTest, CodeFieldKeysAndTheFailures) {
     KeyPress letter{Key::Other, QStringLiteral("a")};
     window->eCodigo.onKeyPress(letter);
     EXPECT_TRUE(letter.dropped);
-    KeyPress digit{Key::Other, QStringLiteral("7")};
-    window->eCodigo.onKeyPress(digit);
-    EXPECT_FALSE(digit.dropped);
+    for (const char* kept : {"7", "\x01", "\x16"}) {  // a digit, Ctrl+A, Ctrl+V
+        KeyPress key{Key::Other, QString::fromLatin1(kept)};
+        window->eCodigo.onKeyPress(key);
+        EXPECT_FALSE(key.dropped) << int(kept[0]);
+    }
 
     Load(0);
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
