@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "cli/DemoChain.h"
-#include "core/Prompts.h"
+#include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
@@ -16,19 +16,9 @@ namespace {
 
 using namespace quiravo;
 
-class SilentPrompts : public Prompts {
-public:
-    void Message(const QString&, MessageIcon) override {}
-    bool Confirm(const QString&) override { return false; }
-    void Beep() override {}
-    void SetBusy(bool) override {}
-    QString OpenFileName(const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&) override { return {}; }
-    void ProcessPendingEvents() override {}
-};
 
 struct Bench {
-    SilentPrompts prompts;
+    RecordingPrompts prompts;
     TFormPrincipal window{HostEnvironment(QString(), QString()), prompts};
     std::vector<DemoProduct> products = DemoCatalogue(300);
     std::vector<Control*> outputs;

@@ -19,7 +19,7 @@
 #include <random>
 
 #include "cli/DemoChain.h"
-#include "core/Prompts.h"
+#include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
@@ -30,17 +30,6 @@ namespace {
 
 using namespace quiravo;
 
-class SilentPrompts : public Prompts {
-public:
-    void Message(const QString& text, MessageIcon) override { last = text; }
-    bool Confirm(const QString&) override { return false; }
-    void Beep() override {}
-    void SetBusy(bool) override {}
-    QString OpenFileName(const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&) override { return {}; }
-    void ProcessPendingEvents() override {}
-    QString last;
-};
 
 int Products() {
     const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_PRODUCTS");
@@ -114,7 +103,7 @@ void BM_LoadProduct(benchmark::State& state) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
 
-    SilentPrompts prompts;
+    RecordingPrompts prompts;
     TFormPrincipal window(HostEnvironment(host, QString()), prompts);
     window.FormCreate();
     window.Start(QStringLiteral("bench"), 0, veldra, user, password);
@@ -131,7 +120,7 @@ void BM_LoadProduct(benchmark::State& state) {
     }
     const double loadNs =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / loads;
-    if (!window.GroupWritesArmed) state.SkipWithError(qPrintable(prompts.last));
+    if (!window.GroupWritesArmed) state.SkipWithError(qPrintable(prompts.messages.value(prompts.messages.size() - 1)));
     state.counters["load_ms"] = loadNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
     state.counters["ratio"] = loadNs / floorNs;

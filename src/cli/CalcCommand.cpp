@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/AppError.h"
-#include "core/Prompts.h"
+#include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
@@ -23,21 +23,6 @@ public:
     QString text_;
 };
 
-// The command line has no one to answer: messages are collected for the result.
-class CollectingPrompts : public Prompts {
-public:
-    void Message(const QString& text, MessageIcon) override { messages << text; }
-    bool Confirm(const QString& text) override {
-        messages << text;
-        return false;
-    }
-    void Beep() override {}
-    void SetBusy(bool) override {}
-    QString OpenFileName(const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&) override { return {}; }
-    void ProcessPendingEvents() override {}
-    QStringList messages;
-};
 
 // The keys of a JSON object in the order they are written, for the one object whose order
 // matters ("fields": written into the sheet in the order given). The text is valid JSON.
@@ -176,7 +161,7 @@ CalcResult RunCalc(const QByteArray& input) {
         const QJsonObject root = document.object();
         CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder"}, QStringLiteral("a entrada"));
 
-        CollectingPrompts prompts;
+        RecordingPrompts prompts;
         TFormPrincipal window(HostEnvironment(QString(), QString()), prompts);
         PricingSheet& sheet = window.Sheet;
         sheet.Clear(QDate::currentDate());

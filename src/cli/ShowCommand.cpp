@@ -3,10 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstdio>
 
 #include "cli/CalcCommand.h"
 #include "core/AppError.h"
+#include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
@@ -14,24 +14,6 @@
 namespace quiravo {
 namespace {
 
-// Messages go to stderr as they are shown, and into the result.
-class StderrPrompts : public Prompts {
-public:
-    void Message(const QString& text, MessageIcon) override {
-        messages << text;
-        std::fprintf(stderr, "%s\n", QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
-    }
-    bool Confirm(const QString& text) override {
-        Message(text, MessageIcon::Question);
-        return false;
-    }
-    void Beep() override {}
-    void SetBusy(bool) override {}
-    QString OpenFileName(const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&) override { return {}; }
-    void ProcessPendingEvents() override {}
-    QStringList messages;
-};
 
 QJsonObject ContextToJson(TFormPrincipal& window) {
     const CalculationContext c = window.Sheet.Context();
@@ -78,7 +60,7 @@ ShowResult RunShow(const ShowOptions& options) {
         result.error = QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
         return result;
     }
-    StderrPrompts prompts;
+    RecordingPrompts prompts(true);  // messages also go to stderr as they are shown
     TFormPrincipal window(HostEnvironment(options.hostDir, QString()), prompts);
     window.FormCreate();
     // The host would pass the ERP's main database: the head store's.

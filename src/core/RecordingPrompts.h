@@ -1,0 +1,38 @@
+// Prompts for code that runs without anyone in front of it (the command line, the
+// benchmarks): every message is recorded, questions are answered "no", dialogs cancelled.
+#pragma once
+
+#include <QStringList>
+#include <cstdio>
+
+#include "core/Prompts.h"
+
+namespace quiravo {
+
+class RecordingPrompts : public Prompts {
+public:
+    explicit RecordingPrompts(bool echoToStderr = false) : echo_(echoToStderr) {}
+
+    void Message(const QString& text, MessageIcon) override {
+        messages << text;
+        if (echo_)
+            std::fprintf(stderr, "%s\n",
+                         QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
+    }
+    bool Confirm(const QString& text) override {
+        Message(text, MessageIcon::Question);
+        return false;
+    }
+    void Beep() override {}
+    void SetBusy(bool) override {}
+    QString OpenFileName(const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&) override { return {}; }
+    void ProcessPendingEvents() override {}
+
+    QStringList messages;
+
+private:
+    bool echo_;
+};
+
+}  // namespace quiravo
