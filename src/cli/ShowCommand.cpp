@@ -17,7 +17,7 @@ namespace {
 
 QJsonObject ContextToJson(TFormPrincipal& window) {
     const CalculationContext c = window.Sheet.Context();
-    const TFormPrincipal::LoadedProduct& p = window.Product;
+    const LoadedProduct& p = window.Product;
     QJsonArray flags, groups;
     for (int flag : p.flags) flags.append(flag);
     for (const QString& group : p.linkedGroups) groups.append(group);

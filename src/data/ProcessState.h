@@ -15,6 +15,7 @@ struct ProcessState {
     bool CanCalc50000 = false;
     bool BatchActive = false;
     bool BatchCalculation = false;
+    QString BatchFileName;
     // The entry ICMS a product without a previous calculation starts with.
     double DefaultEntryIcms = 0;
 

@@ -36,6 +36,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Sheet(form_),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
+      Writers(RowWriterContext{connection_, Sheet, Product, prompts_, ePrecoMinimo, lblCodigo, userName_}),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },

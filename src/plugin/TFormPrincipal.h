@@ -14,7 +14,9 @@
 #include "diag/AppExceptionHandler.h"
 #include "pricing/Engine.h"
 #include "pricing/Ladder.h"
+#include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
+#include "publish/RowWriters.h"
 
 namespace quiravo {
 
@@ -24,6 +26,8 @@ class TFormPrincipal {
     Prompts& prompts_;
     FormModel form_;
     Connection connection_;
+    QString caption_;
+    QString userName_;
 
 public:
     TFormPrincipal(const HostEnvironment& environment, Prompts& prompts);
@@ -77,18 +81,6 @@ public:
     std::optional<QStringList> RestrictedPromotions;
 
     // What the load keeps of the product for the save, the flags and the panels.
-    struct LoadedProduct {
-        double minimumCash = 0, minimumOthers = 0;
-        QString cstPis, classe, nome;
-        double branchCost = 0;
-        int referenceCode = 0;
-        int flags[6] = {0, 0, 0, 0, 0, 0};
-        QString flagAbc;
-        int rememberedNumericPromotion = 0;     // flag 2
-        int rememberedCommissionPromotion = 0;  // flag 1
-        std::optional<double> catAsLoaded;
-        QString linkedGroups[5];  // the 50000 .. 90000 rows of the product
-    };
     LoadedProduct Product;
     // Set when a load has finished: the promotion-group rows may be written.
     bool GroupWritesArmed = false;
@@ -137,6 +129,8 @@ public:
     PricingSheet Sheet;
     PriceEngine Engine;
     PriceLadder Ladder;
+    // The writers of the save's rows.
+    RowWriters Writers;
 
 private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -159,8 +153,6 @@ private:
     void ShowStoreHistory();
 
     AppExceptionHandler errors_;
-    QString caption_;
-    QString userName_;
 };
 
 }  // namespace quiravo
