@@ -13,6 +13,11 @@ class Prompts {
 public:
     virtual ~Prompts();
     virtual void Message(const QString& text, MessageIcon icon) = 0;
+    // A message box with a caption of its own ("Erro...... ").
+    virtual void Message(const QString& caption, const QString& text, MessageIcon icon) {
+        (void)caption;
+        Message(text, icon);
+    }
     // A yes/no question; true for yes.
     virtual bool Confirm(const QString& text) = 0;
     virtual void Beep() = 0;

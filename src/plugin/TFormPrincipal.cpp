@@ -33,6 +33,20 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
       Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
       btFlags(form_.Add(QStringLiteral("btFlags"), ControlKind::Button)),
+      eQde501(form_.Add(QStringLiteral("eQde501"), ControlKind::Edit)),
+      eQde502(form_.Add(QStringLiteral("eQde502"), ControlKind::Edit)),
+      eQde503(form_.Add(QStringLiteral("eQde503"), ControlKind::Edit)),
+      eQde60(form_.Add(QStringLiteral("eQde60"), ControlKind::Edit)),
+      eQde701(form_.Add(QStringLiteral("eQde701"), ControlKind::Edit)),
+      eQde702(form_.Add(QStringLiteral("eQde702"), ControlKind::Edit)),
+      eQde703(form_.Add(QStringLiteral("eQde703"), ControlKind::Edit)),
+      eQde704(form_.Add(QStringLiteral("eQde704"), ControlKind::Edit)),
+      eQde80(form_.Add(QStringLiteral("eQde80"), ControlKind::Edit)),
+      Label84(form_.Add(QStringLiteral("Label84"), ControlKind::Label)),
+      Label90(form_.Add(QStringLiteral("Label90"), ControlKind::Label)),
+      Label106(form_.Add(QStringLiteral("Label106"), ControlKind::Label)),
+      Label118(form_.Add(QStringLiteral("Label118"), ControlKind::Label)),
+      Label121(form_.Add(QStringLiteral("Label121"), ControlKind::Label)),
       Sheet(form_),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
@@ -50,7 +64,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
     btGravar.setText(QStringLiteral("Gravar (F5)"));
-    btGravar.onClick = [this] { SaveCalculation(); };
+    btGravar.onClick = [this] { btGravarClick(); };
     btRepetir.setText(QStringLiteral("Repetir (F6)"));
     btRepetir.setHint(QStringLiteral("Repetir cálculo"));
     Button5.setText(QStringLiteral("Automático"));
@@ -66,6 +80,12 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         return Ladder.SnapToStandardPrice(value, floor);
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
+    Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
+    for (Control* quantity : {&eQde501, &eQde502, &eQde503, &eQde60, &eQde701, &eQde702, &eQde703,
+                              &eQde704, &eQde80}) {
+        quantity->setText(QStringLiteral("0"));
+        quantity->setAlignRight(true);
+    }
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
@@ -257,7 +277,6 @@ void TFormPrincipal::LoadLastCalculation() {}
 void TFormPrincipal::ShowOriginHint() {}
 void TFormPrincipal::ShowStoreHistory() {}
 void TFormPrincipal::ClearGroupPanel() {}
-void TFormPrincipal::SaveCalculation() {}
 void TFormPrincipal::Button5Click() {}
 
 }  // namespace quiravo

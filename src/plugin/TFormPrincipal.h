@@ -59,6 +59,11 @@ public:
     void eLojasClick();
     void SwitchStoreDatabase();
 
+    // "Gravar (F5)": publishes the sheet's prices, the derived promotion-group prices and
+    // the calculation record to the selected store.
+    void btGravarClick();
+    void SaveCalculation();
+
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
@@ -84,6 +89,8 @@ public:
     LoadedProduct Product;
     // Set when a load has finished: the promotion-group rows may be written.
     bool GroupWritesArmed = false;
+    // The out-of-state pass of a save at SERTAVOA ran since the purchase date was entered.
+    bool SavePassDone = false;
 
     // --- the code field and the load --------------------------------------------------
     void eCodigoKeyPress(KeyPress& key);
@@ -124,6 +131,21 @@ public:
     Control& eAutomatico;
     Control& Button7;
     Control& btFlags;
+    // The promotion-group panel's quantities and link labels the save reads.
+    Control& eQde501;
+    Control& eQde502;
+    Control& eQde503;
+    Control& eQde60;
+    Control& eQde701;
+    Control& eQde702;
+    Control& eQde703;
+    Control& eQde704;
+    Control& eQde80;
+    Control& Label84;
+    Control& Label90;
+    Control& Label106;
+    Control& Label118;
+    Control& Label121;
 
     // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
@@ -140,7 +162,6 @@ private:
     void ReadSupportValues();
     void ClearFooter();
     void ClearGroupPanel();
-    void SaveCalculation();
     void Button5Click();
     // Workflows of the promotion panel, previous prices, origin hints and the footer;
     // the load calls them in its order.

@@ -24,11 +24,12 @@ namespace quiravo {
 class WindowPrompts : public QtPrompts {
 public:
     using QtPrompts::QtPrompts;
-    void Message(const QString& text, MessageIcon icon) override {
+    void Message(const QString& caption, const QString& text, MessageIcon icon) override {
         ++modal_;
-        QtPrompts::Message(text, icon);
+        QtPrompts::Message(caption, text, icon);
         --modal_;
     }
+    using QtPrompts::Message;
     bool Confirm(const QString& text) override {
         ++modal_;
         const bool yes = QtPrompts::Confirm(text);

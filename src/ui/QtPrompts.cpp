@@ -15,6 +15,10 @@ QString DisplayText(const QString& text) {
 }
 
 void QtPrompts::Message(const QString& text, MessageIcon icon) {
+    Message(QStringLiteral("Quiravo"), text, icon);
+}
+
+void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon icon) {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     switch (icon) {
         case MessageIcon::Information: boxIcon = QMessageBox::Information; break;
@@ -23,8 +27,7 @@ void QtPrompts::Message(const QString& text, MessageIcon icon) {
         case MessageIcon::Question: boxIcon = QMessageBox::Question; break;
         case MessageIcon::None: break;
     }
-    QMessageBox box(boxIcon, QStringLiteral("Quiravo"), DisplayText(text), QMessageBox::Ok,
-                    parent_);
+    QMessageBox box(boxIcon, caption, DisplayText(text), QMessageBox::Ok, parent_);
     box.setObjectName(QStringLiteral("QuiravoMessage"));
     box.exec();
 }

@@ -14,6 +14,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     void Message(const QString& text, MessageIcon icon) override;
+    void Message(const QString& caption, const QString& text, MessageIcon icon) override;
     bool Confirm(const QString& text) override;
     void Beep() override;
     void SetBusy(bool busy) override;

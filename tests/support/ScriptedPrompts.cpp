@@ -5,6 +5,7 @@ namespace quiravo::test {
 void ScriptedPrompts::Message(const QString& text, MessageIcon icon) {
     messages << text;
     icons << icon;
+    captions << QString();
 }
 
 bool ScriptedPrompts::Confirm(const QString& text) {

@@ -12,6 +12,10 @@ namespace quiravo::test {
 class ScriptedPrompts : public Prompts {
 public:
     void Message(const QString& text, MessageIcon icon) override;
+    void Message(const QString& caption, const QString& text, MessageIcon icon) override {
+        Message(text, icon);
+        captions.last() = caption;
+    }
     bool Confirm(const QString& text) override;
     void Beep() override { ++beeps; }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
@@ -21,6 +25,7 @@ public:
 
     QStringList messages;
     QList<MessageIcon> icons;
+    QStringList captions;  // per message; empty for a box without a caption of its own
     QStringList questions;
     std::deque<bool> answers;      // an empty queue answers "no"
     std::deque<QString> fileNames;  // an empty queue cancels

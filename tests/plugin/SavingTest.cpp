@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "core/Decimal.h"
+#include "data/ErpTables.h"
+#include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "plugin/TFormPrincipal.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestChain.h"
+
+namespace quiravo {
+namespace {
+
+// A family: the reference product and one row in each promotion group.
+const char* const kFamily = R"(
+insert into produtos (codigo, codigo_referencia, nome, classe, classe_id, filo, fabricante,
+  cst_icms, cst_pis, veldra1, veldra2, veldra3, veldra4, veldra5, veldra6, caldrea1, caldrea2,
+  caldrea3, caldrea4, custo_saida, despesa, cat, quant1, obs, site)
+values (1000101, 1000101, 'RETROVISOR ESQUERDO', 'PECAS', 50, 'M', 'MOTOPECA', '60', '04',
+  100, 104, 108, 112, 116, 120, 110, 111, 112, 113, 50, 12, 60, 3, 'velha', 'S');
+insert into produtos (codigo, codigo_referencia, nome, cat) values (5000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into produtos (codigo, codigo_referencia, nome, cat, caldrea1, caldrea2, caldrea3, caldrea4)
+  values (6000101, 1000101, 'RETROVISOR ESQUERDO', 60, 0, 0, 0, 0);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (7000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into produtos (codigo, codigo_referencia, nome, cat, veldra1) values (8000101, 1000101, 'RETROVISOR ESQUERDO', 60, 77);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (9000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into tabela (codigo, promocao) values (9000555, '90000');
+insert into tabela (codigo, promocao) values (9000556, 'NULO');
+insert into tabela (codigo, promocao) values (5000555, '50000');
+)";
+
+class SavingTest : public test::ChainTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        if (HasFatalFailure()) return;
+        Process() = ProcessState();
+        for (const char* store : {"VELDRA", "CVR-1", "SERTAVO"}) chain->Sql(store, kFamily);
+        Grant("PERMISSAO_CALCULO", 1);
+        Grant("PERMISSAO_CALCULO_50000", 2);
+        Grant("PERMISSAO_CALCULO_NEGATIVO", 3);
+        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
+        window->FormCreate();
+        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
+                      test::TestChain::Password());
+        window->FormActivate();
+        ASSERT_TRUE(window->CanSave);
+    }
+    void Grant(const char* key, int id) {
+        chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
+                                  .arg(id).arg(key, test::TestChain::User()));
+    }
+    void Revoke(const char* key) {
+        chain->Sql("SUPORTE", QStringLiteral("delete from propriedade where nome = '%1';").arg(key));
+        window->FormActivate();
+    }
+    void PickStore(const QString& store) {
+        window->Form().SetFocus(&window->eLojas);
+        window->eLojas.setItemIndex(window->eLojas.items().indexOf(store));
+        window->Run([&] { window->eLojas.click(); });
+    }
+    void Load(int code) {
+        window->Run([&] {
+            window->Form().SetFocus(&window->eCodigo);
+            window->eCodigo.setText(QString::number(code));
+            KeyPress enter{Key::Enter, QStringLiteral("\r")};
+            window->eCodigo.onKeyPress(enter);
+        });
+        ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
+    }
+    // The clerk types the cash price and leaves it: the ladder and the calculation run.
+    void Cash(double value) {
+        PricingSheet& s = window->Sheet;
+        window->Run([&] {
+            window->Form().SetFocus(s.calculated[0]);
+            s.calculated[0]->setText(FormatDecimal(value, 2, true));
+            window->Form().SetFocus(s.calculated[1]);
+        });
+    }
+    void Save() { window->Run([&] { window->btGravar.click(); }); }
+    Row ProductRow(int code) { return *ReadProduct(window->AIBKWT(), code); }
+    std::vector<Row> Calculation(int code) { return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code); }
+    std::vector<Row> Table(int code) { return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code); }
+    std::vector<double> Prices(const Row& row, int count = 4) {
+        std::vector<double> prices;
+        for (int i = 1; i <= count; ++i) prices.push_back(row.Double(QStringLiteral("Veldra%1").arg(i)));
+        return prices;
+    }
+
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<TFormPrincipal> window;
+};
+
+TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
+    window->Sheet.chPrecoPadrao.setCheckedSilently(false);
+    Load(1000101);
+    window->eQde501.setText("2");
+    window->eQde502.setText("4");
+    window->eQde503.setText("6");
+    window->eQde80.setText("5");
+    window->eQde60.setText("3");
+    for (Control* q : {&window->eQde701, &window->eQde702, &window->eQde703, &window->eQde704}) q->setText("1");
+    Cash(100);
+    Save();
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+
+    const Row reference = ProductRow(1000101);
+    EXPECT_EQ(Prices(reference, 1)[0], 100);
+    EXPECT_EQ(reference.Int("Quant1"), 3);  // the maximum sale quantity, four times
+    EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::Produtos, "Codigo", 1000101)[0].IsNull("Obs"));
+    ASSERT_EQ(Calculation(1000101).size(), 1u);
+    EXPECT_EQ(Calculation(1000101)[0].Text("Loja"), "DORNAVA");
+
+    const Row g50 = ProductRow(5000101);
+    EXPECT_EQ(Prices(g50), (std::vector<double>{90.21, 93.0, 95.38, 97.89}));
+    EXPECT_EQ(g50.Int("Quant4"), 6);  // the third quantity, twice
+    const Row g80 = ProductRow(8000101);
+    EXPECT_EQ(Prices(g80, 6), Prices(g50, 6));
+    EXPECT_EQ(g80.Int("Quant2"), 5);
+    EXPECT_EQ(Prices(ProductRow(6000101), 6), std::vector<double>(6, 92.07));
+    EXPECT_EQ(ProductRow(7000101).Double("Veldra1"), 93.0);
+    EXPECT_EQ(ProductRow(9000101).Int("Quant3"), 1);
+    for (int code : {5000101, 6000101, 7000101, 8000101, 9000101})
+        EXPECT_EQ(Calculation(code).size(), 1u) << code;
+    // The 80000 record keeps its own group's expenses; its cost counts the 70000 ones.
+    EXPECT_EQ(Calculation(8000101)[0].Double("Despesa"), 16);
+    EXPECT_NEAR(g80.Double("Custo_Saida") - g50.Double("Custo_Saida"), 90.21 * (0.15 - 0.13), 1e-9);
+    // "Entrar nas Promoções" is SIM: the 70000 row goes into the promotion table.
+    ASSERT_EQ(Table(7000101).size(), 1u);
+    EXPECT_EQ(Table(7000101)[0].Double("Valor1"), 93.0);
+    EXPECT_TRUE(Table(5000101).empty());  // only a batch writes the 50000 row
+    // The CAT shown (100) differs from the loaded 60: the whole family takes it.
+    EXPECT_EQ(ProductRow(6000101).Double("Cat"), 100);
+    // The clean-up removes the 90000 and NULO rows of the promotion table.
+    EXPECT_TRUE(Table(9000555).empty());
+    EXPECT_TRUE(Table(9000556).empty());
+    EXPECT_EQ(Table(5000555).size(), 1u);
+    EXPECT_EQ(prompts.beeps, 1);
+    EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
+    EXPECT_FALSE(window->Panel1.visible());
+}
+
+TEST_F(SavingTest, RefusalsComeBeforeAnyWrite) {
+    Load(1000101);
+    Cash(150);
+    // A margin of 0 without the permission.
+    Revoke("PERMISSAO_CALCULO_NEGATIVO");
+    window->Sheet.Write(window->Sheet.eLucro, 0);
+    Save();
+    EXPECT_EQ(prompts.messages.last(), "Usuário não tem permissão para gravar cálculo com lucro negativo.");
+    EXPECT_EQ(window->Form().FocusedName(), "VlCalculado2");
+    EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
+    EXPECT_TRUE(Calculation(1000101).empty());
+    EXPECT_EQ(ProductRow(5000101).Double("Cat"), 60);  // not even the CAT propagation
+
+    // A price below its minimum; equal passes.
+    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    Load(1000101);
+    Cash(149.99);
+    Save();
+    EXPECT_TRUE(prompts.messages.last().startsWith("O preço 1 da tabela NORMAL não pode ser menor"));
+    EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
+
+    // A 50000 code without the 50000 permission.
+    Revoke("PERMISSAO_CALCULO_50000");
+    Load(5000101);
+    Save();
+    EXPECT_EQ(prompts.messages.last(), "Usuário não tem permissão para calcular essa tabela");
+    EXPECT_EQ(prompts.icons.last(), MessageIcon::Information);
+    EXPECT_TRUE(Calculation(5000101).empty());
+}
+
+TEST_F(SavingTest, TheRetiredTablesAreRefusedWhateverThePermissions) {
+    chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome) values (7000000, 1000101, 'X');"
+                         "insert into produtos (codigo, codigo_referencia, nome) values (9000000, 1000101, 'X');");
+    for (int code : {7000000, 9000000}) {
+        Load(code);
+        Save();
+        EXPECT_EQ(prompts.captions.last(), "Erro...... ");
+        EXPECT_EQ(prompts.messages.last(),
+                  "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais");
+        EXPECT_TRUE(Calculation(code).empty());
+    }
+    EXPECT_EQ(Table(9000555).size(), 1u);  // not even the clean-up ran
+}
+
+TEST_F(SavingTest, An80000CodeSavedDirectlyOnlyPropagatesAndCleansUp) {
+    Load(8000101);
+    Save();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(ProductRow(8000101).Double("Veldra1"), 77);
+    EXPECT_TRUE(Calculation(8000101).empty());
+    EXPECT_EQ(ProductRow(1000101).Double("Cat"), 100);
+    EXPECT_TRUE(Table(9000555).empty());
+}
+
+TEST_F(SavingTest, Cvr1KeepsItsNinetyThousandRows) {
+    PickStore("CVR-1");
+    Load(1000101);
+    Save();
+    EXPECT_EQ(Table(9000555).size(), 1u);
+    EXPECT_TRUE(Table(9000556).empty());
+}
+
+TEST_F(SavingTest, F5SavesOnlyAChangedSheetTheButtonAlways) {
+    Load(1000101);
+    window->FormKeyDown(Key::F5, false);  // nothing changed since the load
+    EXPECT_TRUE(Calculation(1000101).empty());
+    Save();
+    EXPECT_EQ(Calculation(1000101).size(), 1u);
+    chain->Sql("VELDRA", "delete from calculo;");
+    Load(1000101);
+    Cash(120);
+    window->Sheet.changed = true;  // a leave of an input field
+    window->Run([&] { window->FormKeyDown(Key::F5, false); });
+    EXPECT_EQ(Calculation(1000101).size(), 1u);
+}
+
+TEST_F(SavingTest, SertavoaRunsTheOutOfStatePassOncePerPurchaseDate) {
+    PickStore("SERTAVOA");
+    Load(1000101);
+    window->Form().SetFocus(&window->Sheet.eDataEntrada);  // clears the pass-done flag
+    Save();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(Calculation(1000101).size(), 1u);
+    // It ends with the family's 50000 product in the sheet, at the out-of-state prices.
+    EXPECT_EQ(window->eCodigo.text(), "5000101");
+    EXPECT_EQ(window->Sheet.eICMS_Saida.text(), "0,00");
+    EXPECT_EQ(window->Sheet.calculated[0]->text(), window->Sheet.outOfState[0]->text());
+    EXPECT_EQ(prompts.beeps, 0);
+    EXPECT_TRUE(window->SavePassDone);
+    // A second save before the purchase date is entered again runs no pass.
+    Load(1000101);
+    Save();
+    EXPECT_EQ(window->eCodigo.text(), "1000101");
+    EXPECT_EQ(prompts.beeps, 1);
+}
+
+}  // namespace
+}  // namespace quiravo
