@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "cli/CalcCommand.h"
 #include "core/AppError.h"
@@ -51,32 +53,38 @@ QJsonObject ContextToJson(TFormPrincipal& window) {
     };
 }
 
-}  // namespace
+// The window's behaviour without the window, up to a loaded product.
+struct Headless {
+    explicit Headless(const ShowOptions& options, bool yes = false)
+        : prompts(true, yes), window(HostEnvironment(options.hostDir, QString()), prompts) {}
+    RecordingPrompts prompts;  // messages also go to stderr as they are shown
+    TFormPrincipal window;
+};
 
-ShowResult RunShow(const ShowOptions& options) {
-    ShowResult result;
+// Opens the window on the chain of options.hostDir and loads the product; fills result
+// with exit code 2 (bad options) or 1 (no connection) when it cannot.
+bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& result) {
+    TFormPrincipal& window = headless.window;
     if (!FindStore(options.store)) {
         result.exitCode = 2;
         result.error = QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
-        return result;
+        return false;
     }
-    RecordingPrompts prompts(true);  // messages also go to stderr as they are shown
-    TFormPrincipal window(HostEnvironment(options.hostDir, QString()), prompts);
     window.FormCreate();
     // The host would pass the ERP's main database: the head store's.
     ProcessState& process = Process();
     if (!ReadStoreConfig(options.hostDir, process)) {
         result.exitCode = 2;
         result.error = QStringLiteral("não há dbconfig.ini em %1").arg(options.hostDir);
-        return result;
+        return false;
     }
     try {
-        window.Start(QStringLiteral("quiravo show"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
+        window.Start(QStringLiteral("quiravo"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
                      options.userName, options.password);
     } catch (const std::exception& error) {
         result.exitCode = 1;
         result.error = ExceptionMessage(error);
-        return result;
+        return false;
     }
     window.Run([&] { window.FormActivate(); });
     window.Run([&] {
@@ -88,17 +96,103 @@ ShowResult RunShow(const ShowOptions& options) {
         KeyPress enter{Key::Enter, QStringLiteral("\r")};
         window.eCodigo.onKeyPress(enter);
     });
+    return true;
+}
+
+QJsonObject Report(Headless& headless) {
+    TFormPrincipal& window = headless.window;
     QJsonObject labels;
     for (const char* name : {"lblCodigo", "lblProduto", "lblItens", "Label15", "Label57",
                              "LabelLucroVeldra", "Label30", "eBikeUsada"})
         labels.insert(QString::fromLatin1(name), window.Form().Get(QString::fromLatin1(name)).text());
-    QJsonObject out{{"fields", SheetFieldsToJson(window)},
-                    {"labels", labels},
-                    {"context", ContextToJson(window)},
-                    {"messages", QJsonArray::fromStringList(prompts.messages)}};
-    result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
+    return QJsonObject{{"fields", SheetFieldsToJson(window)},
+                       {"labels", labels},
+                       {"context", ContextToJson(window)},
+                       {"messages", QJsonArray::fromStringList(headless.prompts.messages)}};
+}
+
+}  // namespace
+
+ShowResult RunShow(const ShowOptions& options) {
+    ShowResult result;
+    Headless headless(options);
+    if (!OpenAndLoad(options, headless, result)) return result;
+    result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
     // Loaded means the load reached its end, with the focus back on the date.
-    if (!window.GroupWritesArmed) result.exitCode = 1;
+    if (!headless.window.GroupWritesArmed) result.exitCode = 1;
+    return result;
+}
+
+ShowResult RunPrice(const PriceOptions& options) {
+    ShowResult result;
+    Headless headless(options.show, options.yes);
+    TFormPrincipal& window = headless.window;
+    if (!OpenAndLoad(options.show, headless, result)) return result;
+    if (!window.GroupWritesArmed) {
+        result.exitCode = 1;
+        result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
+        return result;
+    }
+    if (!window.btGravar.enabled()) {
+        result.exitCode = 1;
+        result.error = QStringLiteral("o usuário %1 não pode gravar cálculos (PERMISSAO_CALCULO)")
+                           .arg(options.show.userName);
+        result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
+        return result;
+    }
+    // Typed as a clerk types: in the tab order, each cell entered and left.
+    std::vector<std::pair<Control*, QString>> typed;
+    for (const auto& [name, value] : options.fields) {
+        Control* control = window.Form().Find(name);
+        const bool quantity = name.startsWith(QLatin1String("eQde"));
+        if (!control || (!window.Sheet.IsSheetField(*control) && !quantity) || control == window.Sheet.calculated[0]) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("campo desconhecido: \"%1\"").arg(name);
+            return result;
+        }
+        typed.emplace_back(control, value);
+    }
+    const auto& order = window.Form().TabOrder();
+    auto position = [&](Control* c) { return std::find(order.begin(), order.end(), c) - order.begin(); };
+    std::stable_sort(typed.begin(), typed.end(),
+                     [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
+    QJsonArray statements;
+    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+        static const QRegularExpression table(QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        const QString name = table.match(sql).captured(1);
+        if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) return;
+        QJsonObject values;
+        QJsonValue key;
+        for (const auto& [column, value] : binds) {
+            values.insert(column, QJsonValue::fromVariant(value));
+            if (column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0) key = QJsonValue::fromVariant(value);
+        }
+        statements.append(QJsonObject{{"table", name}, {"key", key}, {"values", values}, {"sql", sql.simplified()}});
+    };
+    const auto before = headless.prompts.messages.size();
+    QJsonObject typedSheet;
+    window.Run([&] {
+        for (const auto& [control, value] : typed) {
+            window.Form().SetFocus(control);
+            control->setText(value);
+            window.Form().SetFocus(&window.eCodigo == control ? &window.Sheet.eData : &window.Sheet.eQuantMaxima);
+        }
+        if (options.cash) {
+            window.Form().SetFocus(window.Sheet.calculated[0]);
+            window.Sheet.Write(*window.Sheet.calculated[0], *options.cash);
+            window.Form().SetFocus(window.Sheet.calculated[1]);
+        }
+        // The sheet as it is saved: the save ends in the code field, which empties it.
+        typedSheet = SheetFieldsToJson(window);
+        window.btGravarClick();
+    });
+    window.AIBKWT().statementRan = nullptr;
+    QJsonObject out = Report(headless);
+    out.insert("fields", typedSheet);
+    out.insert("statements", statements);
+    result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
+    if (headless.prompts.messages.size() > before) result.exitCode = 1;
     return result;
 }
 

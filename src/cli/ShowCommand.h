@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace quiravo {
 
@@ -15,6 +17,14 @@ struct ShowOptions {
     QString password;
 };
 
+// quiravo price: the same load, then the values a clerk would type, then "Gravar (F5)".
+struct PriceOptions {
+    ShowOptions show;
+    std::optional<double> cash;                    // VlCalculado1: derives the ladder
+    QList<std::pair<QString, QString>> fields;     // other cells and the group quantities
+    bool yes = false;                              // answer questions "yes"
+};
+
 struct ShowResult {
     int exitCode = 0;   // 0 loaded, 1 not loaded (the message says why), 2 invalid options
     QByteArray output;  // the JSON object (also for exit code 1)
@@ -22,5 +32,7 @@ struct ShowResult {
 };
 
 ShowResult RunShow(const ShowOptions& options);
+// Exit code 1 when a message refused the save; the output also lists every statement.
+ShowResult RunPrice(const PriceOptions& options);
 
 }  // namespace quiravo

@@ -2,6 +2,8 @@
 //
 //   quiravo calc < case.json
 //   quiravo show --host-dir DIR --store NAME --code N [--user NAME]
+//   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
+//                 [--set FIELD=VALUE ...] [--yes]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
@@ -25,6 +27,8 @@ int Usage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
+        "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
+        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes]\n"
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
@@ -71,26 +75,36 @@ int DemoData(const QStringList& args) {
     return 0;
 }
 
-int Show(const QStringList& args) {
-    quiravo::ShowOptions options;
-    options.userName = qEnvironmentVariable("ISC_USER");
-    options.password = qEnvironmentVariable("ISC_PASSWORD");
-    for (int i = 0; i + 1 < args.size(); i += 2) {
+// show and price: the product to load; price also takes what to type and save.
+int ShowOrPrice(const QStringList& args, bool price) {
+    quiravo::PriceOptions options;
+    quiravo::ShowOptions& show = options.show;
+    show.userName = qEnvironmentVariable("ISC_USER");
+    show.password = qEnvironmentVariable("ISC_PASSWORD");
+    for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        const QString& value = args[i + 1];
+        if (price && arg == "--yes") {
+            options.yes = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return Usage();
+        const QString& value = args[++i];
         bool ok = true;
-        if (arg == "--host-dir") options.hostDir = value;
-        else if (arg == "--store") options.store = value;
-        else if (arg == "--code") options.code = value.toInt(&ok);
-        else if (arg == "--user") options.userName = value;
+        if (arg == "--host-dir") show.hostDir = value;
+        else if (arg == "--store") show.store = value;
+        else if (arg == "--code") show.code = value.toInt(&ok);
+        else if (arg == "--user") show.userName = value;
+        else if (price && arg == "--cash") options.cash = QString(value).replace(',', '.').toDouble(&ok);
+        else if (price && arg == "--set" && value.contains('='))
+            options.fields.append({value.section('=', 0, 0), value.section('=', 1)});
         else return Usage();
         if (!ok) {
-            Fail(QStringLiteral("código inválido: %1").arg(value));
+            Fail(QStringLiteral("valor inválido para %1: %2").arg(arg, value));
             return 2;
         }
     }
-    if (args.size() % 2 != 0 || options.hostDir.isEmpty() || options.store.isEmpty()) return Usage();
-    const quiravo::ShowResult result = quiravo::RunShow(options);
+    if (show.hostDir.isEmpty() || show.store.isEmpty()) return Usage();
+    const quiravo::ShowResult result = price ? quiravo::RunPrice(options) : quiravo::RunShow(show);
     if (!result.error.isEmpty()) Fail(result.error);
     std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
     return result.exitCode;
@@ -118,7 +132,8 @@ int main(int argc, char** argv) {
     try {
         if (command == "demo-data") return DemoData(args);
         if (command == "calc") return Calc();
-        if (command == "show") return Show(args);
+        if (command == "show") return ShowOrPrice(args, false);
+        if (command == "price") return ShowOrPrice(args, true);
     } catch (const std::exception& error) {
         Fail(quiravo::ExceptionMessage(error));
         return 1;

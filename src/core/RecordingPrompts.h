@@ -1,5 +1,5 @@
 // Prompts for code that runs without anyone in front of it (the command line, the
-// benchmarks): every message is recorded, questions are answered "no", dialogs cancelled.
+// benchmarks): every message is recorded, questions are answered "no" (or "yes"), dialogs cancelled.
 #pragma once
 
 #include <QStringList>
@@ -11,7 +11,8 @@ namespace quiravo {
 
 class RecordingPrompts : public Prompts {
 public:
-    explicit RecordingPrompts(bool echoToStderr = false) : echo_(echoToStderr) {}
+    explicit RecordingPrompts(bool echoToStderr = false, bool answerYes = false)
+        : echo_(echoToStderr), yes_(answerYes) {}
 
     void Message(const QString& text, MessageIcon) override {
         messages << text;
@@ -21,7 +22,7 @@ public:
     }
     bool Confirm(const QString& text) override {
         Message(text, MessageIcon::Question);
-        return false;
+        return yes_;
     }
     void Beep() override {}
     void SetBusy(bool) override {}
@@ -33,6 +34,7 @@ public:
 
 private:
     bool echo_;
+    bool yes_;
 };
 
 }  // namespace quiravo

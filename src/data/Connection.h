@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 namespace quiravo {
 
@@ -38,6 +40,10 @@ public:
     // cancelled and fails; 0 waits for ever.
     int LockTimeoutSeconds() const { return lockTimeoutSeconds_; }
     void SetLockTimeoutSeconds(int seconds) { lockTimeoutSeconds_ = seconds; }
+
+    // Called after every statement that ran, with its text and its bound values (the
+    // command line reports what a save wrote).
+    std::function<void(const QString& sql, const QList<std::pair<QString, QVariant>>& binds)> statementRan;
 
     // The attachment statements run on; throws DatabaseError when not connected.
     QSqlDatabase Database() const;

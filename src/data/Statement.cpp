@@ -106,6 +106,11 @@ Rows Statement::Run(bool wantRows) {
         db.rollback();
         throw DatabaseError(text);
     }
+    if (connection_.statementRan) {
+        QList<std::pair<QString, QVariant>> binds;
+        for (const auto& bind : binds_) binds.append(bind);
+        connection_.statementRan(sql_, binds);
+    }
     return Rows(std::move(records));
 }
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "cli/ShowCommand.h"
 #include "core/Decimal.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -234,6 +240,70 @@ TEST_F(SavingTest, SertavoaRunsTheOutOfStatePassOncePerPurchaseDate) {
     Save();
     EXPECT_EQ(window->eCodigo.text(), "1000101");
     EXPECT_EQ(prompts.beeps, 1);
+}
+
+TEST_F(SavingTest, AFailureInTheMiddleKeepsWhatWasCommittedAndTheNextSaveWorks) {
+    chain->Sql("VELDRA", R"(
+create exception bloqueado 'linha bloqueada pela auditoria';
+set term ^ ;
+create trigger produtos_bloqueio for produtos before update as
+begin
+  if (new.codigo = 6000101 and new.veldra1 is distinct from old.veldra1) then exception bloqueado;
+end^
+set term ; ^)");
+    Load(1000101);
+    Cash(100);
+    Save();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains("linha bloqueada pela auditoria"));
+    EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
+    QFile log(chain->HostFolder() + "/KWTError.log");
+    EXPECT_TRUE(log.exists());
+    // The reference, 50000 and 80000 rows were committed before the failing statement.
+    EXPECT_EQ(Calculation(1000101).size(), 1u);
+    EXPECT_EQ(Calculation(8000101).size(), 1u);
+    EXPECT_TRUE(Calculation(6000101).empty());
+    EXPECT_TRUE(Calculation(9000101).empty());
+    EXPECT_EQ(Table(9000555).size(), 1u);  // the clean-up did not run
+
+    chain->Sql("VELDRA", "drop trigger produtos_bloqueio;");
+    Load(1000101);
+    Cash(100);
+    Save();
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(Calculation(9000101).size(), 1u);
+    EXPECT_TRUE(Table(9000555).empty());
+}
+
+TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
+    PriceOptions options;
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password()};
+    options.cash = 100;
+    options.fields = {{"eQde501", "2"}, {"eNF", "40"}};
+    const ShowResult result = RunPrice(options);
+    ASSERT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    QStringList order;
+    for (const QJsonValue& statement : out["statements"].toArray()) {
+        const QJsonObject st = statement.toObject();
+        order << st["table"].toString().toLower() + " " + QString::number(st["key"].toInt());
+    }
+    EXPECT_EQ(order, (QStringList{"produtos 1000101",  // the CAT of the family
+                                  "produtos 1000101", "calculo 1000101", "produtos 5000101",
+                                  "calculo 5000101", "produtos 8000101", "calculo 8000101",
+                                  "produtos 6000101", "calculo 6000101", "produtos 7000101",
+                                  "calculo 7000101", "tabela 7000101", "produtos 9000101",
+                                  "calculo 9000101", "tabela 0"}));
+    EXPECT_EQ(out["fields"].toObject()["eNF"].toObject()["text"].toString(), "40,00");
+    EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 2);
+    EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
+
+    // A refusal: exit status 1 and the message.
+    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    const ShowResult refused = RunPrice(options);
+    EXPECT_EQ(refused.exitCode, 1);
+    options.fields = {{"lblProduto", "x"}};
+    EXPECT_EQ(RunPrice(options).exitCode, 2);
 }
 
 }  // namespace
