@@ -1,5 +1,6 @@
-// A product load, from Enter in the code field to a computed sheet, on a demo chain at
-// scale. The floor is the load's statements sent bare through QtSql in the same run.
+// A product load, from Enter in the code field to a computed sheet, and a family's save,
+// on a demo chain at scale. The floors are the same statements sent bare through QtSql in
+// the same run.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
 // QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
@@ -126,6 +127,79 @@ void BM_LoadProduct(benchmark::State& state) {
     state.counters["ratio"] = loadNs / floorNs;
 }
 BENCHMARK(BM_LoadProduct)->Unit(benchmark::kMillisecond);
+
+// "Gravar (F5)" of a reference product with its promotion-group rows. The floor replays the
+// statements the save ran, bare through QtSql, each in its own committed transaction.
+void BM_SaveFamily(benchmark::State& state) {
+    const QString host = Chain();
+    ProcessState& process = Process();
+    ReadStoreConfig(host, process);
+    const QString veldra = process.DatabasePathOfStore(QStringLiteral("VELDRA"));
+    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
+    RecordingPrompts prompts;
+    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
+    window.FormCreate();
+    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
+    window.FormActivate();
+    window.CanSave = window.CanSaveNegative = true;
+    process.CanCalc50000 = true;
+    // Codes whose last digit is 0 or 1 carry promotion-group rows in the demo data.
+    const int code = 1000010;
+    auto load = [&] {
+        window.Form().SetFocus(&window.eCodigo);
+        window.eCodigo.setText(QString::number(code));
+        KeyPress enter{Key::Enter, QStringLiteral("\r")};
+        window.eCodigo.onKeyPress(enter);
+    };
+    load();
+    QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> statements;
+    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+        statements.append({sql, binds});
+    };
+    window.btGravarClick();
+    window.AIBKWT().statementRan = nullptr;
+    if (!prompts.messages.isEmpty()) state.SkipWithError(qPrintable(prompts.messages.last()));
+
+    double floorNs = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("save-floor"));
+        db.setDatabaseName(veldra);
+        db.setUserName(user);
+        db.setPassword(password);
+        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+        const int rounds = 30;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            for (const auto& [sql, binds] : statements) {
+                db.transaction();
+                QSqlQuery query(db);
+                query.prepare(sql);
+                for (const auto& [name, value] : binds) query.bindValue(QLatin1Char(':') + name, value);
+                query.exec();
+                db.commit();
+            }
+        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("save-floor"));
+
+    std::size_t saves = 0;
+    double saveNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        load();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        window.btGravarClick();
+        saveNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        ++saves;
+    }
+    saveNs /= saves;
+    state.counters["statements"] = statements.size();
+    state.counters["save_ms"] = saveNs / 1e6;
+    state.counters["floor_ms"] = floorNs / 1e6;
+    state.counters["ratio"] = saveNs / floorNs;
+}
+BENCHMARK(BM_SaveFamily)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
