@@ -240,6 +240,16 @@ TEST_F(SavingTest, SertavoaRunsTheOutOfStatePassOncePerPurchaseDate) {
     Save();
     EXPECT_EQ(window->eCodigo.text(), "1000101");
     EXPECT_EQ(prompts.beeps, 1);
+
+    // CST PIS "02": no pass, but the flag is set all the same.
+    chain->Sql("SERTAVO", "update produtos set cst_pis = '02' where codigo = 1000101;");
+    Load(1000101);
+    window->Form().SetFocus(&window->Sheet.eDataEntrada);
+    EXPECT_FALSE(window->SavePassDone);
+    Save();
+    EXPECT_TRUE(window->SavePassDone);
+    EXPECT_EQ(window->eCodigo.text(), "1000101");
+    EXPECT_EQ(prompts.beeps, 2);
 }
 
 TEST_F(SavingTest, AFailureInTheMiddleKeepsWhatWasCommittedAndTheNextSaveWorks) {
