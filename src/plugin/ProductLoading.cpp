@@ -126,7 +126,7 @@ void TFormPrincipal::eDataEnter() {
     }
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
-        ShowLastCalculationUser();
+        ShowLastCalculation();
         ShowHeadStorePrices();
         process.DefaultEntryIcms = 6;
     }
@@ -138,7 +138,7 @@ void TFormPrincipal::eDataEnter() {
         return;
     }
     if (!process.BatchActive) ShowOriginHint();
-    LoadLastCalculation();
+    ReloadLastCalculation();
     if (Sheet.eRodape.checked()) {
         HideStatus();
         ShowStoreHistory();

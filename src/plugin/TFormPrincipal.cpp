@@ -271,9 +271,6 @@ void TFormPrincipal::ApplyPromotionLock() {
 void TFormPrincipal::ClearFooter() {}
 void TFormPrincipal::EnableGroupPanel() {}
 void TFormPrincipal::LoadPromotionGroups() {}
-void TFormPrincipal::ShowLastCalculationUser() {}
-void TFormPrincipal::ShowHeadStorePrices() {}
-void TFormPrincipal::LoadLastCalculation() {}
 void TFormPrincipal::ShowOriginHint() {}
 void TFormPrincipal::ShowStoreHistory() {}
 void TFormPrincipal::ClearGroupPanel() {}

@@ -64,6 +64,17 @@ public:
     void btGravarClick();
     void SaveCalculation();
 
+    // --- previous prices and calculation records -------------------------------------
+    // Copies the current prices of a family (a reference code) or of one group row into
+    // preco_anterior, before a batch run overwrites them.
+    void SavePreviousPrices(int code);
+    // "Último Cálculo: " and who calculated the product last, from log_calculo.
+    void ShowLastCalculation();
+    // The head store's prices and margin of the product, beside the sheet.
+    void ShowHeadStorePrices();
+    // Refills the sheet's purchase and tax inputs from the family's last calculation.
+    void ReloadLastCalculation();
+
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
@@ -167,9 +178,6 @@ private:
     // the load calls them in its order.
     void EnableGroupPanel();
     void LoadPromotionGroups();
-    void ShowLastCalculationUser();
-    void ShowHeadStorePrices();
-    void LoadLastCalculation();
     void ShowOriginHint();
     void ShowStoreHistory();
 

@@ -32,6 +32,7 @@ protected:
         window->FormCreate();
         window->Start("Quiravo Painel", 1, chain->Path("OLIRA"), test::TestChain::User(),
                       test::TestChain::Password());
+        window->FormActivate();
         window->Run([&] {
             window->Form().SetFocus(&window->eCodigo);
             window->eCodigo.setText("1000101");
