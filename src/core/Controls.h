@@ -94,6 +94,7 @@ public:
     std::function<void()> onClick;
     std::function<void()> onChange;
     std::function<void(KeyPress&)> onKeyPress;
+    std::function<void()> onMouseDown;
 
 signals:
     void changed();

@@ -47,6 +47,17 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Label106(form_.Add(QStringLiteral("Label106"), ControlKind::Label)),
       Label118(form_.Add(QStringLiteral("Label118"), ControlKind::Label)),
       Label121(form_.Add(QStringLiteral("Label121"), ControlKind::Label)),
+      cb50000(form_.Add(QStringLiteral("cb50000"), ControlKind::Check)),
+      cb60000(form_.Add(QStringLiteral("cb60000"), ControlKind::Check)),
+      cb70000(form_.Add(QStringLiteral("cb70000"), ControlKind::Check)),
+      cb80000(form_.Add(QStringLiteral("cb80000"), ControlKind::Check)),
+      cb90000(form_.Add(QStringLiteral("cb90000"), ControlKind::Check)),
+      eVlr50(form_.Add(QStringLiteral("eVlr50"), ControlKind::Edit)),
+      eVlr60(form_.Add(QStringLiteral("eVlr60"), ControlKind::Edit)),
+      eVlr602(form_.Add(QStringLiteral("eVlr602"), ControlKind::Edit)),
+      eVlr70(form_.Add(QStringLiteral("eVlr70"), ControlKind::Edit)),
+      eVlr80(form_.Add(QStringLiteral("eVlr80"), ControlKind::Edit)),
+      eVlr90(form_.Add(QStringLiteral("eVlr90"), ControlKind::Edit)),
       Sheet(form_),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
@@ -81,11 +92,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
-    for (Control* quantity : {&eQde501, &eQde502, &eQde503, &eQde60, &eQde701, &eQde702, &eQde703,
-                              &eQde704, &eQde80}) {
-        quantity->setText(QStringLiteral("0"));
-        quantity->setAlignRight(true);
-    }
+    WirePromotionPanel();
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
@@ -269,11 +276,8 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoComissao.setEnabled(enabled);
 }
 void TFormPrincipal::ClearFooter() {}
-void TFormPrincipal::EnableGroupPanel() {}
-void TFormPrincipal::LoadPromotionGroups() {}
 void TFormPrincipal::ShowOriginHint() {}
 void TFormPrincipal::ShowStoreHistory() {}
-void TFormPrincipal::ClearGroupPanel() {}
 void TFormPrincipal::Button5Click() {}
 
 }  // namespace quiravo

@@ -5,7 +5,9 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "core/FormModel.h"
 #include "core/HostEnvironment.h"
@@ -63,6 +65,26 @@ public:
     // the calculation record to the selected store.
     void btGravarClick();
     void SaveCalculation();
+
+    // --- the promotion-group panel -----------------------------------------------------
+    // One group of the panel: its box, link label, price displays and quantity edits.
+    struct PromotionGroup {
+        const char* label;  // "50000" .. "90000"
+        Control* box;
+        Control* link;
+        std::vector<Control*> displays;
+        std::vector<Control*> quantities;  // the edits, in the panel
+        const char* statusSuffix;
+    };
+    void LoadPromotionGroups();
+    bool IsInPromotionTable(int code);
+    void GroupBoxClick(int group);
+    void UpdateGroupQuantities(int code, const Quantities& quantities);
+    void ClearGroupPanel();
+    void EnableGroupPanel();
+    // For the batch run: marks a product's Tabela row, or removes it.
+    void MarkBatchRow(int code, int referenceCode);
+    void DeletePromotionRow(int code);
 
     // --- previous prices and calculation records -------------------------------------
     // Copies the current prices of a family (a reference code) or of one group row into
@@ -157,6 +179,17 @@ public:
     Control& Label106;
     Control& Label118;
     Control& Label121;
+    Control& cb50000;
+    Control& cb60000;
+    Control& cb70000;
+    Control& cb80000;
+    Control& cb90000;
+    Control& eVlr50;
+    Control& eVlr60;
+    Control& eVlr602;
+    Control& eVlr70;
+    Control& eVlr80;
+    Control& eVlr90;
 
     // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
@@ -172,12 +205,12 @@ private:
     // database; all or nothing.
     void ReadSupportValues();
     void ClearFooter();
-    void ClearGroupPanel();
     void Button5Click();
+    void WirePromotionPanel();
+    Quantities GroupQuantities(int group) const;
+    std::array<PromotionGroup, 5> groups_;
     // Workflows of the promotion panel, previous prices, origin hints and the footer;
     // the load calls them in its order.
-    void EnableGroupPanel();
-    void LoadPromotionGroups();
     void ShowOriginHint();
     void ShowStoreHistory();
 

@@ -1,0 +1,269 @@
+// The promotion-group panel: a reference product's rows in the 50000 .. 90000 groups,
+// whether each is in the promotion price table (Tabela), and their quantities.
+#include "core/Decimal.h"
+#include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "data/StoreRegistry.h"
+#include "plugin/TFormPrincipal.h"
+
+namespace quiravo {
+namespace {
+
+enum { k50, k60, k70, k80, k90 };
+
+int CodeOf(const Control& label) {
+    bool ok = false;
+    const int code = label.text().trimmed().toInt(&ok);
+    return ok ? code : 0;
+}
+
+int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+
+long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
+
+}  // namespace
+
+void TFormPrincipal::WirePromotionPanel() {
+    groups_ = {{
+        {"50000", &cb50000, &Label84, {&eVlr50}, {&eQde501, &eQde502, &eQde503}, " da tabela 50.000"},
+        {"60000", &cb60000, &Label90, {&eVlr60, &eVlr602}, {&eQde60}, " da tabela 60 000"},
+        {"70000", &cb70000, &Label106, {&eVlr70}, {&eQde701, &eQde702, &eQde703, &eQde704}, " da tabela 70 000"},
+        {"80000", &cb80000, &Label118, {&eVlr80}, {&eQde80}, " da tabela 80 000"},
+        {"90000", &cb90000, &Label121, {&eVlr90}, {}, " da tabela 90 000"},
+    }};
+    for (int g = 0; g < 5; ++g) {
+        PromotionGroup& group = groups_[g];
+        group.box->setText(QString::fromLatin1(group.label));
+        group.box->onClick = [this, g] { GroupBoxClick(g); };
+        group.box->onMouseDown = [this] { GroupWritesArmed = true; };
+        group.link->setText(QStringLiteral("0000000"));
+        // The link label opens its product: into the code field, Enter loads it.
+        group.link->onClick = [this, link = group.link] {
+            eCodigo.setText(link->text());
+            form_.SetFocus(&eCodigo);
+        };
+        for (Control* display : group.displays) {
+            display->setAlignRight(true);
+            display->setReadOnly(true);
+            display->setTabStop(false);
+            Sheet.Write(*display, 0);
+        }
+        for (Control* quantity : group.quantities) {
+            quantity->setText(QStringLiteral("0"));
+            quantity->setAlignRight(true);
+        }
+    }
+    // Leaving a group's last quantity writes the group's four quantities.
+    const std::pair<Control*, int> lastEdits[] = {{&eQde503, k50}, {&eQde60, k60}, {&eQde704, k70}, {&eQde80, k80}};
+    for (const auto& [edit, g] : lastEdits)
+        edit->onExit = [this, g] { UpdateGroupQuantities(CodeOf(*groups_[g].link), GroupQuantities(g)); };
+    // Enter walks the quantities, skipping disabled edits, and ends in the date.
+    auto firstEnabled = [this](std::initializer_list<Control*> candidates) -> Control* {
+        for (Control* c : candidates)
+            if (c->enabled()) return c;
+        return &Sheet.eData;
+    };
+    const std::vector<std::pair<Control*, std::function<Control*()>>> chain = {
+        {&eQde501, [this] { return &eQde502; }},
+        {&eQde502, [this] { return &eQde503; }},
+        {&eQde503, [=, this] { return firstEnabled({&eQde60, &eQde701, &eQde80}); }},
+        {&eQde60, [=, this] { return firstEnabled({&eQde701, &eQde80}); }},
+        {&eQde701, [this] { return &eQde702; }},
+        {&eQde702, [this] { return &eQde703; }},
+        {&eQde703, [this] { return &eQde704; }},
+        {&eQde704, [=, this] { return firstEnabled({&eQde80}); }},
+        {&eQde80, [this] { return &Sheet.eData; }},
+    };
+    for (const auto& [edit, next] : chain)
+        edit->onKeyPress = [this, next = next](KeyPress& key) {
+            if (key.key == Key::Enter) form_.SetFocus(next());
+            // Whole numbers only.
+            else if (key.text.size() == 1 && key.text[0].isPrint() && !key.text[0].isDigit()) key.dropped = true;
+        };
+}
+
+Quantities TFormPrincipal::GroupQuantities(int g) const {
+    switch (g) {
+        case k50: return {Whole(eQde501), Whole(eQde502), Whole(eQde503), Whole(eQde503)};
+        case k60: return {Whole(eQde60), Whole(eQde60), Whole(eQde60), Whole(eQde60)};
+        case k70: return {Whole(eQde701), Whole(eQde702), Whole(eQde703), Whole(eQde704)};
+        case k80: return {Whole(eQde80), Whole(eQde80), Whole(eQde80), Whole(eQde80)};
+        default: return {0, 0, 0, 0};
+    }
+}
+
+bool TFormPrincipal::IsInPromotionTable(int code) {
+    const Rows rows = Statement(connection_, QStringLiteral(
+                                    "select count(*) from Tabela where Codigo = :Codigo and Promocao in "
+                                    "('50000', '60000', '70000', '80000', '90000')"))
+                          .Bind("Codigo", code)
+                          .Select();
+    return rows[0].value(0).toInt() > 0;
+}
+
+void TFormPrincipal::LoadPromotionGroups() {
+    const Rows rows = Statement(connection_, QStringLiteral(
+                                    "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, Quant3, "
+                                    "Quant4, Estoque_Atual from Produtos where Codigo_Referencia = :Referencia"))
+                          .Bind("Referencia", CodeOf(lblCodigo))
+                          .Select();
+    // Setting the boxes here writes nothing.
+    GroupWritesArmed = false;
+    // A group without a product of this family shows "0": a link left from the product
+    // loaded before would put that product's row into this one's promotions.
+    for (PromotionGroup& group : groups_) {
+        group.link->setText(QStringLiteral("0"));
+        for (Control* display : group.displays) Sheet.Write(*display, 0);
+        for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
+    }
+    for (const QSqlRecord& row : rows) {
+        const int code = row.value(0).toInt();
+        ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(code));
+        if (code < 5000000) {
+            Label15.setText(FormatDecimal(row.value(9).toDouble(), 0, true));
+            continue;
+        }
+        const int g = std::min(code / 1000000 - 5, 4);
+        PromotionGroup& group = groups_[g];
+        group.box->setChecked(IsInPromotionTable(code));
+        group.link->setText(QString::number(code));
+        Sheet.Write(*group.displays[0], row.value(1).toDouble());
+        if (g == k60) Sheet.Write(eVlr602, row.value(2).toDouble());
+        for (std::size_t i = 0; i < group.quantities.size(); ++i)
+            group.quantities[i]->setText(QString::number(row.value(5 + static_cast<int>(i)).toInt()));
+        const bool on = group.box->checked();
+        if (on && (g == k50 || g == k70)) group.link->setEnabled(true);
+        for (Control* display : group.displays) display->setEnabled(on);
+        for (Control* quantity : group.quantities) quantity->setEnabled(on);
+    }
+    HideStatus();
+}
+
+void TFormPrincipal::GroupBoxClick(int g) {
+    if (!GroupWritesArmed) return;
+    PromotionGroup& group = groups_[g];
+    if (g == k80 && cb80000.checked() && Cents(eVlr50) > Cents(eVlr80)) {
+        prompts_.Message(QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"), MessageIcon::Error);
+        cb80000.setChecked(false);  // its clearing path
+        return;
+    }
+    ShowStatus(QStringLiteral("Gravando dados na loja ") + Process().CurrentStoreName +
+               QString::fromLatin1(group.statusSuffix));
+    const bool linked = group.link->text().size() == 7;
+    if (group.box->checked() && linked) {
+        const Rows rows = Statement(connection_, QStringLiteral(
+                                        "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, "
+                                        "Quant3, Quant4, Codigo_Referencia from Produtos where Codigo = :Codigo"))
+                              .Bind("Codigo", CodeOf(*group.link))
+                              .Select();
+        if (!rows.empty()) {
+            const QSqlRecord& r = rows[0];
+            Statement insert(connection_, QStringLiteral(
+                "insert into Tabela (Codigo, Valor1, Valor2, Valor3, Valor4, Quant1, Quant2, Quant3, "
+                "Quant4, CodRef, Promocao, loja) values (:Codigo, :Valor1, :Valor2, :Valor3, :Valor4, "
+                ":Quant1, :Quant2, :Quant3, :Quant4, :CodRef, :Promocao, :loja)"));
+            insert.Bind("Codigo", r.value(0));
+            for (int i = 0; i < 4; ++i) {
+                insert.Bind(QStringLiteral("Valor%1").arg(i + 1), r.value(1 + i));
+                insert.Bind(QStringLiteral("Quant%1").arg(i + 1), r.value(5 + i));
+            }
+            insert.Bind("CodRef", r.value(9))
+                .Bind("Promocao", QString::fromLatin1(group.label))
+                .Bind("loja", QStringLiteral("DORNAVA"))
+                .Execute();
+        }
+        for (Control* display : group.displays) display->setEnabled(true);
+        for (Control* quantity : group.quantities) quantity->setEnabled(true);
+        if (g == k50) {
+            Label84.setEnabled(true);
+            cb80000.setEnabled(true);
+            // The 80000 row follows the 50000 row when its price is not below it.
+            if (Cents(eVlr50) <= Cents(eVlr80)) cb80000.setChecked(true);
+        }
+    } else {
+        const bool with80 = g == k60 && Label118.text().size() == 7;
+        try {
+            Statement remove(connection_, with80
+                                              ? QStringLiteral("delete from Tabela where Codigo in (:Codigo, :Codigo80)")
+                                              : QStringLiteral("delete from Tabela where Codigo = :Codigo"));
+            remove.Bind("Codigo", CodeOf(*group.link));
+            if (with80) remove.Bind("Codigo80", CodeOf(Label118));
+            remove.Execute();
+        } catch (...) {
+            // Taking a row out of the table never stops the window.
+        }
+        if (with80) cb80000.setChecked(false);
+        for (Control* display : group.displays) display->setEnabled(false);
+        for (Control* quantity : group.quantities) quantity->setEnabled(false);
+        if (g == k50) {
+            cb80000.setChecked(false);
+            cb80000.setEnabled(false);
+        }
+    }
+    if (g == k80) cb80000.setEnabled(false);
+    HideStatus();
+}
+
+void TFormPrincipal::UpdateGroupQuantities(int code, const Quantities& q) {
+    Label8.setText(QStringLiteral("Atualizando o Código:  ") + QString::number(code));
+    prompts_.ProcessPendingEvents();
+    const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
+    if (connection_.DatabaseName().toLower() == headStore.toLower()) {
+        Statement(connection_, QStringLiteral("execute procedure produtos_atualiza_quant :Codigo, :Q1, :Q2, :Q3, :Q4"))
+            .Bind("Codigo", code).Bind("Q1", q[0]).Bind("Q2", q[1]).Bind("Q3", q[2]).Bind("Q4", q[3])
+            .Execute();
+    } else {
+        Statement(connection_, QStringLiteral(
+                      "update produtos set quant1 = :pQuant1, quant2 = :pQuant2, quant3 = :pQuant3, "
+                      "quant4 = :pQuant4 where codigo = :pCodigo"))
+            .Bind("pQuant1", q[0]).Bind("pQuant2", q[1]).Bind("pQuant3", q[2]).Bind("pQuant4", q[3])
+            .Bind("pCodigo", code)
+            .Execute();
+    }
+    Label8.setText(QString());
+}
+
+void TFormPrincipal::ClearGroupPanel() {
+    for (int g = 0; g < 5; ++g) {
+        PromotionGroup& group = groups_[g];
+        group.box->setChecked(false);
+        GroupBoxClick(g);
+        group.box->setEnabled(false);
+        group.link->setEnabled(false);
+    }
+    for (const PromotionGroup& group : groups_) {
+        for (Control* display : group.displays) display->setEnabled(false);
+        for (Control* quantity : group.quantities) quantity->setEnabled(false);
+    }
+}
+
+void TFormPrincipal::EnableGroupPanel() {
+    GroupWritesArmed = false;
+    for (const PromotionGroup& group : groups_) {
+        for (Control* display : group.displays) display->setEnabled(true);
+        for (Control* quantity : group.quantities) quantity->setEnabled(true);
+        group.link->setEnabled(true);
+        if (group.box != &cb80000) group.box->setEnabled(true);
+    }
+}
+
+void TFormPrincipal::MarkBatchRow(int code, int referenceCode) {
+    QString label;
+    if (code >= 5000000 && code <= 9999999) label = GroupLabelOf(code);
+    else if (code == referenceCode) label = QStringLiteral("INDICAR");
+    Statement(connection_, QStringLiteral(
+                  "update or insert into Tabela (codigo, codref, promocao, loja, titulo) values (:codigo, "
+                  ":codref, :promocao, :loja, :titulo) matching (codigo)"))
+        .Bind("codigo", code)
+        .Bind("codref", referenceCode)
+        .Bind("promocao", label)
+        .Bind("loja", QStringLiteral("DORNAVA"))
+        .Bind("titulo", QStringLiteral("CALCULO EM LOTE"))
+        .Execute();
+}
+
+void TFormPrincipal::DeletePromotionRow(int code) {
+    Statement(connection_, QStringLiteral(" Delete from tabela where codigo = :codigo ")).Bind("codigo", code).Execute();
+}
+
+}  // namespace quiravo

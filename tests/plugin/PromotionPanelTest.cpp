@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "data/ErpTables.h"
+#include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "plugin/TFormPrincipal.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestChain.h"
+
+namespace quiravo {
+namespace {
+
+const char* const kFamily = R"(
+insert into produtos (codigo, codigo_referencia, nome, veldra1, estoque_atual, calc_auto)
+  values (1000101, 1000101, 'RETROVISOR', 20, 1234567, 'SIM');
+insert into produtos (codigo, codigo_referencia, nome, veldra1, veldra2, quant1, quant2, quant3, quant4)
+  values (5000101, 1000101, 'RETROVISOR', 12.344, 13, 2, 4, 6, 8);
+insert into produtos (codigo, codigo_referencia, nome, veldra1, veldra2, quant1)
+  values (6000101, 1000101, 'RETROVISOR', 11, 11.5, 3);
+insert into produtos (codigo, codigo_referencia, nome, veldra1, quant1)
+  values (8000101, 1000101, 'RETROVISOR', 12.34, 5);
+insert into tabela (codigo, codref, promocao) values (6000101, 1000101, '60000');
+)";
+
+class PromotionPanelTest : public test::ChainTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        if (HasFatalFailure()) return;
+        Process() = ProcessState();
+        for (const char* store : {"VELDRA", "OLIRA"}) chain->Sql(store, kFamily);
+        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
+        window->FormCreate();
+        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
+                      test::TestChain::Password());
+        window->FormActivate();
+        Load();
+    }
+    void Load() {
+        window->Run([&] {
+            window->Form().SetFocus(&window->eCodigo);
+            window->eCodigo.setText("1000101");
+            KeyPress enter{Key::Enter, QStringLiteral("\r")};
+            window->eCodigo.onKeyPress(enter);
+        });
+        ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
+    }
+    // A click as the user makes it: the mouse goes down on the box, then it toggles.
+    void Click(Control& box) {
+        window->Run([&] {
+            box.onMouseDown();
+            box.setChecked(!box.checked());
+        });
+    }
+    int Rows(int code) { return static_cast<int>(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).size()); }
+
+    test::ScriptedPrompts prompts;
+    std::unique_ptr<TFormPrincipal> window;
+};
+
+TEST_F(PromotionPanelTest, TheLoadFillsThePanelAndWritesNothing) {
+    EXPECT_TRUE(window->cb60000.checked());
+    EXPECT_FALSE(window->cb50000.checked());
+    EXPECT_EQ(window->Label84.text(), "5000101");
+    EXPECT_EQ(window->Label121.text(), "0");  // no 90000 product in this family
+    EXPECT_EQ(window->eVlr50.text(), "12,34");
+    EXPECT_EQ(window->eVlr602.text(), "11,50");
+    EXPECT_EQ(window->eQde503.text(), "6");
+    EXPECT_TRUE(window->eQde60.enabled());
+    EXPECT_FALSE(window->eQde501.enabled());
+    EXPECT_EQ(window->Label15.text(), "1.234.567");
+    EXPECT_EQ(Rows(5000101), 0);
+    EXPECT_EQ(Rows(6000101), 1);
+}
+
+TEST_F(PromotionPanelTest, Ticking50000BringsThe80000RowAlongWhenItsPriceIsNotBelow) {
+    Click(window->cb50000);
+    EXPECT_EQ(Rows(5000101), 1);
+    EXPECT_TRUE(window->cb80000.checked());  // 12.344 and 12.34 are both 12,34
+    EXPECT_EQ(Rows(8000101), 1);
+    EXPECT_FALSE(window->cb80000.enabled());
+    const Row row = SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", 5000101)[0];
+    EXPECT_EQ(row.Text("Promocao"), "50000");
+    EXPECT_EQ(row.Text("Loja"), "DORNAVA");
+    EXPECT_EQ(row.Int("Quant4"), 8);
+    EXPECT_EQ(row.Int("CodRef"), 1000101);
+
+    // Clearing 60000 while 80000 is checked removes both rows.
+    Click(window->cb60000);
+    EXPECT_EQ(Rows(6000101), 0);
+    EXPECT_EQ(Rows(8000101), 0);
+    EXPECT_FALSE(window->cb80000.checked());
+    EXPECT_FALSE(window->eQde60.enabled());
+}
+
+TEST_F(PromotionPanelTest, The80000RowMayNotCostLessThanThe50000Row) {
+    chain->Sql("VELDRA", "update produtos set veldra1 = 12.33 where codigo = 8000101;");
+    Load();
+    Click(window->cb50000);
+    EXPECT_FALSE(window->cb80000.checked());
+    EXPECT_TRUE(window->cb80000.enabled());  // only enabled
+    Click(window->cb80000);
+    EXPECT_EQ(prompts.messages.last(), "O valor da 80.000 não pode ser inferior ao valor da 50.000");
+    EXPECT_FALSE(window->cb80000.checked());
+    EXPECT_FALSE(window->cb80000.enabled());
+    EXPECT_EQ(Rows(8000101), 0);
+}
+
+TEST_F(PromotionPanelTest, AGroupWithoutAProductTakesTheClearingPath) {
+    // The family loaded before had a 90000 product; this one has none.
+    chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome) values (2000202, 2000202, 'OUTRO');"
+                         "insert into produtos (codigo, codigo_referencia, nome) values (9000202, 2000202, 'OUTRO');");
+    window->Run([&] {
+        window->Form().SetFocus(&window->eCodigo);
+        window->eCodigo.setText("2000202");
+        KeyPress enter{Key::Enter, QStringLiteral("\r")};
+        window->eCodigo.onKeyPress(enter);
+    });
+    EXPECT_EQ(window->Label121.text(), "9000202");
+    Load();
+    chain->Sql("VELDRA", "insert into tabela (codigo, promocao) values (0, 'NULO');");
+    Click(window->cb90000);
+    EXPECT_TRUE(window->cb90000.checked());
+    EXPECT_EQ(Rows(0), 0);
+    EXPECT_EQ(Rows(9000202), 0);
+    EXPECT_FALSE(window->eVlr90.enabled());
+}
+
+TEST_F(PromotionPanelTest, QuantitiesAreWrittenWhenTheGroupsLastEditIsLeft) {
+    auto quantities = [&](int code) {
+        const Row row = *ReadProduct(window->AIBKWT(), code);
+        return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"), row.Int("Quant4")};
+    };
+    Click(window->cb50000);
+    window->eQde501.setText("10");
+    window->Form().SetFocus(&window->eQde501);
+    window->Form().SetFocus(&window->eQde502);  // leaving 501 writes nothing
+    EXPECT_EQ(quantities(5000101), (std::vector<int>{2, 4, 6, 8}));
+    window->eQde503.setText("30");
+    window->Form().SetFocus(&window->eQde503);
+    KeyPress enter{Key::Enter, QStringLiteral("\r")};
+    window->Run([&] { window->eQde503.onKeyPress(enter); });  // on to eQde60, the first enabled
+    EXPECT_EQ(window->Form().FocusedName(), "eQde60");
+    EXPECT_EQ(quantities(5000101), (std::vector<int>{10, 4, 30, 30}));  // the head store's procedure
+
+    // Another store: the direct update.
+    window->Form().SetFocus(&window->eLojas);
+    window->eLojas.setItemIndex(5);
+    window->Run([&] { window->eLojas.click(); });
+    Load();
+    window->Form().SetFocus(&window->eQde60);
+    window->eQde60.setText("7");
+    window->Run([&] { window->Form().SetFocus(&window->Sheet.eNF); });
+    EXPECT_EQ(quantities(6000101), (std::vector<int>{7, 7, 7, 7}));
+}
+
+TEST_F(PromotionPanelTest, TheBatchMarksAndRemovesRows) {
+    window->MarkBatchRow(1000101, 1000101);
+    window->MarkBatchRow(2000101, 1000101);
+    window->MarkBatchRow(7000101, 1000101);
+    auto promotion = [&](int code) { return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).at(0).Text("Promocao"); };
+    EXPECT_EQ(promotion(1000101), "INDICAR");
+    EXPECT_EQ(promotion(2000101), "");
+    EXPECT_EQ(promotion(7000101), "70000");
+    EXPECT_EQ(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", 7000101)[0].Text("Titulo"), "CALCULO EM LOTE");
+    window->DeletePromotionRow(7000101);
+    EXPECT_EQ(Rows(7000101), 0);
+}
+
+}  // namespace
+}  // namespace quiravo
