@@ -176,6 +176,11 @@ Key KeyOf(const QKeyEvent& event) {
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (Control* control = ControlFor(widget); control && control->onMouseDown)
+            Guarded(errors_, [&] { control->onMouseDown(); });
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(widget)) {
         // Some labels act as links (the product's code and name).
         if (Control* control = ControlFor(widget); control && control->onClick)

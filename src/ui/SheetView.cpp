@@ -158,9 +158,56 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     auto* headStoreMargin = new QLabel(prices);
     headStoreMargin->setObjectName(QStringLiteral("LabelLucroVeldra"));
     grid->addWidget(headStoreMargin, row++, 0, 1, 5);
+    grid->addWidget(BuildPromotionPanel(*prices), row++, 0, 1, 6);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(5, 1);
     layout->addWidget(prices, 1);
+}
+
+QWidget* BuildPromotionPanel(QWidget& parent) {
+    auto* box = new QGroupBox(QStringLiteral("Promoções"), &parent);
+    auto* grid = new QGridLayout(box);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    grid->setContentsMargins(8, 6, 8, 6);
+    const char* const headings[] = {"Tabela", "Código", "Valor", "Quantidades"};
+    for (int c = 0; c < 4; ++c) grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 0, c == 3 ? 4 : c);
+    struct Row {
+        const char* box;
+        const char* link;
+        std::vector<const char*> values;
+        std::vector<const char*> quantities;
+    };
+    const Row rows[] = {{"cb50000", "Label84", {"eVlr50"}, {"eQde501", "eQde502", "eQde503"}},
+                        {"cb60000", "Label90", {"eVlr60", "eVlr602"}, {"eQde60"}},
+                        {"cb70000", "Label106", {"eVlr70"}, {"eQde701", "eQde702", "eQde703", "eQde704"}},
+                        {"cb80000", "Label118", {"eVlr80"}, {"eQde80"}},
+                        {"cb90000", "Label121", {"eVlr90"}, {}}};
+    int r = 1;
+    for (const Row& row : rows) {
+        auto* check = new QCheckBox(box);
+        check->setObjectName(QString::fromLatin1(row.box));
+        grid->addWidget(check, r, 0);
+        auto* link = new QLabel(box);
+        link->setObjectName(QString::fromLatin1(row.link));
+        link->setCursor(Qt::PointingHandCursor);
+        grid->addWidget(link, r, 1);
+        int c = 2;
+        for (const char* value : row.values) {
+            auto* edit = new NumericEdit(QString::fromLatin1(value), box);
+            edit->setFixedWidth(70);
+            grid->addWidget(edit, r, c++);
+        }
+        c = 4;
+        for (const char* quantity : row.quantities) {
+            auto* edit = new NumericEdit(QString::fromLatin1(quantity), box);
+            edit->setFixedWidth(40);
+            grid->addWidget(edit, r, c++);
+        }
+        ++r;
+    }
+    grid->setColumnStretch(8, 1);
+    return box;
 }
 
 QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& s) {

@@ -11,6 +11,8 @@ class PricingSheet;
 
 // Fills `area` with one widget per cell of the sheet, named as its control.
 void BuildSheetView(QWidget& area, const PricingSheet& sheet);
+// The promotion-group panel: a row per group with its box, code, prices and quantities.
+QWidget* BuildPromotionPanel(QWidget& parent);
 // The option boxes and the "Calcular" button, for the row under the sheet.
 QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& sheet);
 
