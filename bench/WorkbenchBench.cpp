@@ -75,53 +75,60 @@ void BM_LoadProduct(benchmark::State& state) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pick(1000001, 1000000 + Products());
 
-    // Floor: the product query, bare: prepare, bind, execute, read, commit.
+    RecordingPrompts prompts;
+    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
+    window.FormCreate();
+    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
+    window.FormActivate();
+    auto load = [&](int code) {
+        window.Form().SetFocus(&window.eCodigo);
+        window.eCodigo.setText(QString::number(code));
+        KeyPress enter{Key::Enter, QStringLiteral("\r")};
+        window.eCodigo.onKeyPress(enter);
+    };
+    // Floor: the statements one load runs, replayed bare through QtSql: prepare, bind,
+    // execute, read every row, commit.
+    QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> statements;
+    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+        statements.append({sql, binds});
+    };
+    load(pick(rng));
+    window.AIBKWT().statementRan = nullptr;
+    double floorNs = 0;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("floor"));
         db.setDatabaseName(veldra);
         db.setUserName(user);
         db.setPassword(password);
         if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
-    }
-    const int floorRounds = 300;
-    double floorNs = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("floor"));
+        const int rounds = 200;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < floorRounds; ++i) {
-            db.transaction();
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            query.prepare(ProductQuerySql());
-            query.bindValue(QStringLiteral(":Codigo"), pick(rng));
-            query.exec();
-            while (query.next()) benchmark::DoNotOptimize(query.record());
-            query.finish();
-            db.commit();
-        }
-        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                  floorRounds;
+        for (int i = 0; i < rounds; ++i)
+            for (const auto& [sql, binds] : statements) {
+                db.transaction();
+                QSqlQuery query(db);
+                query.setForwardOnly(true);
+                query.prepare(sql);
+                for (const auto& [name, value] : binds) query.bindValue(QLatin1Char(':') + name, value);
+                query.exec();
+                while (query.next()) benchmark::DoNotOptimize(query.record());
+                query.finish();
+                db.commit();
+            }
+        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
-
-    RecordingPrompts prompts;
-    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
-    window.FormCreate();
-    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
-    window.FormActivate();
     std::size_t loads = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        window.Form().SetFocus(&window.eCodigo);
-        window.eCodigo.setText(QString::number(pick(rng)));
-        KeyPress enter{Key::Enter, QStringLiteral("\r")};
-        window.eCodigo.onKeyPress(enter);
+        load(pick(rng));
         benchmark::DoNotOptimize(window.Sheet.eLucro.text());
         ++loads;
     }
     const double loadNs =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / loads;
     if (!window.GroupWritesArmed) state.SkipWithError(qPrintable(prompts.messages.value(prompts.messages.size() - 1)));
+    state.counters["statements"] = statements.size();
     state.counters["load_ms"] = loadNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
     state.counters["ratio"] = loadNs / floorNs;
