@@ -127,6 +127,19 @@ TEST_F(PromotionPanelTest, AGroupWithoutAProductTakesTheClearingPath) {
 }
 
 TEST_F(PromotionPanelTest, QuantitiesAreWrittenWhenTheGroupsLastEditIsLeft) {
+    // The head store's procedure leaves a mark, so that its path can be told apart.
+    for (const char* store : {"VELDRA", "OLIRA"})
+        chain->Sql(store, R"(
+set term ^ ;
+alter procedure produtos_atualiza_quant (codigo integer, quant1 integer, quant2 integer,
+  quant3 integer, quant4 integer)
+as
+begin
+  update produtos set quant1 = :quant1, quant2 = :quant2, quant3 = :quant3, quant4 = :quant4,
+    novidades = 'PROCEDIMENTO' where codigo = :codigo;
+end^
+set term ; ^)");
+    auto marked = [&](int code) { return ReadProduct(window->AIBKWT(), code)->Text("Novidades") == "PROCEDIMENTO"; };
     auto quantities = [&](int code) {
         const Row row = *ReadProduct(window->AIBKWT(), code);
         return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"), row.Int("Quant4")};
@@ -141,7 +154,8 @@ TEST_F(PromotionPanelTest, QuantitiesAreWrittenWhenTheGroupsLastEditIsLeft) {
     KeyPress enter{Key::Enter, QStringLiteral("\r")};
     window->Run([&] { window->eQde503.onKeyPress(enter); });  // on to eQde60, the first enabled
     EXPECT_EQ(window->Form().FocusedName(), "eQde60");
-    EXPECT_EQ(quantities(5000101), (std::vector<int>{10, 4, 30, 30}));  // the head store's procedure
+    EXPECT_EQ(quantities(5000101), (std::vector<int>{10, 4, 30, 30}));
+    EXPECT_TRUE(marked(5000101));  // the head store's procedure
 
     // Another store: the direct update.
     window->Form().SetFocus(&window->eLojas);
@@ -152,6 +166,7 @@ TEST_F(PromotionPanelTest, QuantitiesAreWrittenWhenTheGroupsLastEditIsLeft) {
     window->eQde60.setText("7");
     window->Run([&] { window->Form().SetFocus(&window->Sheet.eNF); });
     EXPECT_EQ(quantities(6000101), (std::vector<int>{7, 7, 7, 7}));
+    EXPECT_FALSE(marked(6000101));
 }
 
 TEST_F(PromotionPanelTest, TheBatchMarksAndRemovesRows) {
