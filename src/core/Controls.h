@@ -63,6 +63,12 @@ public:
     void setAlignRight(bool on);
     const QString& hint() const { return hint_; }
     void setHint(const QString& hint);
+    // The caption of a labelled edit in a dialog laid out from its model.
+    const QString& label() const { return label_; }
+    void setLabel(const QString& label) { label_ = label; }
+    // At most this many characters can be typed (0: no limit).
+    int maxLength() const { return maxLength_; }
+    void setMaxLength(int length) { maxLength_ = length; }
 
     bool checked() const { return checked_; }
     // Changing the check state runs onClick, as a click on the box would.
@@ -108,6 +114,8 @@ private:
     ControlKind kind_;
     QString text_;
     QString hint_;
+    QString label_;
+    int maxLength_ = 0;
     QStringList items_;
     int itemIndex_ = -1;
     int left_ = 0;

@@ -5,6 +5,8 @@
 
 namespace quiravo {
 
+class FormModel;
+
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
 // Qt dialogs in the window, a scripted fake in tests, stderr and fixed answers in the
@@ -20,7 +22,18 @@ public:
     }
     // A yes/no question; true for yes.
     virtual bool Confirm(const QString& text) = 0;
+    virtual bool Confirm(const QString& caption, const QString& text) {
+        (void)caption;
+        return Confirm(text);
+    }
     virtual void Beep() = 0;
+    // A modal dialog laid out from its controls; true when it was closed with the button
+    // named okButton, false for cancelButton (or closing it).
+    virtual bool RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
+                           const QString& cancelButton) {
+        (void)title, (void)dialog, (void)okButton, (void)cancelButton;
+        return false;
+    }
     virtual void SetBusy(bool busy) = 0;
     // Empty when the user cancels.
     virtual QString OpenFileName(const QString& title, const QString& filter) = 0;

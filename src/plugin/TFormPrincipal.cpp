@@ -93,6 +93,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
     WirePromotionPanel();
+    WireProductFlags();
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };

@@ -86,6 +86,16 @@ public:
     void MarkBatchRow(int code, int referenceCode);
     void DeletePromotionRow(int code);
 
+    // --- product flags ---------------------------------------------------------------
+    void btFlagsClick();
+    void ePromoComissaoExit();
+    void ePromoNumericaExit();
+    void eAutomaticoClick();
+    void ePrecoMinimoClick();
+    // For the batch run: the flags given (as text; empty keeps the stored one) and the ABC
+    // letter ("-" keeps it).
+    void WriteBatchFlags(int code, const std::array<QString, 6>& flags, const QString& abc);
+
     // --- previous prices and calculation records -------------------------------------
     // Copies the current prices of a family (a reference code) or of one group row into
     // preco_anterior, before a batch run overwrites them.
@@ -207,6 +217,8 @@ private:
     void ClearFooter();
     void Button5Click();
     void WirePromotionPanel();
+    void WireProductFlags();
+    void SavePromotionFlag(int flag);
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     // Workflows of the promotion panel, previous prices, origin hints and the footer;

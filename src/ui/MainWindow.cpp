@@ -30,12 +30,19 @@ public:
         --modal_;
     }
     using QtPrompts::Message;
-    bool Confirm(const QString& text) override {
+    bool Confirm(const QString& caption, const QString& text) override {
         ++modal_;
-        const bool yes = QtPrompts::Confirm(text);
+        const bool yes = QtPrompts::Confirm(caption, text);
         --modal_;
         return yes;
     }
+    bool RunDialog(const QString& title, FormModel& dialog, const QString& ok, const QString& cancel) override {
+        ++modal_;
+        const bool accepted = QtPrompts::RunDialog(title, dialog, ok, cancel);
+        --modal_;
+        return accepted;
+    }
+    using QtPrompts::Confirm;
     bool InModal() const { return modal_ > 0; }
 
 private:
@@ -143,13 +150,13 @@ void MainWindow::BuildWidgets() {
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 6);
     bottom->addWidget(BuildSheetOptions(*this, form_->Sheet));
-    for (const char* name : {"Label57", "Label1", "Label8"}) {
+    for (const char* name : {"Label57", "Label30", "Label1", "Label8"}) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(label);
     }
     bottom->addStretch();
-    for (const char* name : {"btGravar", "btRepetir", "Button5"}) {
+    for (const char* name : {"Button7", "btGravar", "btRepetir", "Button5"}) {
         auto* button = new QPushButton(this);
         button->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(button);

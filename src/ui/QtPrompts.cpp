@@ -1,7 +1,18 @@
 #include "ui/QtPrompts.h"
 
+#include "core/AppError.h"
+#include "core/FormModel.h"
+#include "core/Guard.h"
+#include "ui/Binding.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,8 +43,10 @@ void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon
     box.exec();
 }
 
-bool QtPrompts::Confirm(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Quiravo"), DisplayText(text),
+bool QtPrompts::Confirm(const QString& text) { return Confirm(QStringLiteral("Quiravo"), text); }
+
+bool QtPrompts::Confirm(const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, DisplayText(text),
                     QMessageBox::NoButton, parent_);
     box.setObjectName(QStringLiteral("QuiravoQuestion"));
     QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
@@ -41,6 +54,56 @@ bool QtPrompts::Confirm(const QString& text) {
     box.setDefaultButton(yes);
     box.exec();
     return box.clickedButton() == yes;
+}
+
+bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
+                          const QString& cancelButton) {
+    // A fixed dialog laid out from its controls: labelled edits and lists, then the buttons.
+    QDialog window(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    window.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&window);
+    auto* fields = new QFormLayout;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (Control* control : dialog.TabOrder()) {
+        QWidget* widget = nullptr;
+        if (control->kind() == ControlKind::Edit) {
+            auto* edit = new QLineEdit(&window);
+            if (control->maxLength() > 0) edit->setMaxLength(control->maxLength());
+            widget = edit;
+        } else if (control->kind() == ControlKind::Combo) {
+            widget = new QComboBox(&window);
+        } else if (control->kind() == ControlKind::Button) {
+            auto* button = new QPushButton(&window);
+            const bool ok = control->name() == okButton;
+            QObject::connect(button, &QPushButton::clicked, &window,
+                             [&window, ok, cancel = control->name() == cancelButton] {
+                                 if (ok) window.accept();
+                                 else if (cancel) window.reject();
+                             });
+            if (ok) button->setDefault(true);
+            widget = button;
+            widget->setObjectName(control->name());
+            buttons->addWidget(widget);
+            continue;
+        }
+        if (!widget) continue;
+        widget->setObjectName(control->name());
+        fields->addRow(control->label(), widget);
+    }
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    // Errors in the dialog's handlers are shown like the window's.
+    struct Sink : ErrorSink {
+        QtPrompts& prompts;
+        explicit Sink(QtPrompts& p) : prompts(p) {}
+        void HandleAppException(const std::exception& error) noexcept override {
+            prompts.Message(ExceptionMessage(error), MessageIcon::Information);
+        }
+    } sink(*this);
+    FormBinding binding(dialog, window, sink, nullptr);
+    binding.BindAll();
+    return window.exec() == QDialog::Accepted;
 }
 
 void QtPrompts::Beep() { QApplication::beep(); }

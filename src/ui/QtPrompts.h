@@ -16,6 +16,9 @@ public:
     void Message(const QString& text, MessageIcon icon) override;
     void Message(const QString& caption, const QString& text, MessageIcon icon) override;
     bool Confirm(const QString& text) override;
+    bool Confirm(const QString& caption, const QString& text) override;
+    bool RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
+                   const QString& cancelButton) override;
     void Beep() override;
     void SetBusy(bool busy) override;
     QString OpenFileName(const QString& title, const QString& filter) override;

@@ -1,6 +1,7 @@
 #include "ui/SheetView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -170,8 +171,18 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
     grid->setContentsMargins(8, 6, 8, 6);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Entrar nas Promoções"), box));
+    auto* automatic = new QComboBox(box);
+    automatic->setObjectName(QStringLiteral("eAutomatico"));
+    top->addWidget(automatic);
+    auto* flags = new QPushButton(box);
+    flags->setObjectName(QStringLiteral("btFlags"));
+    top->addWidget(flags);
+    top->addStretch();
+    grid->addLayout(top, 0, 0, 1, 9);
     const char* const headings[] = {"Tabela", "Código", "Valor", "Quantidades"};
-    for (int c = 0; c < 4; ++c) grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 0, c == 3 ? 4 : c);
+    for (int c = 0; c < 4; ++c) grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 1, c == 3 ? 4 : c);
     struct Row {
         const char* box;
         const char* link;
@@ -183,7 +194,7 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
                         {"cb70000", "Label106", {"eVlr70"}, {"eQde701", "eQde702", "eQde703", "eQde704"}},
                         {"cb80000", "Label118", {"eVlr80"}, {"eQde80"}},
                         {"cb90000", "Label121", {"eVlr90"}, {}}};
-    int r = 1;
+    int r = 2;
     for (const Row& row : rows) {
         auto* check = new QCheckBox(box);
         check->setObjectName(QString::fromLatin1(row.box));

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
+
+#include "core/FormModel.h"
 
 #include "core/Prompts.h"
 
@@ -18,6 +21,14 @@ public:
     }
     bool Confirm(const QString& text) override;
     void Beep() override { ++beeps; }
+    bool Confirm(const QString& caption, const QString& text) override {
+        questionCaptions << caption;
+        return Confirm(text);
+    }
+    bool RunDialog(const QString& title, FormModel& dialog, const QString&, const QString&) override {
+        dialogs << title;
+        return dialogScript ? dialogScript(dialog) : false;
+    }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
     QString OpenFileName(const QString& title, const QString& filter) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
@@ -27,6 +38,10 @@ public:
     QList<MessageIcon> icons;
     QStringList captions;  // per message; empty for a box without a caption of its own
     QStringList questions;
+    QStringList questionCaptions;
+    QStringList dialogs;
+    // Fills a dialog as the user would and says whether "Ok" was pressed.
+    std::function<bool(FormModel&)> dialogScript;
     std::deque<bool> answers;      // an empty queue answers "no"
     std::deque<QString> fileNames;  // an empty queue cancels
     int beeps = 0;

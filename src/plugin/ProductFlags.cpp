@@ -1,0 +1,115 @@
+// The marks of a reference product: the six flags and the ABC class, the automatic
+// promotions choice and the web-shop mark. Each is written at once.
+#include "core/Decimal.h"
+#include "data/Statement.h"
+#include "plugin/TFormFlags.h"
+#include "plugin/TFormPrincipal.h"
+
+namespace quiravo {
+namespace {
+
+QString ReferenceText(const Control& label) { return label.text().trimmed(); }
+
+}  // namespace
+
+void TFormPrincipal::WireProductFlags() {
+    btFlags.onClick = [this] { btFlagsClick(); };
+    auto after = [](Control& field, std::function<void()> handler) {
+        field.onExit = [inner = field.onExit, handler] {
+            if (inner) inner();
+            handler();
+        };
+    };
+    after(Sheet.ePromoComissao, [this] { ePromoComissaoExit(); });
+    after(Sheet.ePromoNumerica, [this] { ePromoNumericaExit(); });
+    eAutomatico.onClick = [this] { eAutomaticoClick(); };
+    ePrecoMinimo.onClick = [this] { ePrecoMinimoClick(); };
+}
+
+void TFormPrincipal::btFlagsClick() {
+    TFormFlags dialog;
+    dialog.SetFlags(Product.flags, Product.flagAbc);
+    if (!prompts_.RunDialog(TFormFlags::kTitle, dialog.Form(), dialog.btOk.name(), dialog.Button2.name())) return;
+    const std::array<int, 6> flags = dialog.Flags();
+    const QString abc = dialog.Abc();
+    Statement statement(connection_, QStringLiteral(
+        "update or insert into N_Promocao (produto, flag1, flag2, flag3, flag4, flag5, flag6, flag_Abc) "
+        "values (:produto, :flag1, :flag2, :flag3, :flag4, :flag5, :flag6, :flag_Abc) matching (Produto)"));
+    statement.Bind("produto", ReferenceText(lblCodigo));
+    for (int i = 0; i < 6; ++i) statement.Bind(QStringLiteral("flag%1").arg(i + 1), flags[i]);
+    statement.Bind("flag_Abc", abc).Execute();
+    for (int i = 0; i < 6; ++i) Product.flags[i] = flags[i];
+    Product.flagAbc = abc;
+    Product.rememberedCommissionPromotion = flags[0];
+    Product.rememberedNumericPromotion = flags[1];
+}
+
+void TFormPrincipal::SavePromotionFlag(int flag) {
+    Control& edit = flag == 1 ? Sheet.ePromoComissao : Sheet.ePromoNumerica;
+    int& remembered = flag == 1 ? Product.rememberedCommissionPromotion : Product.rememberedNumericPromotion;
+    const int value = static_cast<int>(RoundHalfAwayFromZero(Sheet.Read(edit), 0));
+    if (value == remembered) return;
+    const QString question = flag == 1 ? QStringLiteral("Confirma a altaração da promoção de comissão?")
+                                       : QStringLiteral("Confirma a altaração da promoção numérica?");
+    // No: the edit keeps its value and the question comes again next time.
+    if (!prompts_.Confirm(QStringLiteral("Confirmação"), question)) return;
+    // Flag 2 is taken as saved before the write, flag 1 only after it.
+    if (flag == 2) remembered = value;
+    Statement(connection_, flag == 1
+                               ? QStringLiteral("Update or Insert into n_promocao (produto, flag1) Values (:produto, :promocao ) Matching (Produto)")
+                               : QStringLiteral("Update or Insert into n_promocao (produto, flag2) Values (:produto, :promocao ) Matching (Produto)"))
+        .Bind("produto", ReferenceText(lblCodigo))
+        .Bind("promocao", value)
+        .Execute();
+    if (flag == 1) remembered = value;
+    Product.flags[flag - 1] = value;
+}
+
+void TFormPrincipal::ePromoComissaoExit() { SavePromotionFlag(1); }
+
+void TFormPrincipal::ePromoNumericaExit() { SavePromotionFlag(2); }
+
+void TFormPrincipal::eAutomaticoClick() {
+    ShowStatus(QStringLiteral("Gravando informação na loja ") + eLojas.text());
+    Statement(connection_, QStringLiteral("update Produtos set Calc_Auto = :Calc_Auto where Codigo_Referencia = :Referencia"))
+        .Bind("Calc_Auto", eAutomatico.text())
+        .Bind("Referencia", ReferenceText(lblCodigo).toInt())
+        .Execute();
+    if (eAutomatico.text() != QLatin1String("SIM")) {
+        // Out of the automatic promotions: the group rows leave the promotion table.
+        GroupWritesArmed = true;
+        ClearGroupPanel();
+    } else {
+        EnableGroupPanel();
+    }
+    form_.SetFocus(&Sheet.eDataEntrada);
+    HideStatus();
+}
+
+void TFormPrincipal::ePrecoMinimoClick() {
+    // The statement names Site and binds nothing: the whole family leaves the web shop.
+    Statement(connection_, QStringLiteral("update Produtos set Site = :Site where Codigo_Referencia = :Referencia"))
+        .Bind("Referencia", ReferenceText(lblCodigo).toInt())
+        .Execute();
+}
+
+void TFormPrincipal::WriteBatchFlags(int code, const std::array<QString, 6>& flags, const QString& abc) {
+    if (code < 1000000 || code > 9999999) return;
+    QStringList columns{QStringLiteral("produto")};
+    for (int i = 0; i < 6; ++i)
+        if (!flags[i].isEmpty()) columns << QStringLiteral("flag%1").arg(i + 1);
+    if (abc != QLatin1String("-")) columns << QStringLiteral("flag_abc");
+    if (columns.size() == 1) return;
+    // Fixed column names only; every value is bound.
+    QStringList parameters;
+    for (const QString& column : columns) parameters << QLatin1Char(':') + column;
+    Statement statement(connection_, QStringLiteral("update or insert into n_promocao (%1) values (%2) matching (Produto)")
+                                         .arg(columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))));
+    statement.Bind("produto", code);
+    for (int i = 0; i < 6; ++i)
+        if (!flags[i].isEmpty()) statement.Bind(QStringLiteral("flag%1").arg(i + 1), flags[i]);
+    if (abc != QLatin1String("-")) statement.Bind("flag_abc", abc);
+    statement.Execute();
+}
+
+}  // namespace quiravo
