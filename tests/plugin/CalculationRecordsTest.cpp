@@ -6,7 +6,7 @@
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestChain.h"
+#include "support/WindowTest.h"
 
 namespace quiravo {
 namespace {
@@ -28,35 +28,18 @@ values (1000101, 80, 78, 5, 0, 1.65, 7.6, 2, 12, 90, 10, 0, 1.39, 0.65, 6.38, 3,
   0, 60, 'S', 'S', '2026-11-20', 12.345);
 )";
 
-class CalculationRecordsTest : public test::ChainTest {
+class CalculationRecordsTest : public test::WindowTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        Process() = ProcessState();
         for (const char* store : {"VELDRA", "OLIRA"}) chain->Sql(store, kStore);
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
-        window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
-                      test::TestChain::Password());
-        window->FormActivate();
-    }
-    void PickStore(const QString& store) {
-        window->Form().SetFocus(&window->eLojas);
-        window->eLojas.setItemIndex(window->eLojas.items().indexOf(store));
-        window->Run([&] { window->eLojas.click(); });
+        OpenWindow();
     }
     void Load(int code) {
         window->Sheet.chCalculado.setCheckedSilently(false);  // the stored inputs, unrecalculated
-        window->Run([&] {
-            window->Form().SetFocus(&window->eCodigo);
-            window->eCodigo.setText(QString::number(code));
-            KeyPress enter{Key::Enter, QStringLiteral("\r")};
-            window->eCodigo.onKeyPress(enter);
-        });
+        WindowTest::Load(code);
     }
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<TFormPrincipal> window;
 };
 
 TEST_F(CalculationRecordsTest, TheLoadBringsBackTheLastCalculation) {

@@ -5,7 +5,7 @@
 #include "plugin/TFormFlags.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestChain.h"
+#include "support/WindowTest.h"
 
 namespace quiravo {
 namespace {
@@ -19,30 +19,18 @@ insert into n_promocao (produto, flag1, flag2, flag3, flag_abc) values (1000101,
 insert into tabela (codigo, codref, promocao) values (5000101, 1000101, '50000');
 )";
 
-class ProductFlagsTest : public test::ChainTest {
+class ProductFlagsTest : public test::WindowTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        Process() = ProcessState();
         chain->Sql("VELDRA", kFamily);
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
-        window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
-                      test::TestChain::Password());
-        window->FormActivate();
-        window->Run([&] {
-            window->Form().SetFocus(&window->eCodigo);
-            window->eCodigo.setText("1000101");
-            KeyPress enter{Key::Enter, QStringLiteral("\r")};
-            window->eCodigo.onKeyPress(enter);
-        });
+        OpenWindow();
+        Load(1000101);
         ASSERT_TRUE(window->GroupWritesArmed);
     }
     PromotionFlags Flags(int code = 1000101) { return ReadPromotionFlags(window->AIBKWT(), code); }
 
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<TFormPrincipal> window;
 };
 
 TEST_F(ProductFlagsTest, TheFlagsDialog) {

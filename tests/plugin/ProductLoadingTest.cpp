@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestChain.h"
+#include "support/WindowTest.h"
 
 namespace quiravo {
 namespace {
@@ -39,38 +39,17 @@ insert into calculo (codigo, dola_negociado, dola_calculado, dola_pago, dola_rec
 values (1000202, 5.1, 5.2, 5.3, 5.4, '2026-03-01', '2026-03-02', '2026-03-03', '2026-03-04');
 )";
 
-class ProductLoadingTest : public test::ChainTest {
+class ProductLoadingTest : public test::WindowTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        Process() = ProcessState();
         for (const char* store : {"VELDRA", "OLIRA"}) chain->Sql(store, kProducts);
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
-        window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
-                      test::TestChain::Password());
-        window->FormActivate();
-    }
-    void PickStore(const QString& store) {
-        window->Form().SetFocus(&window->eLojas);
-        window->eLojas.setItemIndex(window->eLojas.items().indexOf(store));
-        window->Run([&] { window->eLojas.click(); });
-    }
-    // The user types the code and presses Enter.
-    void Load(int code) {
-        window->Run([&] {
-            window->Form().SetFocus(&window->eCodigo);
-            window->eCodigo.setText(QString::number(code));
-            KeyPress enter{Key::Enter, QStringLiteral("\r")};
-            window->eCodigo.onKeyPress(enter);
-        });
+        OpenWindow();
     }
     QString Text(Control& c) { return c.text(); }
     PricingSheet& Sheet() { return window->Sheet; }
 
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<TFormPrincipal> window;
 };
 
 TEST_F(ProductLoadingTest, AGroupRowShowsItsOwnPricesWithItsReferenceProductsNameAndTaxes) {

@@ -5,7 +5,7 @@
 #include "data/Statement.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestChain.h"
+#include "support/WindowTest.h"
 
 namespace quiravo {
 namespace {
@@ -22,27 +22,17 @@ insert into produtos (codigo, codigo_referencia, nome, veldra1, quant1)
 insert into tabela (codigo, codref, promocao) values (6000101, 1000101, '60000');
 )";
 
-class PromotionPanelTest : public test::ChainTest {
+class PromotionPanelTest : public test::WindowTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        Process() = ProcessState();
         for (const char* store : {"VELDRA", "OLIRA"}) chain->Sql(store, kFamily);
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
-        window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
-                      test::TestChain::Password());
-        window->FormActivate();
+        OpenWindow();
         Load();
     }
     void Load() {
-        window->Run([&] {
-            window->Form().SetFocus(&window->eCodigo);
-            window->eCodigo.setText("1000101");
-            KeyPress enter{Key::Enter, QStringLiteral("\r")};
-            window->eCodigo.onKeyPress(enter);
-        });
+        WindowTest::Load(1000101);
         ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
     }
     // A click as the user makes it: the mouse goes down on the box, then it toggles.
@@ -54,8 +44,6 @@ protected:
     }
     int Rows(int code) { return static_cast<int>(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).size()); }
 
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<TFormPrincipal> window;
 };
 
 TEST_F(PromotionPanelTest, TheLoadFillsThePanelAndWritesNothing) {
@@ -110,12 +98,7 @@ TEST_F(PromotionPanelTest, AGroupWithoutAProductTakesTheClearingPath) {
     // The family loaded before had a 90000 product; this one has none.
     chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome) values (2000202, 2000202, 'OUTRO');"
                          "insert into produtos (codigo, codigo_referencia, nome) values (9000202, 2000202, 'OUTRO');");
-    window->Run([&] {
-        window->Form().SetFocus(&window->eCodigo);
-        window->eCodigo.setText("2000202");
-        KeyPress enter{Key::Enter, QStringLiteral("\r")};
-        window->eCodigo.onKeyPress(enter);
-    });
+    WindowTest::Load(2000202);
     EXPECT_EQ(window->Label121.text(), "9000202");
     Load();
     chain->Sql("VELDRA", "insert into tabela (codigo, promocao) values (0, 'NULO');");
@@ -158,9 +141,7 @@ set term ; ^)");
     EXPECT_TRUE(marked(5000101));  // the head store's procedure
 
     // Another store: the direct update.
-    window->Form().SetFocus(&window->eLojas);
-    window->eLojas.setItemIndex(5);
-    window->Run([&] { window->eLojas.click(); });
+    PickStore("OLIRA");
     Load();
     window->Form().SetFocus(&window->eQde60);
     window->eQde60.setText("7");

@@ -12,7 +12,7 @@
 #include "data/Statement.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestChain.h"
+#include "support/WindowTest.h"
 
 namespace quiravo {
 namespace {
@@ -35,21 +35,16 @@ insert into tabela (codigo, promocao) values (9000556, 'NULO');
 insert into tabela (codigo, promocao) values (5000555, '50000');
 )";
 
-class SavingTest : public test::ChainTest {
+class SavingTest : public test::WindowTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        Process() = ProcessState();
         for (const char* store : {"VELDRA", "CVR-1", "SERTAVO"}) chain->Sql(store, kFamily);
         Grant("PERMISSAO_CALCULO", 1);
         Grant("PERMISSAO_CALCULO_50000", 2);
         Grant("PERMISSAO_CALCULO_NEGATIVO", 3);
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
-        window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), test::TestChain::User(),
-                      test::TestChain::Password());
-        window->FormActivate();
+        OpenWindow();
         ASSERT_TRUE(window->CanSave);
     }
     void Grant(const char* key, int id) {
@@ -60,18 +55,8 @@ protected:
         chain->Sql("SUPORTE", QStringLiteral("delete from propriedade where nome = '%1';").arg(key));
         window->FormActivate();
     }
-    void PickStore(const QString& store) {
-        window->Form().SetFocus(&window->eLojas);
-        window->eLojas.setItemIndex(window->eLojas.items().indexOf(store));
-        window->Run([&] { window->eLojas.click(); });
-    }
     void Load(int code) {
-        window->Run([&] {
-            window->Form().SetFocus(&window->eCodigo);
-            window->eCodigo.setText(QString::number(code));
-            KeyPress enter{Key::Enter, QStringLiteral("\r")};
-            window->eCodigo.onKeyPress(enter);
-        });
+        WindowTest::Load(code);
         ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
     }
     // The clerk types the cash price and leaves it: the ladder and the calculation run.
@@ -93,8 +78,6 @@ protected:
         return prices;
     }
 
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<TFormPrincipal> window;
 };
 
 TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {

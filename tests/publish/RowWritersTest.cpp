@@ -5,7 +5,7 @@
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestChain.h"
+#include "support/WindowTest.h"
 
 namespace quiravo {
 namespace {
@@ -21,24 +21,14 @@ insert into produtos (codigo, codigo_referencia, nome, cat) values (2000202, 200
 insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);
 )";
 
-class RowWritersTest : public test::ChainTest {
+class RowWritersTest : public test::WindowTest {
 protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        Process() = ProcessState();
         chain->Sql("OLIRA", kFamily);
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
-        window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("OLIRA"), test::TestChain::User(),
-                      test::TestChain::Password());
-        window->FormActivate();
-        window->Run([&] {
-            window->Form().SetFocus(&window->eCodigo);
-            window->eCodigo.setText("1000101");
-            KeyPress enter{Key::Enter, QStringLiteral("\r")};
-            window->eCodigo.onKeyPress(enter);
-        });
+        OpenWindow("OLIRA");
+        Load(1000101);
         ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
         PricingSheet& s = window->Sheet;
         s.Write(s.eNF, 100);
@@ -50,8 +40,6 @@ protected:
     Row Product(int code) { return *ReadProduct(window->AIBKWT(), code); }
     Row Calculation(int code) { return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code).at(0); }
 
-    test::ScriptedPrompts prompts;
-    std::unique_ptr<TFormPrincipal> window;
 };
 
 TEST_F(RowWritersTest, TheProductRowTakesThePricesAndTheSheetsValues) {
