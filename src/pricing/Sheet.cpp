@@ -327,6 +327,19 @@ void PricingSheet::WireEvents() {
         };
     }
 
+    const std::pair<Control*, Control*> quotes[] = {{&eDolarNegociado, &eDtDolarNegociado},
+                                                    {&eDolarCalculado, &eDtDolarCalculado},
+                                                    {&eDolarPago, &eDtDolarPago},
+                                                    {&eDolarRecalculado, &eDtDolarRecalculado}};
+    for (int i = 0; i < 4; ++i) {
+        Control* rate = quotes[i].first;
+        Control* date = quotes[i].second;
+        rate->onEnter = [this, rate, i] { quoteMemory[i] = Read(*rate); };
+        date->onEnter = [this, rate, date, i] {
+            if (Read(*rate) != quoteMemory[i]) date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        };
+    }
+
     eLucro.onChange = [this] {
         const long double margin = Read(eLucro);
         eLucro.setFontColor(margin < 0 ? 0xFF0000 : margin > 0 ? 0x0000FF : 0x000000);

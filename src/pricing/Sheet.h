@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <array>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -100,6 +101,9 @@ public:
 
     // --- state -------------------------------------------------------------------------
     ManualRateMemory memory;
+    // Each dollar quote's value when its field was last entered: moving on into the
+    // quote's date with another value dates it today.
+    std::array<long double, 4> quoteMemory{};
     long double outputIcmsMemory = 0;
     bool changed = false;  // the sheet-changed flag that F5 requires
     // What the load keeps of the product for the calculation.

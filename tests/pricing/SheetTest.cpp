@@ -218,6 +218,23 @@ TEST_F(SheetTest, FreightAndPurchaseDateAndOutputIcmsMemories) {
     EXPECT_EQ(Value("eICMS_Saida"), 18);
 }
 
+TEST_F(SheetTest, AChangedDollarQuoteIsDatedToday) {
+    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    s.Write(s.eDolarPago, 5.1);
+    s.eDtDolarPago.setText("03/03/2026");
+    window.Form().SetFocus(&s.eDolarPago);
+    window.Form().SetFocus(&s.eDtDolarPago);  // unchanged: the date stays
+    EXPECT_EQ(s.eDtDolarPago.text(), "03/03/2026");
+    window.Form().SetFocus(&s.eDolarPago);
+    s.eDolarPago.setText("5,35");
+    window.Form().SetFocus(&s.eDtDolarPago);
+    EXPECT_EQ(s.eDtDolarPago.text(), today);
+    s.eDtDolarPago.setText("03/03/2026");
+    window.Form().SetFocus(&s.eNF);
+    window.Form().SetFocus(&s.eDtDolarPago);  // still another value than at the last entry
+    EXPECT_EQ(s.eDtDolarPago.text(), today);
+}
+
 TEST_F(SheetTest, CounterPriceTwoFollowsCounterPriceOneOnEnter) {
     s.Write(*s.calculated[4], 100);
     Process().BicycleStore = false;
