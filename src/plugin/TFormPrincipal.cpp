@@ -94,6 +94,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
     WirePromotionPanel();
     WireProductFlags();
+    Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
@@ -277,7 +278,6 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoComissao.setEnabled(enabled);
 }
 void TFormPrincipal::ClearFooter() {}
-void TFormPrincipal::ShowOriginHint() {}
 void TFormPrincipal::ShowStoreHistory() {}
 void TFormPrincipal::Button5Click() {}
 

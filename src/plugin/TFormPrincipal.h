@@ -86,6 +86,12 @@ public:
     void MarkBatchRow(int code, int referenceCode);
     void DeletePromotionRow(int code);
 
+    // --- out-of-state prices and origin hints ----------------------------------------
+    // The promotion-group display shows the out-of-state prices (checked) or the normal ones.
+    void chForaClick();
+    // The origin-of-purchase tables of the selected store for the loaded product.
+    void ShowOriginHint();
+
     // --- product flags ---------------------------------------------------------------
     void btFlagsClick();
     void ePromoComissaoExit();
@@ -223,7 +229,6 @@ private:
     std::array<PromotionGroup, 5> groups_;
     // Workflows of the promotion panel, previous prices, origin hints and the footer;
     // the load calls them in its order.
-    void ShowOriginHint();
     void ShowStoreHistory();
 
     AppExceptionHandler errors_;

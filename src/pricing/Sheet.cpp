@@ -340,6 +340,14 @@ void PricingSheet::WireEvents() {
         };
     }
 
+    // The out-of-state prices 1, 3 and 4 follow price 2; no calculation, no flag.
+    outOfState[1]->onExit = [this] {
+        const long double p2 = Read(*outOfState[1]);
+        Write(*outOfState[0], p2 - p2 * 4.5L / 100);
+        Write(*outOfState[2], p2 * 2.5L / 100 + p2);
+        Write(*outOfState[3], p2 * 5 / 100 + p2);
+    };
+
     eLucro.onChange = [this] {
         const long double margin = Read(eLucro);
         eLucro.setFontColor(margin < 0 ? 0xFF0000 : margin > 0 ? 0x0000FF : 0x000000);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "pricing/Sheet.h"
 #include "ui/NumericEdit.h"
@@ -88,7 +89,31 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     entry.Row(s, s.eICMS_Entrada, &s.vICMS_Entrada);
     entry.Row(s, s.eValorFabrica);
     entry.Finish();
-    layout->addWidget(entry.box());
+    auto* entrySide = new QWidget(&area);
+    auto* entryLayout = new QVBoxLayout(entrySide);
+    entryLayout->setContentsMargins(0, 0, 0, 0);
+    entryLayout->addWidget(entry.box());
+    // The dollar quotes of an imported product.
+    auto* quotes = new QGroupBox(entrySide);
+    quotes->setObjectName(s.eDolar.name());
+    auto* quoteGrid = new QGridLayout(quotes);
+    quoteGrid->setContentsMargins(8, 6, 8, 6);
+    quoteGrid->setVerticalSpacing(3);
+    quoteGrid->addWidget(new QLabel(QStringLiteral("Valor"), quotes), 0, 1);
+    quoteGrid->addWidget(new QLabel(QStringLiteral("Data da Informação"), quotes), 0, 2);
+    const std::pair<const Control*, const Control*> quoteRows[] = {
+        {&s.eDolarNegociado, &s.eDtDolarNegociado}, {&s.eDolarCalculado, &s.eDtDolarCalculado},
+        {&s.eDolarPago, &s.eDtDolarPago}, {&s.eDolarRecalculado, &s.eDtDolarRecalculado}};
+    int quoteRow = 1;
+    for (const auto& [rate, date] : quoteRows) {
+        auto* edit = Cell(*rate, quotes);
+        quoteGrid->addWidget(Caption(s.Caption(*rate), edit, quotes), quoteRow, 0);
+        quoteGrid->addWidget(edit, quoteRow, 1);
+        quoteGrid->addWidget(DateCell(*date, quotes), quoteRow, 2);
+        ++quoteRow;
+    }
+    entryLayout->addWidget(quotes);
+    layout->addWidget(entrySide);
 
     Column output(QStringLiteral("Saída"), &area);
     output.Row(s, s.eFilial);

@@ -3,6 +3,10 @@
 namespace quiravo::test {
 
 void ScriptedPrompts::Message(const QString& text, MessageIcon icon) {
+    if (!informationalPrefix.isEmpty() && text.startsWith(informationalPrefix)) {
+        informational << text;
+        return;
+    }
     messages << text;
     icons << icon;
     captions << QString();

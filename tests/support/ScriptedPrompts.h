@@ -16,8 +16,9 @@ class ScriptedPrompts : public Prompts {
 public:
     void Message(const QString& text, MessageIcon icon) override;
     void Message(const QString& caption, const QString& text, MessageIcon icon) override {
+        const auto before = messages.size();
         Message(text, icon);
-        captions.last() = caption;
+        if (messages.size() > before) captions.last() = caption;
     }
     bool Confirm(const QString& text) override;
     void Beep() override { ++beeps; }
@@ -36,6 +37,10 @@ public:
 
     QStringList messages;
     QList<MessageIcon> icons;
+    // Boxes that only inform (the origin tables of a load) are kept apart when their text
+    // starts with this, so that tests of other behaviour see only what concerns them.
+    QString informationalPrefix;
+    QStringList informational;
     QStringList captions;  // per message; empty for a box without a caption of its own
     QStringList questions;
     QStringList questionCaptions;

@@ -14,6 +14,7 @@ protected:
     // Opens the window as the host does, on the database of the dbconfig key given.
     void OpenWindow(const QString& hostDatabase = QStringLiteral("VELDRA"), bool activate = true) {
         Process() = ProcessState();
+        prompts.informationalPrefix = QStringLiteral("ORIGEM DO PRODUTO");
         window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
         window->FormCreate();
         window->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path(hostDatabase), TestChain::User(),

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "support/WindowTest.h"
+
+namespace quiravo {
+namespace {
+
+const char* const kProducts = R"(
+insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1) values (1000101, 1000101, 'PNEU 90/90-18', 'RODAFORTE', 'M', 200);
+insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1) values (1000102, 1000102, 'CAMARA DE AR ARO 18', 'RODAFORTE', 'M', 30);
+insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1) values (1000103, 1000103, 'OLEO 2T', 'LUBRIVAX', 'M', 20);
+insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1) values (1000104, 1000104, 'CARRO MAO 60L', 'MOTOPECA', 'M', 150);
+insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1, caldrea1, caldrea2)
+  values (6000101, 1000101, 'PNEU 90/90-18', 'RODAFORTE', 'M', 180, 190, 195);
+)";
+
+class OutOfStateTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* store : {"VELDRA", "OLIRA", "SERTAVO", "CVT-1"}) chain->Sql(store, kProducts);
+        OpenWindow();
+    }
+    // The first lines after the heading tell the origin tables apart.
+    QStringList Hints() {
+        QStringList lines;
+        for (const QString& text : prompts.informational) lines << text.section('\r', 2, 3);
+        prompts.informational.clear();
+        return lines;
+    }
+};
+
+TEST_F(OutOfStateTest, OriginHintsByStoreAndKind) {
+    const struct {
+        const char* store;
+        int code;
+        QStringList hints;
+    } cases[] = {
+        {"VELDRA", 1000101, {"Dentro UF - 0,00%\rN/NE - 21,79%"}},                          // D
+        {"VELDRA", 1000102, {"Dentro UF - 0,00%\rN/NE - 18,73%", "Dentro UF - 0,00%\rN/NE - 18,73%"}},  // C, F
+        {"VELDRA", 1000103, {"Dentro UF - 0,00%\rN/NE - 35,41%"}},                          // E only
+        {"OLIRA", 1000101, {"Dentro UF - 0,00%\rN/NE - 19,60%"}},                           // M only
+        {"SERTAVOA", 1000104, {"Dentro UF - 0,00%\rN/NE -  2,00%", "Dentro UF - 0,00%\rN/NE - 9,22%"}},  // G, H
+        {"CVT-1", 1000101, {}},
+    };
+    for (const auto& c : cases) {
+        PickStore(c.store);
+        Load(c.code);
+        EXPECT_EQ(Hints(), c.hints) << c.store << " " << c.code;
+    }
+    // The two tube boxes are C and then F, which differ in their last line.
+    PickStore("VELDRA");
+    Load(1000102);
+    ASSERT_EQ(prompts.informational.size(), 2);
+    EXPECT_TRUE(prompts.informational[0].endsWith("Imp.Nacional - 28,67%"));
+    EXPECT_TRUE(prompts.informational[1].endsWith("Imp.Nacional - 28,88%"));
+}
+
+TEST_F(OutOfStateTest, TheOutOfStateFamilyInThePromotionDisplay) {
+    Load(1000101);
+    EXPECT_EQ(window->eVlr60.text(), "180,00");
+    window->Run([&] { window->Sheet.chFora.setChecked(true); });
+    EXPECT_EQ(window->eVlr60.text(), "190,00");
+    EXPECT_EQ(window->eVlr602.text(), "195,00");
+    EXPECT_EQ(window->Label90.text(), "6000101");
+    window->Run([&] { window->Sheet.chFora.setChecked(false); });
+    EXPECT_EQ(window->eVlr60.text(), "180,00");
+}
+
+TEST_F(OutOfStateTest, OutOfStatePricesAreEditableAtSertavoaForReferenceProducts) {
+    PickStore("SERTAVOA");
+    Load(1000101);
+    PricingSheet& s = window->Sheet;
+    EXPECT_FALSE(s.outOfState[1]->readOnly());
+    window->Form().SetFocus(s.outOfState[1]);
+    s.outOfState[1]->setText("100");
+    const int before = static_cast<int>(s.changed);
+    window->Form().SetFocus(s.outOfState[2]);
+    EXPECT_EQ(s.outOfState[0]->text(), "95,50");
+    EXPECT_EQ(s.outOfState[2]->text(), "102,50");
+    EXPECT_EQ(s.outOfState[3]->text(), "105,00");
+    EXPECT_EQ(static_cast<int>(s.changed), before);
+    Load(6000101);
+    EXPECT_TRUE(s.outOfState[1]->readOnly());
+    PickStore("OLIRA");
+    Load(1000101);
+    EXPECT_TRUE(s.outOfState[1]->readOnly());
+}
+
+}  // namespace
+}  // namespace quiravo
