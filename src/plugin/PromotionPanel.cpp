@@ -182,15 +182,20 @@ void TFormPrincipal::GroupBoxClick(int g) {
         }
     } else {
         const bool with80 = g == k60 && Label118.text().size() == 7;
-        try {
-            Statement remove(connection_, with80
-                                              ? QStringLiteral("delete from Tabela where Codigo in (:Codigo, :Codigo80)")
-                                              : QStringLiteral("delete from Tabela where Codigo = :Codigo"));
-            remove.Bind("Codigo", CodeOf(*group.link));
-            if (with80) remove.Bind("Codigo80", CodeOf(Label118));
-            remove.Execute();
-        } catch (...) {
-            // Taking a row out of the table never stops the window.
+        bool isCode = false;
+        const int code = group.link->text().trimmed().toInt(&isCode);
+        // An empty label (the footer was cleared) names no row: nothing to delete.
+        if (isCode) {
+            try {
+                Statement remove(connection_, with80
+                                                  ? QStringLiteral("delete from Tabela where Codigo in (:Codigo, :Codigo80)")
+                                                  : QStringLiteral("delete from Tabela where Codigo = :Codigo"));
+                remove.Bind("Codigo", code);
+                if (with80) remove.Bind("Codigo80", CodeOf(Label118));
+                remove.Execute();
+            } catch (...) {
+                // Taking a row out of the table never stops the window.
+            }
         }
         if (with80) cb80000.setChecked(false);
         for (Control* display : group.displays) display->setEnabled(false);
