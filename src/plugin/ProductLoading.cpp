@@ -7,6 +7,7 @@
 #include "pricing/Margin.h"
 #include "pricing/ProductClass.h"
 #include "pricing/ProductQuery.h"
+#include "data/StoreRegistry.h"
 
 namespace quiravo {
 namespace {
@@ -140,6 +141,12 @@ void TFormPrincipal::eDataEnter() {
     if (!process.BatchActive) ShowOriginHint();
     ReloadLastCalculation();
     if (Sheet.eRodape.checked()) {
+        // The history of the store the product is priced for.
+        for (std::size_t i = 0; i < kStores.size(); ++i)
+            if (process.CurrentStoreName == QLatin1String(kStores[i].name)) HistoryButtons[i]->setCheckedSilently(true);
+        for (std::size_t i = 0; i < HistoryButtons.size(); ++i)
+            if (i >= kStores.size() || process.CurrentStoreName != QLatin1String(kStores[i].name))
+                HistoryButtons[i]->setCheckedSilently(false);
         HideStatus();
         ShowStoreHistory();
     }

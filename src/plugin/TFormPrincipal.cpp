@@ -94,6 +94,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
     WirePromotionPanel();
     WireProductFlags();
+    BuildFooter();
+    // "Exibir rodapé" either way: a new product entry.
+    Sheet.eRodape.onClick = [this] { form_.SetFocus(&eCodigo); };
     Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
@@ -277,8 +280,7 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoNumerica.setEnabled(enabled);
     Sheet.ePromoComissao.setEnabled(enabled);
 }
-void TFormPrincipal::ClearFooter() {}
-void TFormPrincipal::ShowStoreHistory() {}
+
 void TFormPrincipal::Button5Click() {}
 
 }  // namespace quiravo

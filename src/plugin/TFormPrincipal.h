@@ -86,6 +86,26 @@ public:
     void MarkBatchRow(int code, int referenceCode);
     void DeletePromotionRow(int code);
 
+    // --- the sales-history footer ------------------------------------------------------
+    // Rows 30, 90 and 366 days: Normal, 50 000, 60 000, 70 000, 80 000, À VISTA, Total,
+    // sales value, profit, margin.
+    std::array<std::array<Control*, 10>, 3> FooterPeriods{};
+    // Transfers: the five ranges, À VISTA and Total.
+    std::array<Control*, 7> FooterTransfers{};
+    // Arrivals: last (date, stock before, quantity, supplier), second and third (date, quantity).
+    Control *Label12 = nullptr, *Label13 = nullptr, *Label17 = nullptr, *LblUltimaChegada = nullptr;
+    Control *Label44 = nullptr, *Label48 = nullptr, *Label56 = nullptr, *Label58 = nullptr;
+    // The history radio buttons, one per store in the list's order, then cTotal.
+    std::array<Control*, 14> HistoryButtons{};
+
+    void ClearFooter();
+    // The footer of the store whose radio button is checked, read in that store's database.
+    void ShowStoreHistory();
+    void LoadSalesHistory();
+    // For the batch run: the purchase flags of a product (n_compras).
+    void WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,
+                            const QString& remark);
+
     // --- out-of-state prices and origin hints ----------------------------------------
     // The promotion-group display shows the out-of-state prices (checked) or the normal ones.
     void chForaClick();
@@ -220,16 +240,14 @@ private:
     // The standard price points and the four permissions, in one visit to the support
     // database; all or nothing.
     void ReadSupportValues();
-    void ClearFooter();
     void Button5Click();
+    void BuildFooter();
     void WirePromotionPanel();
     void WireProductFlags();
     void SavePromotionFlag(int flag);
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
-    // Workflows of the promotion panel, previous prices, origin hints and the footer;
-    // the load calls them in its order.
-    void ShowStoreHistory();
+    bool historyRunning_ = false;
 
     AppExceptionHandler errors_;
 };

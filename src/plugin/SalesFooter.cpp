@@ -1,0 +1,245 @@
+// The sales-history footer: what the loaded product sold in the last 30, 90 and 366 days
+// by price group, cash sales, transfers, sales value, profit and margin, and its arrivals.
+// The numbers live in the cells' captions, as the window shows them.
+#include <QDate>
+#include <string_view>
+
+#include "core/Decimal.h"
+#include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "data/StoreRegistry.h"
+#include "plugin/TFormPrincipal.h"
+
+namespace quiravo {
+namespace {
+
+const char* const kPeriodNames[3][10] = {
+    {"Label32", "Label33", "Label34", "Label35", "Label36", "Label37", "Label53", "Label45", "Label49", "Label55"},
+    {"Label73", "Label74", "Label75", "Label77", "Label78", "Label80", "Label83", "Label46", "Label50", "Label54"},
+    {"Label28", "Label38", "Label39", "Label40", "Label41", "Label42", "Label43", "Label47", "Label51", "Label52"}};
+const char* const kTransferNames[7] = {"Label4", "Label5", "Label10", "Label16", "Label18", "Label20", "Label24"};
+const char* const kHistoryButtons[14][2] = {
+    {"cVeldra", "Veldra"},         {"cBrenvo", "Movilta"},     {"cNorvale", "Norvale"},
+    {"cLimbara", "Limbara"},       {"cSertavo", "Sert. Alto"}, {"cOlira", "Olira"},
+    {"cCicloVix", "Ciclo Vix"},    {"cCvSertavo", "CV-Sertavo"}, {"cCvMaruja", "CV-Maruja"},
+    {"cCVR1", "CVR-1"},            {"cCvt1", "CVT-1"},         {"cTrilhax", "Trilhax"},
+    {"cZabelim", "Zabelim"},       {"cTotal", "TOTAL GERAL"}};
+constexpr int kDays[3] = {30, 90, 366};
+enum { kAVista = 5, kTotal = 6, kSales = 7, kProfit = 8, kMargin = 9 };
+
+// "#,###,##0": quantities; "#,###,##0.00": money; "#,###,##0.0": margins.
+void Add(Control& cell, long double value, int decimals) {
+    cell.setText(FormatDecimal(ParseDecimal(cell.text()) + value, decimals, true));
+}
+
+// The price-group column of a sold code; -1 for 9000000 up (no column).
+int RangeColumn(int code) {
+    if (code <= 4999999) return 0;
+    if (code <= 8999999) return code / 1000000 - 4;
+    return -1;
+}
+
+}  // namespace
+
+void TFormPrincipal::BuildFooter() {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 10; ++c) FooterPeriods[r][c] = &form_.Add(kPeriodNames[r][c], ControlKind::Label);
+    for (int c = 0; c < 7; ++c) FooterTransfers[c] = &form_.Add(kTransferNames[c], ControlKind::Label);
+    Label12 = &form_.Add("Label12", ControlKind::Label);
+    Label13 = &form_.Add("Label13", ControlKind::Label);
+    Label17 = &form_.Add("Label17", ControlKind::Label);
+    LblUltimaChegada = &form_.Add("LblUltimaChegada", ControlKind::Label);
+    Label44 = &form_.Add("Label44", ControlKind::Label);
+    Label48 = &form_.Add("Label48", ControlKind::Label);
+    Label56 = &form_.Add("Label56", ControlKind::Label);
+    Label58 = &form_.Add("Label58", ControlKind::Label);
+    for (int i = 0; i < 14; ++i) {
+        Control& button = form_.Add(kHistoryButtons[i][0], ControlKind::Radio);
+        button.setText(QString::fromUtf8(kHistoryButtons[i][1]));
+        HistoryButtons[i] = &button;
+        // Only a mouse click reads the history; choosing with the keyboard does not.
+        button.onMouseDown = [this, &button] {
+            for (Control* other : HistoryButtons) other->setCheckedSilently(other == &button);
+            ShowStoreHistory();
+        };
+        button.onClick = [this, &button] {
+            if (button.checked())
+                for (Control* other : HistoryButtons)
+                    if (other != &button) other->setCheckedSilently(false);
+        };
+    }
+    HistoryButtons[0]->setCheckedSilently(true);
+    ClearFooter();
+}
+
+void TFormPrincipal::ClearFooter() {
+    for (Control* label : {Label12, Label13, LblUltimaChegada, Label44, Label48, Label56, Label58, Label17, &Label15})
+        if (label) label->setText(QString());
+    for (auto& row : FooterPeriods)
+        for (Control* cell : row)
+            if (cell) cell->setText(QStringLiteral("0"));
+    for (Control* cell : FooterTransfers)
+        if (cell) cell->setText(QStringLiteral("0"));
+    // Values first, then the labels emptied, then the boxes: a box's handler then finds no
+    // code in its label and writes nothing.
+    for (const PromotionGroup& group : groups_) {
+        for (Control* display : group.displays) Sheet.Write(*display, 0);
+        for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
+    }
+    for (const PromotionGroup& group : groups_) group.link->setText(QString());
+    for (const PromotionGroup& group : groups_) group.box->setChecked(false);
+}
+
+void TFormPrincipal::ShowStoreHistory() {
+    // A history read asked for while one runs (a click let through by ShowStatus) is
+    // refused: the footer's sums would add into each other.
+    if (historyRunning_) return;
+    historyRunning_ = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{historyRunning_};
+    prompts_.SetBusy(true);
+    struct Busy {
+        Prompts& prompts;
+        ~Busy() { prompts.SetBusy(false); }
+    } busy{prompts_};
+    ClearFooter();
+    const ProcessState& process = Process();
+    // One store's history, read in its own database; the window stays on its store.
+    auto readStore = [&](const QString& path) {
+        if (path.isEmpty() || path == connection_.DatabaseName()) {
+            LoadSalesHistory();
+            return;
+        }
+        DatabaseVisit visit(connection_, path);
+        LoadSalesHistory();
+    };
+    if (HistoryButtons[13]->checked()) {
+        // "TOTAL GERAL": the chain's sales added into one footer.
+        for (const StoreInfo& store : kStores) readStore(process.DatabasePathOfStore(QString::fromLatin1(store.name)));
+        return;
+    }
+    for (std::size_t i = 0; i < kStores.size(); ++i)
+        if (HistoryButtons[i]->checked()) readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
+}
+
+void TFormPrincipal::LoadSalesHistory() {
+    if (Code() <= 0) return;
+    bool ok = false;
+    const int reference = lblCodigo.text().trimmed().toInt(&ok);
+    if (!ok) return;
+    ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
+    ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
+    const Rows sales = Statement(connection_, QStringLiteral(
+        "select m.data, p.codigo, (current_date - m.data) as dias, m.tipo_pedido as tipo, "
+        "p.tipo_pagamento as pag, sum(p.quantidade) as quant, "
+        "sum(p.quantidade * p.valor_unitario) as vendas, "
+        "sum(p.quantidade * (p.valor_unitario - p.custo)) as lucro "
+        "from pedidos_mestre m join pedidos_produtos p on p.cod_pedido = m.pedido "
+        "where m.data >= current_date - 366 and p.codigo_referencia = :Codigo "
+        "group by 1, 2, 3, 4, 5"))
+                           .Bind("Codigo", reference)
+                           .Select();
+    ShowStatus(QStringLiteral("Rodapé.... Mostrando valores"));
+    const QDate today = QDate::currentDate();
+    for (const QSqlRecord& row : sales) {
+        const int code = row.value("codigo").toInt();
+        const int days = row.value("dias").toInt();
+        const bool transfer = row.value("tipo").toString().trimmed() == QLatin1String("TRANSFERENCIA");
+        const bool cash = row.value("pag").toInt() == 1;
+        const long double quantity = row.value("quant").toDouble();
+        const int column = RangeColumn(code);
+        if (!transfer) {
+            for (int p = 0; p < 3; ++p) {
+                if (days > kDays[p]) continue;
+                if (column >= 0) Add(*FooterPeriods[p][column], quantity, 0);
+                if (cash) Add(*FooterPeriods[p][kAVista], quantity, 0);
+            }
+        } else if (column >= 0) {
+            Add(*FooterTransfers[column], quantity, 0);
+        }
+        for (int p = 0; p < 3; ++p) {
+            long double total = 0;
+            for (int c = 0; c < 5; ++c) total += ParseDecimal(FooterPeriods[p][c]->text());
+            FooterPeriods[p][kTotal]->setText(FormatDecimal(total, 0, true));
+        }
+        long double transfers = 0;
+        for (int c = 0; c < 6; ++c) transfers += ParseDecimal(FooterTransfers[c]->text());
+        FooterTransfers[6]->setText(FormatDecimal(transfers, 0, true));
+        // Sales value and profit count transfers too.
+        const int age = static_cast<int>(row.value("data").toDate().daysTo(today));
+        for (int p = 0; p < 3; ++p) {
+            if (age > kDays[p]) continue;
+            Add(*FooterPeriods[p][kSales], row.value("vendas").toDouble(), 2);
+            Add(*FooterPeriods[p][kProfit], row.value("lucro").toDouble(), 2);
+        }
+    }
+
+    ShowStatus(QStringLiteral("Rodapé... Última Chegada e estoque"));
+    const Rows arrival = Statement(connection_, QStringLiteral(
+        "select er.data, er.quantidade as quant, e.obs, e.fornecedor, er.estoque_anterior "
+        "from entradaresumo er join entradas e on e.codpro = er.id "
+        "where er.id = :codigo and e.data = er.data and e.quant = er.quantidade"))
+                             .Bind("codigo", reference)
+                             .Select();
+    if (arrival.empty()) {
+        Label12->setText(QString());
+        Label13->setText(QString());
+        LblUltimaChegada->setText(QStringLiteral("Não houve lançamentos desse código"));
+    } else {
+        const QSqlRecord& a = arrival[0];
+        const QString date = a.value("data").toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        Label12->setText(date);
+        Sheet.eDataEntrada.setText(date);
+        Label13->setText(a.value("estoque_anterior").toString());
+        const QString supplier = a.value("fornecedor").toString().trimmed();
+        LblUltimaChegada->setText(supplier.isEmpty() ? a.value("obs").toString().trimmed() : supplier);
+        Label17->setText(FormatDecimal(a.value("quant").toDouble(), 0, true));
+    }
+
+    const Rows earlier = Statement(connection_, QStringLiteral(
+        "select first 3 e.data, e.quant, e.fornecedor from entradas e where e.codpro = :codigo and "
+        "((e.obs like 'LAN%' and e.quant > 0 and e.obs not like 'BALAN%O' and e.cod_fornecedor is not null) "
+        "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
+                             .Bind("codigo", Product.referenceCode)
+                             .Select();
+    const std::pair<Control*, Control*> earlierCells[] = {{Label44, Label48}, {Label56, Label58}};
+    for (int i = 1; i < earlier.size() && i <= 2; ++i) {
+        earlierCells[i - 1].first->setText(earlier[i].value(0).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        earlierCells[i - 1].second->setText(FormatDecimal(earlier[i].value(1).toDouble(), 0, true));
+    }
+
+    LoadPromotionGroups();
+    HideStatus();
+    for (auto& row : FooterPeriods) {
+        row[kMargin]->setText(QStringLiteral("0,0"));
+        const long double profit = ParseDecimal(row[kProfit]->text());
+        const long double value = ParseDecimal(row[kSales]->text());
+        if (profit != 0 && value != 0) row[kMargin]->setText(FormatDecimal(profit / value * 100, 1, true));
+    }
+}
+
+void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,
+                                        const QString& remark) {
+    if (code < 1000000 || code > 9999999) return;
+    // Only what is given is written: an empty flag and a remark of "-" keep what is stored.
+    const std::pair<const char*, const QString*> given[] = {
+        {"flag1", &flag1}, {"flag2", &flag2}, {"flag3", &flag3}, {"observacao", &remark}};
+    QStringList columns{QStringLiteral("produto")};
+    for (const auto& [column, value] : given) {
+        const bool keep = column == std::string_view("observacao") ? *value == QLatin1String("-") : value->isEmpty();
+        if (!keep) columns << QString::fromLatin1(column);
+    }
+    if (columns.size() == 1) return;
+    QStringList parameters;
+    for (const QString& column : columns) parameters << QLatin1Char(':') + column;
+    Statement statement(connection_, QStringLiteral("Update or Insert into n_compras (%1) Values (%2) Matching (Produto) ")
+                                         .arg(columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))));
+    statement.Bind("produto", code);
+    for (const auto& [column, value] : given)
+        if (columns.contains(QString::fromLatin1(column))) statement.Bind(QString::fromLatin1(column), *value);
+    statement.Execute();
+}
+
+}  // namespace quiravo

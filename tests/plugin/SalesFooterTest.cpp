@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "data/ErpTables.h"
+#include "support/WindowTest.h"
+
+namespace quiravo {
+namespace {
+
+const char* const kHistory = R"(
+insert into produtos (codigo, codigo_referencia, nome, filo, veldra1) values (1000101, 1000101, 'RETROVISOR', 'B', 50);
+insert into produtos (codigo, codigo_referencia, nome, veldra1) values (7000101, 1000101, 'RETROVISOR', 45);
+insert into pedidos_mestre (pedido, data, tipo_pedido) values (1, current_date - 10, 'VENDA');
+insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, valor_unitario, custo)
+  values (1, 7000101, 1000101, 1, 3, 411.5, 370.35);
+insert into pedidos_mestre (pedido, data, tipo_pedido) values (2, current_date - 50, 'TRANSFERENCIA');
+insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, valor_unitario, custo)
+  values (2, 7000101, 1000101, 2, 4, 10, 10);
+insert into pedidos_mestre (pedido, data, tipo_pedido) values (3, current_date - 200, 'VENDA');
+insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, valor_unitario, custo)
+  values (3, 9000101, 1000101, 1, 2, 5, 4);
+insert into pedidos_mestre (pedido, data, tipo_pedido) values (4, current_date - 400, 'VENDA');
+insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, valor_unitario, custo)
+  values (4, 1000101, 1000101, 1, 99, 5, 4);
+insert into entradas (id, codpro, data, quant, obs, fornecedor, cod_fornecedor) values (1, 1000101, '2026-10-01', 10, 'LANCAMENTO 1', 'ACME', 7);
+insert into entradas (id, codpro, data, quant, obs, fornecedor, cod_fornecedor) values (2, 1000101, '2026-11-01', 12, 'LANCAMENTO 2', 'ACME', 7);
+insert into entradas (id, codpro, data, quant, obs, fornecedor, cod_fornecedor) values (3, 1000101, '2026-12-01', 6, 'MONTAGEM - ENTRADA', '', null);
+insert into entradaresumo (id, data, quantidade, estoque_anterior) values (1000101, '2026-12-01', 6, 14);
+)";
+
+class SalesFooterTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        if (HasFatalFailure()) return;
+        chain->Sql("LIMBARA", kHistory);
+        chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome, filo, veldra1) values (1000101, 1000101, 'RETROVISOR', 'B', 50);");
+        OpenWindow();
+    }
+    QString Cell(int row, int column) { return window->FooterPeriods[row][column]->text(); }
+    void ShowLimbara() {
+        window->Run([&] { window->HistoryButtons[3]->onMouseDown(); });
+    }
+};
+
+TEST_F(SalesFooterTest, SalesByPeriodGroupAndPayment) {
+    Load(1000101);
+    EXPECT_EQ(Cell(0, 3), "0");  // VELDRA sold nothing
+    EXPECT_EQ(window->LblUltimaChegada->text(), "Não houve lançamentos desse código");
+    ShowLimbara();
+    EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("VELDRA"));  // back on the store
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(Cell(row, 3), "3") << row;  // the 70 000 column
+        EXPECT_EQ(Cell(row, 6), "3") << row;  // the total: a 9000000 code has no column
+    }
+    EXPECT_EQ(Cell(0, 5), "3");  // À VISTA, 30 days
+    EXPECT_EQ(Cell(2, 5), "5");  // with the 9000000 cash sale of 200 days ago
+    EXPECT_EQ(Cell(2, 0), "0");  // the sale of 400 days ago is out
+    EXPECT_EQ(window->FooterTransfers[3]->text(), "4");
+    EXPECT_EQ(window->FooterTransfers[6]->text(), "4");
+    // 30 days: 1.234,50 sold, 123,45 profit: 10,0 %.
+    EXPECT_EQ(Cell(0, 7), "1.234,50");
+    EXPECT_EQ(Cell(0, 8), "123,45");
+    EXPECT_EQ(Cell(0, 9), "10,0");
+    EXPECT_EQ(Cell(1, 7), "1.274,50");  // the transfer counts in the money columns
+    // The last arrival, its supplier empty: the remark; the two before it.
+    EXPECT_EQ(window->Label12->text(), "01/12/2026");
+    EXPECT_EQ(window->Label13->text(), "14");
+    EXPECT_EQ(window->LblUltimaChegada->text(), "MONTAGEM - ENTRADA");
+    EXPECT_EQ(window->Sheet.eDataEntrada.text(), "01/12/2026");
+    EXPECT_EQ(window->Label44->text(), "01/11/2026");
+    EXPECT_EQ(window->Label48->text(), "12");
+    EXPECT_EQ(window->Label56->text(), "01/10/2026");
+}
+
+TEST_F(SalesFooterTest, TheChainWideTotalAndTheFooterSwitch) {
+    chain->Sql("OLIRA", kHistory);
+    Load(1000101);
+    window->Run([&] { window->HistoryButtons[13]->onMouseDown(); });  // "TOTAL GERAL"
+    EXPECT_EQ(Cell(0, 3), "6");  // LIMBARA and OLIRA
+    EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
+
+    // With "Exibir rodapé" unchecked a load reads no history.
+    window->Sheet.eRodape.setCheckedSilently(false);
+    window->HistoryButtons[3]->setCheckedSilently(true);
+    window->HistoryButtons[0]->setCheckedSilently(false);
+    Load(1000101);
+    EXPECT_EQ(Cell(0, 3), "0");
+    EXPECT_EQ(window->LblUltimaChegada->text(), "");
+}
+
+TEST_F(SalesFooterTest, PurchaseFlagsWriteOnlyWhatIsGiven) {
+    window->WritePurchaseFlags(1234567, "", "", "", "-");
+    EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::n_compras, "Produto", 1234567).empty());
+    window->WritePurchaseFlags(1234567, "COMPRAR", "X", "", "nota");
+    window->WritePurchaseFlags(1234567, "PARAR", "", "", "-");
+    const Row row = SelectRows(window->AIBKWT(), erp::n_compras, "Produto", 1234567).at(0);
+    EXPECT_EQ(row.Text("flag1"), "PARAR");
+    EXPECT_EQ(row.Text("flag2"), "X");
+    EXPECT_EQ(row.Text("observacao"), "nota");
+    window->WritePurchaseFlags(123456, "A", "B", "C", "x");
+    EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::n_compras, "Produto", 123456).empty());
+}
+
+}  // namespace
+}  // namespace quiravo
