@@ -322,7 +322,7 @@ begin
       q = 6 + cast(floor(rand() * 40) as integer);
       k = k + 1;
       insert into entradas (id, codpro, data, quant, obs, fornecedor, cod_fornecedor)
-        values (:k, 1000000 + :i, :d, :q, 'NF ' || (10000 + :k), 'DISTRIBUIDORA ACME', 77);
+        values (:k, 1000000 + :i, :d, :q, 'LANCAMENTO NF ' || (10000 + :k), 'DISTRIBUIDORA ACME', 77);
       insert into entradaresumo (id, data, quantidade, estoque_anterior)
         values (1000000 + :i, :d, :q, cast(floor(rand() * 20) as integer));
     end

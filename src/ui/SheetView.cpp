@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "pricing/Sheet.h"
@@ -184,14 +186,18 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     auto* headStoreMargin = new QLabel(prices);
     headStoreMargin->setObjectName(QStringLiteral("LabelLucroVeldra"));
     grid->addWidget(headStoreMargin, row++, 0, 1, 5);
-    grid->addWidget(BuildPromotionPanel(*prices), row++, 0, 1, 6);
+    // The promotion groups and the sales history share the space under the prices.
+    auto* tabs = new QTabWidget(prices);
+    tabs->addTab(BuildPromotionPanel(*tabs), QStringLiteral("Promoções"));
+    tabs->addTab(BuildSalesFooter(*tabs), QStringLiteral("Rodapé"));
+    grid->addWidget(tabs, row++, 0, 1, 6);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(5, 1);
     layout->addWidget(prices, 1);
 }
 
 QWidget* BuildPromotionPanel(QWidget& parent) {
-    auto* box = new QGroupBox(QStringLiteral("Promoções"), &parent);
+    auto* box = new QGroupBox(&parent);
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
@@ -244,6 +250,69 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
     }
     grid->setColumnStretch(8, 1);
     return box;
+}
+
+QWidget* BuildSalesFooter(QWidget& parent) {
+    auto* page = new QWidget(&parent);
+    auto* grid = new QGridLayout(page);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    grid->setContentsMargins(8, 6, 8, 6);
+    const char* const headings[] = {"Normal", "50 000", "60 000", "70 000", "80 000", "À VISTA", "Total",
+                                    "Vendas", "Lucro", "%"};
+    for (int c = 0; c < 10; ++c) {
+        auto* heading = new QLabel(QString::fromUtf8(headings[c]), page);
+        heading->setAlignment(Qt::AlignRight);
+        grid->addWidget(heading, 0, c + 1);
+    }
+    const char* const rowNames[] = {"30 dias", "90 dias", "366 dias", "Transferências"};
+    const char* const cells[4][10] = {
+        {"Label32", "Label33", "Label34", "Label35", "Label36", "Label37", "Label53", "Label45", "Label49", "Label55"},
+        {"Label73", "Label74", "Label75", "Label77", "Label78", "Label80", "Label83", "Label46", "Label50", "Label54"},
+        {"Label28", "Label38", "Label39", "Label40", "Label41", "Label42", "Label43", "Label47", "Label51", "Label52"},
+        {"Label4", "Label5", "Label10", "Label16", "Label18", "Label20", "Label24", nullptr, nullptr, nullptr}};
+    for (int r = 0; r < 4; ++r) {
+        grid->addWidget(new QLabel(QString::fromUtf8(rowNames[r]), page), r + 1, 0);
+        for (int c = 0; c < 10; ++c) {
+            if (!cells[r][c]) continue;
+            auto* cell = new QLabel(page);
+            cell->setObjectName(QString::fromLatin1(cells[r][c]));
+            cell->setAlignment(Qt::AlignRight);
+            grid->addWidget(cell, r + 1, c + 1);
+        }
+    }
+    // The arrivals: last, then the two before it.
+    auto* arrivals = new QHBoxLayout;
+    const std::pair<const char*, const char*> arrivalCells[] = {
+        {"Última chegada:", "Label12"}, {"qtd.", "Label17"}, {"estoque anterior", "Label13"},
+        {"", "LblUltimaChegada"}, {"   Anteriores:", "Label44"}, {"qtd.", "Label48"},
+        {"", "Label56"}, {"qtd.", "Label58"}};
+    for (const auto& [caption, name] : arrivalCells) {
+        if (*caption) arrivals->addWidget(new QLabel(QString::fromUtf8(caption), page));
+        auto* label = new QLabel(page);
+        label->setObjectName(QString::fromLatin1(name));
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        arrivals->addWidget(label);
+        arrivals->addSpacing(6);
+    }
+    arrivals->addStretch();
+    grid->addLayout(arrivals, 5, 0, 1, 11);
+    // The store whose history is shown.
+    auto* stores = new QGridLayout;
+    const char* const buttons[] = {"cVeldra", "cBrenvo", "cNorvale", "cLimbara", "cSertavo", "cOlira", "cCicloVix",
+                                   "cCvSertavo", "cCvMaruja", "cCVR1", "cCvt1", "cTrilhax", "cZabelim", "cTotal"};
+    for (int i = 0; i < 14; ++i) {
+        auto* radio = new QRadioButton(page);
+        radio->setObjectName(QString::fromLatin1(buttons[i]));
+        radio->setAutoExclusive(false);  // the model keeps one checked
+        stores->addWidget(radio, i / 7, i % 7);
+    }
+    grid->addLayout(stores, 6, 0, 1, 11);
+    grid->setColumnStretch(11, 1);
+    grid->setRowStretch(7, 1);
+    return page;
 }
 
 QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& s) {
