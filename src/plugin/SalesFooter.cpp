@@ -2,6 +2,7 @@
 // by price group, cash sales, transfers, sales value, profit and margin, and its arrivals.
 // The numbers live in the cells' captions, as the window shows them.
 #include <QDate>
+#include <algorithm>
 #include <string_view>
 
 #include "core/Decimal.h"
@@ -41,7 +42,34 @@ int RangeColumn(int code) {
 
 }  // namespace
 
+const QStringList& TFormPrincipal::SectionCellNames() {
+    static const QStringList names = [] {
+        QStringList list = {"Label12", "Label13", "Label17", "Label15", "LblUltimaChegada"};
+        for (const auto& row : kPeriodNames)
+            for (const char* name : row) list << QString::fromLatin1(name);
+        list << "Label84" << "Label90" << "Label106" << "Label118" << "Label121" << "eVlr50" << "eVlr60"
+             << "eVlr602" << "eVlr70" << "eVlr80" << "eVlr90" << "eQde501" << "eQde502" << "eQde503"
+             << "eQde60" << "eQde701" << "eQde702" << "eQde703" << "eQde704" << "eQde80";
+        return list;
+    }();
+    return names;
+}
+
 void TFormPrincipal::BuildFooter() {
+    const std::pair<const char*, const char*> sections[] = {
+        {"VELDRA", "VELDRA"}, {"NORVALE", "NORVALE"}, {"LIMBARA", "LIMBARA"},
+        {"SERTAVOA", "SERTAVO ALTO"}, {"OLIRA", "OLIRA"}};
+    for (int i = 0; i < 5; ++i) {
+        FooterSection& section = FooterSections[i];
+        section.store = sections[i].first;
+        section.title = QString::fromLatin1(sections[i].second);
+        for (const QString& name : SectionCellNames())
+            section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
+    }
+    Button7.onClick = [this] { Button7Click(); };
+    Button7.onKeyPress = [this](KeyPress& key) {
+        if (key.key == Key::Enter) form_.SetFocus(&Sheet.eData);  // reloads the product
+    };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 10; ++c) FooterPeriods[r][c] = &form_.Add(kPeriodNames[r][c], ControlKind::Label);
     for (int c = 0; c < 7; ++c) FooterTransfers[c] = &form_.Add(kTransferNames[c], ControlKind::Label);
@@ -211,6 +239,23 @@ void TFormPrincipal::LoadSalesHistory() {
     }
 
     LoadPromotionGroups();
+    // "Rodapé Geral": the store's section takes a copy of its footer.
+    if (panCompras.visible()) {
+        for (FooterSection& section : FooterSections) {
+            const int index = static_cast<int>(std::find_if(kStores.begin(), kStores.end(), [&](const StoreInfo& st) {
+                                                   return QLatin1String(st.name) == QLatin1String(section.store);
+                                               }) - kStores.begin());
+            if (!HistoryButtons[index]->checked()) continue;
+            for (auto it = section.cells.begin(); it != section.cells.end(); ++it)
+                it.value()->setText(form_.Get(it.key()).text());
+            for (int p = 0; p < 3; ++p) {
+                const long double sales = ParseDecimal(section.cells[QString::fromLatin1(kPeriodNames[p][kSales])]->text());
+                const long double profit = ParseDecimal(section.cells[QString::fromLatin1(kPeriodNames[p][kProfit])]->text());
+                section.cells[QString::fromLatin1(kPeriodNames[p][kMargin])]->setText(
+                    sales == 0 ? QStringLiteral("0,0") : FormatDecimal(profit / sales * 100, 1, true));
+            }
+        }
+    }
     HideStatus();
     for (auto& row : FooterPeriods) {
         row[kMargin]->setText(QStringLiteral("0,0"));
@@ -218,6 +263,28 @@ void TFormPrincipal::LoadSalesHistory() {
         const long double value = ParseDecimal(row[kSales]->text());
         if (profit != 0 && value != 0) row[kMargin]->setText(FormatDecimal(profit / value * 100, 1, true));
     }
+}
+
+void TFormPrincipal::Button7Click() {
+    if (Code() <= 0) return;
+    prompts_.SetBusy(true);
+    struct Busy {
+        Prompts& prompts;
+        ~Busy() { prompts.SetBusy(false); }
+    } busy{prompts_};
+    ClearFooter();
+    panCompras.moveTo(1, 2);
+    panCompras.setVisible(true);
+    // Ten stores in turn; the five with a section fill it, and the footer ends on CVR-1.
+    const char* const listed[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
+                                  "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
+    for (const char* store : listed) {
+        for (std::size_t i = 0; i < HistoryButtons.size(); ++i)
+            HistoryButtons[i]->setCheckedSilently(i < kStores.size() && QLatin1String(kStores[i].name) == QLatin1String(store));
+        ShowStatus(QStringLiteral("Rodapé Geral... ") + QString::fromLatin1(store));
+        ShowStoreHistory();
+    }
+    prompts_.ProcessPendingEvents();
 }
 
 void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,

@@ -98,6 +98,17 @@ public:
     // The history radio buttons, one per store in the list's order, then cTotal.
     std::array<Control*, 14> HistoryButtons{};
 
+    // "Rodapé Geral": the footers of five stores, one section each, in panCompras.
+    struct FooterSection {
+        const char* store;
+        QString title;
+        QHash<QString, Control*> cells;  // original control name -> the section's copy
+    };
+    std::array<FooterSection, 5> FooterSections;
+    // The names of what a section repeats of the footer and the promotion panel.
+    static const QStringList& SectionCellNames();
+    void Button7Click();
+
     void ClearFooter();
     // The footer of the store whose radio button is checked, read in that store's database.
     void ShowStoreHistory();

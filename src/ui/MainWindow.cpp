@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/NumericEdit.h"
@@ -172,9 +173,55 @@ void MainWindow::BuildWidgets() {
     status->setMinimumSize(320, 40);
     status->setAlignment(Qt::AlignCenter);
     status->move(0, 120);
-    auto* purchases = new QFrame(this);
+    // "Rodapé Geral": five stores' footers one under the other, over the sheet.
+    auto* purchases = new QFrame(sheet);
     purchases->setObjectName(QStringLiteral("panCompras"));
     purchases->setFrameShape(QFrame::Panel);
+    purchases->setAutoFillBackground(true);
+    auto* purchasesLayout = new QVBoxLayout(purchases);
+    purchasesLayout->setContentsMargins(2, 2, 2, 2);
+    auto* scroll = new QScrollArea(purchases);
+    scroll->setWidgetResizable(true);
+    auto* sections = new QWidget(scroll);
+    auto* sectionsLayout = new QVBoxLayout(sections);
+    const char* const headings[] = {"Normal", "50 000", "60 000", "70 000", "80 000", "À VISTA", "Total", "Vendas", "Lucro", "%"};
+    const QStringList& names = TFormPrincipal::SectionCellNames();
+    for (int i = 0; i < 5; ++i) {
+        const auto& section = form_->FooterSections[i];
+        auto* box = new QGroupBox(section.title, sections);
+        auto* grid = new QGridLayout(box);
+        grid->setVerticalSpacing(1);
+        auto cell = [&](const QString& name) {
+            auto* label = new QLabel(box);
+            label->setObjectName(QStringLiteral("pan%1_%2").arg(i).arg(name));
+            label->setAlignment(Qt::AlignRight);
+            return label;
+        };
+        // Arrival line.
+        auto* arrival = new QHBoxLayout;
+        arrival->setSpacing(14);
+        arrival->addWidget(new QLabel(QStringLiteral("Última chegada:"), box));
+        for (int n = 0; n < 5; ++n) arrival->addWidget(cell(names[n]));
+        arrival->addStretch();
+        grid->addLayout(arrival, 0, 0, 1, 11);
+        for (int c = 0; c < 10; ++c) grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 1, c + 1);
+        const char* const periods[] = {"30 dias", "90 dias", "366 dias"};
+        for (int r = 0; r < 3; ++r) {
+            grid->addWidget(new QLabel(QString::fromLatin1(periods[r]), box), r + 2, 0);
+            for (int c = 0; c < 10; ++c) grid->addWidget(cell(names[5 + r * 10 + c]), r + 2, c + 1);
+        }
+        auto* groups = new QHBoxLayout;
+        groups->setSpacing(14);
+        groups->addWidget(new QLabel(QStringLiteral("Promoções:"), box));
+        for (int n = 35; n < names.size(); ++n) groups->addWidget(cell(names[n]));
+        groups->addStretch();
+        grid->addLayout(groups, 5, 0, 1, 11);
+        sectionsLayout->addWidget(box);
+    }
+    sectionsLayout->addStretch();
+    scroll->setWidget(sections);
+    purchasesLayout->addWidget(scroll);
+    sheet->installEventFilter(this);
 }
 
 void MainWindow::Show() {
@@ -210,6 +257,10 @@ void MainWindow::KeyPreview(QKeyEvent& event, QWidget& widget) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    // The general footer covers the sheet it is shown over.
+    if (auto* sheet = findChild<QWidget*>(QStringLiteral("Grupo")); watched == sheet && event->type() == QEvent::Resize)
+        if (auto* purchases = findChild<QWidget*>(QStringLiteral("panCompras")))
+            purchases->resize(sheet->width() - 2, sheet->height() - 4);
     if (watched == topLevel_ && isVisible()) {
         if (event->type() == QEvent::WindowDeactivate) {
             active_ = false;

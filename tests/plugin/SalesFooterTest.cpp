@@ -88,6 +88,27 @@ TEST_F(SalesFooterTest, TheChainWideTotalAndTheFooterSwitch) {
     EXPECT_EQ(window->LblUltimaChegada->text(), "");
 }
 
+TEST_F(SalesFooterTest, RodapeGeralFillsTheSectionOfEachStore) {
+    Load(1000101);
+    window->Run([&] { window->Button7.click(); });
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_TRUE(window->panCompras.visible());
+    auto section = [&](int i, const char* cell) { return window->FooterSections[i].cells[cell]->text(); };
+    EXPECT_EQ(window->FooterSections[2].title, "LIMBARA");
+    EXPECT_EQ(section(2, "Label35"), "3");  // LIMBARA sold it: its 70 000 cell
+    EXPECT_EQ(section(2, "Label55"), "10,0");
+    EXPECT_EQ(section(2, "Label12"), "01/12/2026");
+    for (int i : {0, 1, 3, 4}) EXPECT_EQ(section(i, "Label35"), "0") << i;
+    EXPECT_EQ(window->FooterSections[3].title, "SERTAVO ALTO");
+    EXPECT_EQ(Cell(0, 3), "0");  // the footer itself ends on CVR-1
+    EXPECT_TRUE(window->HistoryButtons[9]->checked());
+    EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
+    // Entering the code closes the panel.
+    window->Form().SetFocus(&window->Sheet.eNF);
+    window->Run([&] { window->Form().SetFocus(&window->eCodigo); });
+    EXPECT_FALSE(window->panCompras.visible());
+}
+
 TEST_F(SalesFooterTest, PurchaseFlagsWriteOnlyWhatIsGiven) {
     window->WritePurchaseFlags(1234567, "", "", "", "-");
     EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::n_compras, "Produto", 1234567).empty());
