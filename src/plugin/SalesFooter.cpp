@@ -67,6 +67,14 @@ void TFormPrincipal::BuildFooter() {
             section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
     }
     Button7.onClick = [this] { Button7Click(); };
+    // A click on the sheet's background recomputes the footer's margins.
+    Grupo.onClick = [this] {
+        for (auto& row : FooterPeriods) {
+            row[kMargin]->setText(QStringLiteral("0"));
+            const long double sales = ParseDecimal(row[kSales]->text());
+            if (sales != 0) row[kMargin]->setText(FormatDecimal(ParseDecimal(row[kProfit]->text()) / sales * 100, 1, true));
+        }
+    };
     Button7.onKeyPress = [this](KeyPress& key) {
         if (key.key == Key::Enter) form_.SetFocus(&Sheet.eData);  // reloads the product
     };
@@ -266,7 +274,13 @@ void TFormPrincipal::LoadSalesHistory() {
 }
 
 void TFormPrincipal::Button7Click() {
-    if (Code() <= 0) return;
+    // One general footer at a time: a click let through while it reads is refused.
+    if (Code() <= 0 || historyRunning_ || generalFooterRunning_) return;
+    generalFooterRunning_ = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{generalFooterRunning_};
     prompts_.SetBusy(true);
     struct Busy {
         Prompts& prompts;

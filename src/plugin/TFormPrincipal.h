@@ -259,6 +259,7 @@ private:
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     bool historyRunning_ = false;
+    bool generalFooterRunning_ = false;
 
     AppExceptionHandler errors_;
 };
