@@ -181,8 +181,10 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
             Guarded(errors_, [&] { control->onMouseDown(); });
         return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QLabel*>(widget)) {
-        // Some labels act as links (the product's code and name).
+    if (event->type() == QEvent::MouseButtonRelease &&
+        (qobject_cast<QLabel*>(widget) || qobject_cast<QGroupBox*>(widget))) {
+        // Some labels act as links (the product's code and name); a click on the sheet's
+        // background has its own action.
         if (Control* control = ControlFor(widget); control && control->onClick)
             Guarded(errors_, [&] { control->click(); });
         return false;
