@@ -197,7 +197,11 @@ CalcResult RunCalc(const QByteArray& input) {
             Control* control = window.Form().Find(field);
             if (!control || !sheet.IsSheetField(*control))
                 throw InputError(QStringLiteral("campo desconhecido: \"%1\"").arg(field));
-            sheet.Write(*control, Number(fields[field], QStringLiteral("fields.%1").arg(field)));
+            try {
+                sheet.Write(*control, Number(fields[field], QStringLiteral("fields.%1").arg(field)));
+            } catch (const ArithmeticError&) {
+                throw InputError(QStringLiteral("fields.%1: valor fora do intervalo").arg(field));
+            }
         }
 
         const QJsonObject memory = root.contains("memory") ? Object(root["memory"], "memory") : QJsonObject();

@@ -88,6 +88,7 @@ TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
         {R"({"fields": {"lblProduto": 1}})", "campo desconhecido"},
         {R"({"fields": {"eNF": "100"}})", "fields.eNF deve ser um número"},
         {R"({"code": 12.5})", "code deve ser um número inteiro"},
+        {R"({"fields": {"eNF": 1e300}})", "fields.eNF: valor fora do intervalo"},
         {R"({"store": 3})", "store deve ser um texto"},
         {R"({"produto": {}})", "chave desconhecida em a entrada: \"produto\""},
         {R"({"product": {"nome": "X"}})", "chave desconhecida em product"},
