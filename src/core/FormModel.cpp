@@ -37,8 +37,18 @@ bool FormModel::SetFocus(Control* target) {
     if (!target || !target->focusable()) return false;
     if (target == focused_) return true;
     const quint64 move = ++moveSerial_;
+    // The leave handler moved the focus itself; that move stands.
+    if (!Leave(move)) return focused_ == target;
+    focused_ = target;
+    emit focusMoved(target);
+    if (target->onEnter) target->onEnter();
+    return true;
+}
+
+bool FormModel::Leave(quint64 move) {
+    Control* old = focused_;
     // A leave handler that moves the focus itself does not leave a second time.
-    if (Control* old = focused_; old && old->onExit && old != leaving_) {
+    if (old && old->onExit && old != leaving_) {
         leaving_ = old;
         try {
             old->onExit();
@@ -47,13 +57,8 @@ bool FormModel::SetFocus(Control* target) {
             throw;
         }
         leaving_ = nullptr;
-        // The leave handler moved the focus itself; that move stands.
-        if (moveSerial_ != move) return focused_ == target;
     }
-    focused_ = target;
-    emit focusMoved(target);
-    if (target->onEnter) target->onEnter();
-    return true;
+    return moveSerial_ == move;
 }
 
 bool FormModel::SelectNext(bool forward) {
@@ -75,19 +80,7 @@ bool FormModel::SelectNext(bool forward) {
 
 void FormModel::ClearFocus() {
     if (!focused_) return;
-    const quint64 move = ++moveSerial_;
-    Control* old = focused_;
-    if (old->onExit && old != leaving_) {
-        leaving_ = old;
-        try {
-            old->onExit();
-        } catch (...) {
-            leaving_ = nullptr;
-            throw;
-        }
-        leaving_ = nullptr;
-    }
-    if (moveSerial_ != move) return;
+    if (!Leave(++moveSerial_)) return;
     focused_ = nullptr;
     emit focusMoved(nullptr);
 }

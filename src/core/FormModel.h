@@ -49,6 +49,9 @@ signals:
     void focusMoved(quiravo::Control* now);
 
 private:
+    // Runs the focused control's leave handler; false when the handler moved the focus.
+    bool Leave(quint64 move);
+
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<Control*> tabOrder_;
     QHash<QString, Control*> byName_;

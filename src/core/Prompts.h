@@ -42,4 +42,28 @@ public:
     virtual void ProcessPendingEvents() = 0;
 };
 
+// The busy cursor for the length of a scope, however the scope ends.
+class BusyCursor {
+public:
+    explicit BusyCursor(Prompts& prompts) : prompts_(prompts) { prompts_.SetBusy(true); }
+    ~BusyCursor() { prompts_.SetBusy(false); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    Prompts& prompts_;
+};
+
+// A flag set for the length of a scope (an operation that must not run twice at once).
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ScopedFlag() { flag_ = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
 }  // namespace quiravo

@@ -3,9 +3,9 @@
 // The numbers live in the cells' captions, as the window shows them.
 #include <QDate>
 #include <algorithm>
-#include <string_view>
 
 #include "core/Decimal.h"
+#include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
@@ -130,16 +130,8 @@ void TFormPrincipal::ShowStoreHistory() {
     // A history read asked for while one runs (a click let through by ShowStatus) is
     // refused: the footer's sums would add into each other.
     if (historyRunning_) return;
-    historyRunning_ = true;
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{historyRunning_};
-    prompts_.SetBusy(true);
-    struct Busy {
-        Prompts& prompts;
-        ~Busy() { prompts.SetBusy(false); }
-    } busy{prompts_};
+    const ScopedFlag running(historyRunning_);
+    const BusyCursor busy(prompts_);
     ClearFooter();
     const ProcessState& process = Process();
     // One store's history, read in its own database; the window stays on its store.
@@ -276,16 +268,8 @@ void TFormPrincipal::LoadSalesHistory() {
 void TFormPrincipal::Button7Click() {
     // One general footer at a time: a click let through while it reads is refused.
     if (Code() <= 0 || historyRunning_ || generalFooterRunning_) return;
-    generalFooterRunning_ = true;
-    struct Running {
-        bool& flag;
-        ~Running() { flag = false; }
-    } running{generalFooterRunning_};
-    prompts_.SetBusy(true);
-    struct Busy {
-        Prompts& prompts;
-        ~Busy() { prompts.SetBusy(false); }
-    } busy{prompts_};
+    const ScopedFlag running(generalFooterRunning_);
+    const BusyCursor busy(prompts_);
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
@@ -305,22 +289,13 @@ void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QS
                                         const QString& remark) {
     if (code < 1000000 || code > 9999999) return;
     // Only what is given is written: an empty flag and a remark of "-" keep what is stored.
-    const std::pair<const char*, const QString*> given[] = {
-        {"flag1", &flag1}, {"flag2", &flag2}, {"flag3", &flag3}, {"observacao", &remark}};
-    QStringList columns{QStringLiteral("produto")};
-    for (const auto& [column, value] : given) {
-        const bool keep = column == std::string_view("observacao") ? *value == QLatin1String("-") : value->isEmpty();
-        if (!keep) columns << QString::fromLatin1(column);
-    }
-    if (columns.size() == 1) return;
-    QStringList parameters;
-    for (const QString& column : columns) parameters << QLatin1Char(':') + column;
-    Statement statement(connection_, QStringLiteral("Update or Insert into n_compras (%1) Values (%2) Matching (Produto) ")
-                                         .arg(columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))));
-    statement.Bind("produto", code);
-    for (const auto& [column, value] : given)
-        if (columns.contains(QString::fromLatin1(column))) statement.Bind(QString::fromLatin1(column), *value);
-    statement.Execute();
+    Row row{{"produto", code}};
+    const std::pair<const char*, const QString*> flags[] = {{"flag1", &flag1}, {"flag2", &flag2}, {"flag3", &flag3}};
+    for (const auto& [column, value] : flags)
+        if (!value->isEmpty()) row.Set(QString::fromLatin1(column), *value);
+    if (remark != QLatin1String("-")) row.Set(QStringLiteral("observacao"), remark);
+    if (row.Columns().size() == 1) return;
+    UpsertRow(connection_, erp::n_compras, row);
 }
 
 }  // namespace quiravo

@@ -128,12 +128,7 @@ void TFormPrincipal::SaveCalculation() {
         }
     }
 
-    prompts_.SetBusy(true);
-    // Leaves the busy cursor however the save ends.
-    struct Busy {
-        Prompts& prompts;
-        ~Busy() { prompts.SetBusy(false); }
-    } busy{prompts_};
+    const BusyCursor busy(prompts_);
 
     if (s.Read(s.eLucro) <= 0 && !CanSaveNegative) {
         prompts_.Message(QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
