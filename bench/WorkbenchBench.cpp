@@ -80,6 +80,8 @@ void BM_LoadProduct(benchmark::State& state) {
     window.FormCreate();
     window.Start(QStringLiteral("bench"), 0, veldra, user, password);
     window.FormActivate();
+    // Without and with the sales-history footer.
+    window.Sheet.eRodape.setCheckedSilently(state.range(0) != 0);
     auto load = [&](int code) {
         window.Form().SetFocus(&window.eCodigo);
         window.eCodigo.setText(QString::number(code));
@@ -133,7 +135,7 @@ void BM_LoadProduct(benchmark::State& state) {
     state.counters["floor_ms"] = floorNs / 1e6;
     state.counters["ratio"] = loadNs / floorNs;
 }
-BENCHMARK(BM_LoadProduct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadProduct)->Arg(0)->Arg(1)->ArgName("footer")->Unit(benchmark::kMillisecond);
 
 // "Gravar (F5)" of a reference product with its promotion-group rows. The floor replays the
 // statements the save ran, bare through QtSql, each in its own committed transaction.
