@@ -24,6 +24,8 @@ public:
     // Replaces the credentials; every open attachment is closed.
     void SetCredentials(const QString& userName, const QString& password);
     const QString& UserName() const { return userName_; }
+    // Gives another connection the same credentials (a read on a connection of its own).
+    void CopyCredentialsTo(Connection& other) const { other.SetCredentials(userName_, password_); }
 
     const QString& DatabaseName() const { return databaseName_; }
     // Points the connection at another database; call Connect to attach.

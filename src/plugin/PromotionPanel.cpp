@@ -92,8 +92,8 @@ Quantities TFormPrincipal::GroupQuantities(int g) const {
     }
 }
 
-bool TFormPrincipal::IsInPromotionTable(int code) {
-    const Rows rows = Statement(connection_, QStringLiteral(
+bool TFormPrincipal::IsInPromotionTable(Connection& connection, int code) {
+    const Rows rows = Statement(connection, QStringLiteral(
                                     "select count(*) from Tabela where Codigo = :Codigo and Promocao in "
                                     "('50000', '60000', '70000', '80000', '90000')"))
                           .Bind("Codigo", code)
@@ -101,12 +101,30 @@ bool TFormPrincipal::IsInPromotionTable(int code) {
     return rows[0].value(0).toInt() > 0;
 }
 
-void TFormPrincipal::LoadPromotionGroups() {
-    const Rows rows = Statement(connection_, QStringLiteral(
+std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connection& connection, int reference) {
+    const Rows rows = Statement(connection, QStringLiteral(
                                     "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, Quant3, "
                                     "Quant4, Estoque_Atual from Produtos where Codigo_Referencia = :Referencia"))
-                          .Bind("Referencia", CodeOf(lblCodigo))
+                          .Bind("Referencia", reference)
                           .Select();
+    std::vector<GroupRow> groups;
+    for (const QSqlRecord& row : rows) {
+        GroupRow group;
+        group.code = row.value(0).toInt();
+        for (int i = 0; i < 4; ++i) {
+            group.veldra[i] = row.value(1 + i).toDouble();
+            group.quant[i] = row.value(5 + i).toInt();
+        }
+        group.stock = row.value(9).toDouble();
+        if (group.code >= 5000000) group.inTable = IsInPromotionTable(connection, group.code);
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, CodeOf(lblCodigo))); }
+
+void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
     // Setting the boxes here writes nothing.
     GroupWritesArmed = false;
     // A group without a product of this family shows "0": a link left from the product
@@ -116,21 +134,20 @@ void TFormPrincipal::LoadPromotionGroups() {
         for (Control* display : group.displays) Sheet.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
-    for (const QSqlRecord& row : rows) {
-        const int code = row.value(0).toInt();
-        ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(code));
-        if (code < 5000000) {
-            Label15.setText(FormatDecimal(row.value(9).toDouble(), 0, true));
+    for (const GroupRow& row : rows) {
+        ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(row.code));
+        if (row.code < 5000000) {
+            Label15.setText(FormatDecimal(row.stock, 0, true));
             continue;
         }
-        const int g = std::min(code / 1000000 - 5, 4);
+        const int g = std::min(row.code / 1000000 - 5, 4);
         PromotionGroup& group = groups_[g];
-        group.box->setChecked(IsInPromotionTable(code));
-        group.link->setText(QString::number(code));
-        Sheet.Write(*group.displays[0], row.value(1).toDouble());
-        if (g == k60) Sheet.Write(eVlr602, row.value(2).toDouble());
+        group.box->setChecked(row.inTable);
+        group.link->setText(QString::number(row.code));
+        Sheet.Write(*group.displays[0], row.veldra[0]);
+        if (g == k60) Sheet.Write(eVlr602, row.veldra[1]);
         for (std::size_t i = 0; i < group.quantities.size(); ++i)
-            group.quantities[i]->setText(QString::number(row.value(5 + static_cast<int>(i)).toInt()));
+            group.quantities[i]->setText(QString::number(row.quant[i]));
         const bool on = group.box->checked();
         if (on && (g == k50 || g == k70)) group.link->setEnabled(true);
         for (Control* display : group.displays) display->setEnabled(on);

@@ -159,7 +159,12 @@ void TFormPrincipal::LoadSalesHistory() {
     if (!ok) return;
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
-    const Rows sales = Statement(connection_, QStringLiteral(
+    ShowHistory(ReadStoreHistory(connection_, reference, Product.referenceCode));
+}
+
+TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference, int earlierCode) {
+    StoreHistory history;
+    const Rows sales = Statement(connection, QStringLiteral(
         "select m.data, p.codigo, (current_date - m.data) as dias, m.tipo_pedido as tipo, "
         "p.tipo_pagamento as pag, sum(p.quantidade) as quant, "
         "sum(p.quantidade * p.valor_unitario) as vendas, "
@@ -169,23 +174,57 @@ void TFormPrincipal::LoadSalesHistory() {
         "group by 1, 2, 3, 4, 5"))
                            .Bind("Codigo", reference)
                            .Select();
+    for (const QSqlRecord& row : sales) {
+        StoreHistory::Sale sale;
+        sale.date = row.value("data").toDate();
+        sale.code = row.value("codigo").toInt();
+        sale.days = row.value("dias").toInt();
+        sale.transfer = row.value("tipo").toString().trimmed() == QLatin1String("TRANSFERENCIA");
+        sale.payment = row.value("pag").toInt();
+        sale.quantity = row.value("quant").toDouble();
+        sale.value = row.value("vendas").toDouble();
+        sale.profit = row.value("lucro").toDouble();
+        history.sales.push_back(sale);
+    }
+    const Rows arrival = Statement(connection, QStringLiteral(
+        "select er.data, er.quantidade as quant, e.obs, e.fornecedor, er.estoque_anterior "
+        "from entradaresumo er join entradas e on e.codpro = er.id "
+        "where er.id = :codigo and e.data = er.data and e.quant = er.quantidade"))
+                             .Bind("codigo", reference)
+                             .Select();
+    if (!arrival.empty()) {
+        const QSqlRecord& a = arrival[0];
+        history.hasArrival = true;
+        history.arrivalDate = a.value("data").toDate();
+        history.arrivalQuantity = a.value("quant").toDouble();
+        history.stockBefore = a.value("estoque_anterior").toString();
+        const QString supplier = a.value("fornecedor").toString().trimmed();
+        history.arrivalText = supplier.isEmpty() ? a.value("obs").toString().trimmed() : supplier;
+    }
+    const Rows earlier = Statement(connection, QStringLiteral(
+        "select first 3 e.data, e.quant, e.fornecedor from entradas e where e.codpro = :codigo and "
+        "((e.obs like 'LAN%' and e.quant > 0 and e.obs not like 'BALAN%O' and e.cod_fornecedor is not null) "
+        "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
+                             .Bind("codigo", earlierCode)
+                             .Select();
+    for (const QSqlRecord& row : earlier) history.earlier.emplace_back(row.value(0).toDate(), row.value(1).toDouble());
+    history.groups = ReadPromotionGroups(connection, reference);
+    return history;
+}
+
+void TFormPrincipal::ShowHistory(const StoreHistory& history) {
     ShowStatus(QStringLiteral("Rodapé.... Mostrando valores"));
     const QDate today = QDate::currentDate();
-    for (const QSqlRecord& row : sales) {
-        const int code = row.value("codigo").toInt();
-        const int days = row.value("dias").toInt();
-        const bool transfer = row.value("tipo").toString().trimmed() == QLatin1String("TRANSFERENCIA");
-        const bool cash = row.value("pag").toInt() == 1;
-        const long double quantity = row.value("quant").toDouble();
-        const int column = RangeColumn(code);
-        if (!transfer) {
+    for (const StoreHistory::Sale& sale : history.sales) {
+        const int column = RangeColumn(sale.code);
+        if (!sale.transfer) {
             for (int p = 0; p < 3; ++p) {
-                if (days > kDays[p]) continue;
-                if (column >= 0) Add(*FooterPeriods[p][column], quantity, 0);
-                if (cash) Add(*FooterPeriods[p][kAVista], quantity, 0);
+                if (sale.days > kDays[p]) continue;
+                if (column >= 0) Add(*FooterPeriods[p][column], sale.quantity, 0);
+                if (sale.payment == 1) Add(*FooterPeriods[p][kAVista], sale.quantity, 0);
             }
         } else if (column >= 0) {
-            Add(*FooterTransfers[column], quantity, 0);
+            Add(*FooterTransfers[column], sale.quantity, 0);
         }
         for (int p = 0; p < 3; ++p) {
             long double total = 0;
@@ -196,49 +235,35 @@ void TFormPrincipal::LoadSalesHistory() {
         for (int c = 0; c < 6; ++c) transfers += ParseDecimal(FooterTransfers[c]->text());
         FooterTransfers[6]->setText(FormatDecimal(transfers, 0, true));
         // Sales value and profit count transfers too.
-        const int age = static_cast<int>(row.value("data").toDate().daysTo(today));
+        const int age = static_cast<int>(sale.date.daysTo(today));
         for (int p = 0; p < 3; ++p) {
             if (age > kDays[p]) continue;
-            Add(*FooterPeriods[p][kSales], row.value("vendas").toDouble(), 2);
-            Add(*FooterPeriods[p][kProfit], row.value("lucro").toDouble(), 2);
+            Add(*FooterPeriods[p][kSales], sale.value, 2);
+            Add(*FooterPeriods[p][kProfit], sale.profit, 2);
         }
     }
 
     ShowStatus(QStringLiteral("Rodapé... Última Chegada e estoque"));
-    const Rows arrival = Statement(connection_, QStringLiteral(
-        "select er.data, er.quantidade as quant, e.obs, e.fornecedor, er.estoque_anterior "
-        "from entradaresumo er join entradas e on e.codpro = er.id "
-        "where er.id = :codigo and e.data = er.data and e.quant = er.quantidade"))
-                             .Bind("codigo", reference)
-                             .Select();
-    if (arrival.empty()) {
+    if (!history.hasArrival) {
         Label12->setText(QString());
         Label13->setText(QString());
         LblUltimaChegada->setText(QStringLiteral("Não houve lançamentos desse código"));
     } else {
-        const QSqlRecord& a = arrival[0];
-        const QString date = a.value("data").toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        const QString date = history.arrivalDate.toString(QStringLiteral("dd/MM/yyyy"));
         Label12->setText(date);
         Sheet.eDataEntrada.setText(date);
-        Label13->setText(a.value("estoque_anterior").toString());
-        const QString supplier = a.value("fornecedor").toString().trimmed();
-        LblUltimaChegada->setText(supplier.isEmpty() ? a.value("obs").toString().trimmed() : supplier);
-        Label17->setText(FormatDecimal(a.value("quant").toDouble(), 0, true));
+        Label13->setText(history.stockBefore);
+        LblUltimaChegada->setText(history.arrivalText);
+        Label17->setText(FormatDecimal(history.arrivalQuantity, 0, true));
     }
-
-    const Rows earlier = Statement(connection_, QStringLiteral(
-        "select first 3 e.data, e.quant, e.fornecedor from entradas e where e.codpro = :codigo and "
-        "((e.obs like 'LAN%' and e.quant > 0 and e.obs not like 'BALAN%O' and e.cod_fornecedor is not null) "
-        "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
-                             .Bind("codigo", Product.referenceCode)
-                             .Select();
+    // The newest earlier arrival is the last one: the next two are shown.
     const std::pair<Control*, Control*> earlierCells[] = {{Label44, Label48}, {Label56, Label58}};
-    for (int i = 1; i < earlier.size() && i <= 2; ++i) {
-        earlierCells[i - 1].first->setText(earlier[i].value(0).toDate().toString(QStringLiteral("dd/MM/yyyy")));
-        earlierCells[i - 1].second->setText(FormatDecimal(earlier[i].value(1).toDouble(), 0, true));
+    for (std::size_t i = 1; i < history.earlier.size() && i <= 2; ++i) {
+        earlierCells[i - 1].first->setText(history.earlier[i].first.toString(QStringLiteral("dd/MM/yyyy")));
+        earlierCells[i - 1].second->setText(FormatDecimal(history.earlier[i].second, 0, true));
     }
 
-    LoadPromotionGroups();
+    ShowPromotionGroups(history.groups);
     // "Rodapé Geral": the store's section takes a copy of its footer.
     if (panCompras.visible()) {
         for (FooterSection& section : FooterSections) {
