@@ -3,6 +3,9 @@
 // The numbers live in the cells' captions, as the window shows them.
 #include <QDate>
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "core/Decimal.h"
 #include "data/ErpTables.h"
@@ -298,14 +301,41 @@ void TFormPrincipal::Button7Click() {
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
-    // Ten stores in turn; the five with a section fill it, and the footer ends on CVR-1.
+    bool ok = false;
+    const int reference = lblCodigo.text().trimmed().toInt(&ok);
+    if (!ok) return;
+    // Ten stores; the five with a section fill it, and the footer ends on CVR-1.
     const char* const listed[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
                                   "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
+    // All ten are read at once, each on a connection of its own (the window's stays on
+    // its store); they are shown one after the other, in this order.
+    std::vector<std::future<StoreHistory>> reads;
     for (const char* store : listed) {
-        for (std::size_t i = 0; i < HistoryButtons.size(); ++i)
-            HistoryButtons[i]->setCheckedSilently(i < kStores.size() && QLatin1String(kStores[i].name) == QLatin1String(store));
-        ShowStatus(QStringLiteral("Rodapé Geral... ") + QString::fromLatin1(store));
-        ShowStoreHistory();
+        auto own = std::make_unique<Connection>();
+        connection_.CopyCredentialsTo(*own);
+        own->SetLockTimeoutSeconds(0);
+        own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store)));
+        reads.push_back(std::async(std::launch::async,
+                                   [own = std::move(own), reference, earlier = Product.referenceCode] {
+                                       // Connected, used and closed in this thread.
+                                       struct Close {
+                                           Connection& connection;
+                                           ~Close() { connection.DisconnectAll(); }
+                                       } close{*own};
+                                       own->Connect();
+                                       return ReadStoreHistory(*own, reference, earlier);
+                                   }));
+    }
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        const QString store = QString::fromLatin1(listed[i]);
+        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
+            ShowStatus(QStringLiteral("Rodapé Geral... lendo ") + store);
+        // A store that cannot be read ends the general footer there.
+        const StoreHistory history = reads[i].get();
+        for (std::size_t b = 0; b < HistoryButtons.size(); ++b)
+            HistoryButtons[b]->setCheckedSilently(b < kStores.size() && QLatin1String(kStores[b].name) == store);
+        ClearFooter();
+        ShowHistory(history);
     }
     prompts_.ProcessPendingEvents();
 }

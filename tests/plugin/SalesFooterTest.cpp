@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "data/ErpTables.h"
 #include "support/WindowTest.h"
 
@@ -107,6 +109,37 @@ TEST_F(SalesFooterTest, RodapeGeralFillsTheSectionOfEachStore) {
     window->Form().SetFocus(&window->Sheet.eNF);
     window->Run([&] { window->Form().SetFocus(&window->eCodigo); });
     EXPECT_FALSE(window->panCompras.visible());
+}
+
+TEST_F(SalesFooterTest, AStoreThatCannotBeReadEndsTheGeneralFooterThere) {
+    chain->Sql("VELDRA", "insert into pedidos_mestre (pedido, data, tipo_pedido) values (1, current_date - 1, 'VENDA');"
+                         "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, "
+                         "valor_unitario, custo) values (1, 1000101, 1000101, 1, 2, 50, 40);");
+    // LIMBARA's database moves somewhere unreachable.
+    QString text;
+    {
+        QFile in(chain->HostFolder() + "/dbconfig.ini");
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        text = QString::fromUtf8(in.readAll());
+    }
+    text.replace(chain->Path("LIMBARA"), "localhost:/nao/existe.fdb");
+    {
+        QFile out(chain->HostFolder() + "/dbconfig.ini");
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+    }
+    window->FormActivate();
+    Load(1000101);
+    window->Run([&] { window->Button7.click(); });
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
+    EXPECT_EQ(window->FooterSections[0].cells["Label32"]->text(), "2");  // VELDRA was shown
+    EXPECT_EQ(window->FooterSections[2].cells["Label35"]->text(), "");   // LIMBARA never
+    EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
+    EXPECT_TRUE(window->AIBKWT().Connected());
+    // The window goes on: another general footer is not refused.
+    window->Run([&] { window->Button7.click(); });
+    EXPECT_EQ(prompts.messages.size(), 2);
 }
 
 TEST_F(SalesFooterTest, PurchaseFlagsWriteOnlyWhatIsGiven) {
