@@ -210,6 +210,80 @@ void BM_SaveFamily(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFamily)->Unit(benchmark::kMillisecond);
 
+// "Rodapé Geral": ten stores' footers. The floor opens each store bare and sends it the
+// statements of one store's history read, one store after the other.
+void BM_RodapeGeral(benchmark::State& state) {
+    const QString host = Chain();
+    ProcessState& process = Process();
+    ReadStoreConfig(host, process);
+    const QString veldra = process.DatabasePathOfStore(QStringLiteral("VELDRA"));
+    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
+    RecordingPrompts prompts;
+    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
+    window.FormCreate();
+    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
+    window.FormActivate();
+    window.Form().SetFocus(&window.eCodigo);
+    window.eCodigo.setText(QStringLiteral("1000010"));
+    KeyPress enter{Key::Enter, QStringLiteral("\r")};
+    window.eCodigo.onKeyPress(enter);
+
+    QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> statements;
+    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+        statements.append({sql, binds});
+    };
+    window.ShowStoreHistory();  // VELDRA, the window's own store
+    window.AIBKWT().statementRan = nullptr;
+    prompts.messages.clear();  // the load's origin box
+
+    const char* const stores[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
+                                  "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
+    double floorNs = 0;
+    {
+        const int rounds = 5;
+        const auto start = std::chrono::steady_clock::now();
+        for (int r = 0; r < rounds; ++r)
+            for (const char* store : stores) {
+                const QString name = QStringLiteral("floor-") + store;
+                {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+                    db.setDatabaseName(process.DatabasePathOfStore(QString::fromLatin1(store)));
+                    db.setUserName(user);
+                    db.setPassword(password);
+                    if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+                    for (const auto& [sql, binds] : statements) {
+                        db.transaction();
+                        QSqlQuery query(db);
+                        query.setForwardOnly(true);
+                        query.prepare(sql);
+                        for (const auto& [bind, value] : binds) query.bindValue(QLatin1Char(':') + bind, value);
+                        query.exec();
+                        while (query.next()) benchmark::DoNotOptimize(query.record());
+                        query.finish();
+                        db.commit();
+                    }
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+    }
+
+    std::size_t runs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        window.Button7Click();
+        ++runs;
+    }
+    const double runNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / runs;
+    if (!prompts.messages.isEmpty()) state.SkipWithError(qPrintable(prompts.messages.last()));
+    state.counters["statements_per_store"] = statements.size();
+    state.counters["general_footer_ms"] = runNs / 1e6;
+    state.counters["floor_ms"] = floorNs / 1e6;
+    state.counters["ratio"] = runNs / floorNs;
+}
+BENCHMARK(BM_RodapeGeral)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
