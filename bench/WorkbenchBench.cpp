@@ -66,6 +66,33 @@ QString Chain() {
     return host;
 }
 
+using Statements = QList<std::pair<QString, QList<std::pair<QString, QVariant>>>>;
+
+// The statements as a bare QtSql client sends them: prepare, bind, execute, read every
+// row, commit, each in its own transaction.
+void ReplayBare(QSqlDatabase& db, const Statements& statements) {
+    for (const auto& [sql, binds] : statements) {
+        db.transaction();
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(sql);
+        for (const auto& [name, value] : binds) query.bindValue(QLatin1Char(':') + name, value);
+        query.exec();
+        while (query.next()) benchmark::DoNotOptimize(query.record());
+        query.finish();
+        db.commit();
+    }
+}
+
+QSqlDatabase OpenBare(const QString& name, const QString& path) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+    db.setDatabaseName(path);
+    db.setUserName(qEnvironmentVariable("ISC_USER"));
+    db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
+    if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+    return db;
+}
+
 void BM_LoadProduct(benchmark::State& state) {
     const QString host = Chain();
     ProcessState& process = Process();
@@ -90,7 +117,7 @@ void BM_LoadProduct(benchmark::State& state) {
     };
     // Floor: the statements one load runs, replayed bare through QtSql: prepare, bind,
     // execute, read every row, commit.
-    QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> statements;
+    Statements statements;
     window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
         statements.append({sql, binds});
     };
@@ -98,25 +125,10 @@ void BM_LoadProduct(benchmark::State& state) {
     window.AIBKWT().statementRan = nullptr;
     double floorNs = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("floor"));
-        db.setDatabaseName(veldra);
-        db.setUserName(user);
-        db.setPassword(password);
-        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+        QSqlDatabase db = OpenBare(QStringLiteral("floor"), veldra);
         const int rounds = 200;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i)
-            for (const auto& [sql, binds] : statements) {
-                db.transaction();
-                QSqlQuery query(db);
-                query.setForwardOnly(true);
-                query.prepare(sql);
-                for (const auto& [name, value] : binds) query.bindValue(QLatin1Char(':') + name, value);
-                query.exec();
-                while (query.next()) benchmark::DoNotOptimize(query.record());
-                query.finish();
-                db.commit();
-            }
+        for (int i = 0; i < rounds; ++i) ReplayBare(db, statements);
         floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
@@ -161,7 +173,7 @@ void BM_SaveFamily(benchmark::State& state) {
         window.eCodigo.onKeyPress(enter);
     };
     load();
-    QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> statements;
+    Statements statements;
     window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
         statements.append({sql, binds});
     };
@@ -171,22 +183,10 @@ void BM_SaveFamily(benchmark::State& state) {
 
     double floorNs = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("save-floor"));
-        db.setDatabaseName(veldra);
-        db.setUserName(user);
-        db.setPassword(password);
-        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+        QSqlDatabase db = OpenBare(QStringLiteral("save-floor"), veldra);
         const int rounds = 30;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i)
-            for (const auto& [sql, binds] : statements) {
-                db.transaction();
-                QSqlQuery query(db);
-                query.prepare(sql);
-                for (const auto& [name, value] : binds) query.bindValue(QLatin1Char(':') + name, value);
-                query.exec();
-                db.commit();
-            }
+        for (int i = 0; i < rounds; ++i) ReplayBare(db, statements);
         floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("save-floor"));
@@ -228,7 +228,7 @@ void BM_RodapeGeral(benchmark::State& state) {
     KeyPress enter{Key::Enter, QStringLiteral("\r")};
     window.eCodigo.onKeyPress(enter);
 
-    QList<std::pair<QString, QList<std::pair<QString, QVariant>>>> statements;
+    Statements statements;
     window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
         statements.append({sql, binds});
     };
@@ -246,22 +246,8 @@ void BM_RodapeGeral(benchmark::State& state) {
             for (const char* store : stores) {
                 const QString name = QStringLiteral("floor-") + store;
                 {
-                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-                    db.setDatabaseName(process.DatabasePathOfStore(QString::fromLatin1(store)));
-                    db.setUserName(user);
-                    db.setPassword(password);
-                    if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
-                    for (const auto& [sql, binds] : statements) {
-                        db.transaction();
-                        QSqlQuery query(db);
-                        query.setForwardOnly(true);
-                        query.prepare(sql);
-                        for (const auto& [bind, value] : binds) query.bindValue(QLatin1Char(':') + bind, value);
-                        query.exec();
-                        while (query.next()) benchmark::DoNotOptimize(query.record());
-                        query.finish();
-                        db.commit();
-                    }
+                    QSqlDatabase db = OpenBare(name, process.DatabasePathOfStore(QString::fromLatin1(store)));
+                    ReplayBare(db, statements);
                     db.close();
                 }
                 QSqlDatabase::removeDatabase(name);
