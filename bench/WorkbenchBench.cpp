@@ -173,6 +173,7 @@ void BM_SaveFamily(benchmark::State& state) {
         window.eCodigo.onKeyPress(enter);
     };
     load();
+    prompts.messages.clear();  // the load's origin box
     Statements statements;
     window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
         statements.append({sql, binds});
