@@ -93,39 +93,59 @@ QSqlDatabase OpenBare(const QString& name, const QString& path) {
     return db;
 }
 
-void BM_LoadProduct(benchmark::State& state) {
-    const QString host = Chain();
+// The workbench opened on VELDRA as the host opens it, with the boxes it shows recorded.
+struct BenchWindow {
+    QString host = Chain();
     ProcessState& process = Process();
-    ReadStoreConfig(host, process);
-    const QString veldra = process.DatabasePathOfStore(QStringLiteral("VELDRA"));
-    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> pick(1000001, 1000000 + Products());
-
+    // The store configuration is read before the window exists, as the host does it.
+    QString veldra = [this] {
+        ReadStoreConfig(host, process);
+        return process.DatabasePathOfStore(QStringLiteral("VELDRA"));
+    }();
     RecordingPrompts prompts;
-    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
-    window.FormCreate();
-    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
-    window.FormActivate();
-    // Without and with the sales-history footer.
-    window.Sheet.eRodape.setCheckedSilently(state.range(0) != 0);
-    auto load = [&](int code) {
+    TFormPrincipal window{HostEnvironment(host, QString()), prompts};
+
+    BenchWindow() {
+        window.FormCreate();
+        window.Start(QStringLiteral("bench"), 0, veldra, qEnvironmentVariable("ISC_USER"),
+                     qEnvironmentVariable("ISC_PASSWORD"));
+        window.FormActivate();
+    }
+
+    // A code typed in the code field and Enter.
+    void Load(int code) {
         window.Form().SetFocus(&window.eCodigo);
         window.eCodigo.setText(QString::number(code));
         KeyPress enter{Key::Enter, QStringLiteral("\r")};
         window.eCodigo.onKeyPress(enter);
-    };
+    }
+
+    // The statements the window's store connection runs during `action`.
+    template <typename Action>
+    Statements Record(Action action) {
+        Statements statements;
+        window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+            statements.append({sql, binds});
+        };
+        action();
+        window.AIBKWT().statementRan = nullptr;
+        return statements;
+    }
+};
+
+void BM_LoadProduct(benchmark::State& state) {
+    BenchWindow bench;
+    TFormPrincipal& window = bench.window;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(1000001, 1000000 + Products());
+    // Without and with the sales-history footer.
+    window.Sheet.eRodape.setCheckedSilently(state.range(0) != 0);
     // Floor: the statements one load runs, replayed bare through QtSql: prepare, bind,
     // execute, read every row, commit.
-    Statements statements;
-    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
-        statements.append({sql, binds});
-    };
-    load(pick(rng));
-    window.AIBKWT().statementRan = nullptr;
+    const Statements statements = bench.Record([&] { bench.Load(pick(rng)); });
     double floorNs = 0;
     {
-        QSqlDatabase db = OpenBare(QStringLiteral("floor"), veldra);
+        QSqlDatabase db = OpenBare(QStringLiteral("floor"), bench.veldra);
         const int rounds = 200;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < rounds; ++i) ReplayBare(db, statements);
@@ -135,13 +155,14 @@ void BM_LoadProduct(benchmark::State& state) {
     std::size_t loads = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        load(pick(rng));
+        bench.Load(pick(rng));
         benchmark::DoNotOptimize(window.Sheet.eLucro.text());
         ++loads;
     }
     const double loadNs =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / loads;
-    if (!window.GroupWritesArmed) state.SkipWithError(qPrintable(prompts.messages.value(prompts.messages.size() - 1)));
+    if (!window.GroupWritesArmed)
+        state.SkipWithError(qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
     state.counters["statements"] = statements.size();
     state.counters["load_ms"] = loadNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
@@ -152,39 +173,20 @@ BENCHMARK(BM_LoadProduct)->Arg(0)->Arg(1)->ArgName("footer")->Unit(benchmark::kM
 // "Gravar (F5)" of a reference product with its promotion-group rows. The floor replays the
 // statements the save ran, bare through QtSql, each in its own committed transaction.
 void BM_SaveFamily(benchmark::State& state) {
-    const QString host = Chain();
-    ProcessState& process = Process();
-    ReadStoreConfig(host, process);
-    const QString veldra = process.DatabasePathOfStore(QStringLiteral("VELDRA"));
-    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
-    RecordingPrompts prompts;
-    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
-    window.FormCreate();
-    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
-    window.FormActivate();
+    BenchWindow bench;
+    TFormPrincipal& window = bench.window;
     window.CanSave = window.CanSaveNegative = true;
-    process.CanCalc50000 = true;
+    bench.process.CanCalc50000 = true;
     // Codes whose last digit is 0 or 1 carry promotion-group rows in the demo data.
     const int code = 1000010;
-    auto load = [&] {
-        window.Form().SetFocus(&window.eCodigo);
-        window.eCodigo.setText(QString::number(code));
-        KeyPress enter{Key::Enter, QStringLiteral("\r")};
-        window.eCodigo.onKeyPress(enter);
-    };
-    load();
-    prompts.messages.clear();  // the load's origin box
-    Statements statements;
-    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
-        statements.append({sql, binds});
-    };
-    window.btGravarClick();
-    window.AIBKWT().statementRan = nullptr;
-    if (!prompts.messages.isEmpty()) state.SkipWithError(qPrintable(prompts.messages.last()));
+    bench.Load(code);
+    bench.prompts.messages.clear();  // the load's origin box
+    const Statements statements = bench.Record([&] { window.btGravarClick(); });
+    if (!bench.prompts.messages.isEmpty()) state.SkipWithError(qPrintable(bench.prompts.messages.last()));
 
     double floorNs = 0;
     {
-        QSqlDatabase db = OpenBare(QStringLiteral("save-floor"), veldra);
+        QSqlDatabase db = OpenBare(QStringLiteral("save-floor"), bench.veldra);
         const int rounds = 30;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < rounds; ++i) ReplayBare(db, statements);
@@ -196,7 +198,7 @@ void BM_SaveFamily(benchmark::State& state) {
     double saveNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        load();
+        bench.Load(code);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window.btGravarClick();
@@ -214,28 +216,11 @@ BENCHMARK(BM_SaveFamily)->Unit(benchmark::kMillisecond);
 // "Rodapé Geral": ten stores' footers. The floor opens each store bare and sends it the
 // statements of one store's history read, one store after the other.
 void BM_RodapeGeral(benchmark::State& state) {
-    const QString host = Chain();
-    ProcessState& process = Process();
-    ReadStoreConfig(host, process);
-    const QString veldra = process.DatabasePathOfStore(QStringLiteral("VELDRA"));
-    const QString user = qEnvironmentVariable("ISC_USER"), password = qEnvironmentVariable("ISC_PASSWORD");
-    RecordingPrompts prompts;
-    TFormPrincipal window(HostEnvironment(host, QString()), prompts);
-    window.FormCreate();
-    window.Start(QStringLiteral("bench"), 0, veldra, user, password);
-    window.FormActivate();
-    window.Form().SetFocus(&window.eCodigo);
-    window.eCodigo.setText(QStringLiteral("1000010"));
-    KeyPress enter{Key::Enter, QStringLiteral("\r")};
-    window.eCodigo.onKeyPress(enter);
-
-    Statements statements;
-    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
-        statements.append({sql, binds});
-    };
-    window.ShowStoreHistory();  // VELDRA, the window's own store
-    window.AIBKWT().statementRan = nullptr;
-    prompts.messages.clear();  // the load's origin box
+    BenchWindow bench;
+    TFormPrincipal& window = bench.window;
+    bench.Load(1000010);
+    const Statements statements = bench.Record([&] { window.ShowStoreHistory(); });  // VELDRA, the window's own store
+    bench.prompts.messages.clear();  // the load's origin box
 
     const char* const stores[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
                                   "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
@@ -247,7 +232,7 @@ void BM_RodapeGeral(benchmark::State& state) {
             for (const char* store : stores) {
                 const QString name = QStringLiteral("floor-") + store;
                 {
-                    QSqlDatabase db = OpenBare(name, process.DatabasePathOfStore(QString::fromLatin1(store)));
+                    QSqlDatabase db = OpenBare(name, bench.process.DatabasePathOfStore(QString::fromLatin1(store)));
                     ReplayBare(db, statements);
                     db.close();
                 }
@@ -263,7 +248,7 @@ void BM_RodapeGeral(benchmark::State& state) {
         ++runs;
     }
     const double runNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / runs;
-    if (!prompts.messages.isEmpty()) state.SkipWithError(qPrintable(prompts.messages.last()));
+    if (!bench.prompts.messages.isEmpty()) state.SkipWithError(qPrintable(bench.prompts.messages.last()));
     state.counters["statements_per_store"] = statements.size();
     state.counters["general_footer_ms"] = runNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
