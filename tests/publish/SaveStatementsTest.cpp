@@ -1,0 +1,131 @@
+// Two family saves through `quiravo price`, compared statement by statement with a
+// recorded expectation (tests/expected/save-statements.json): the same statements, in
+// the same order, with the same values. Columns the clock fills are masked.
+//
+// To record the expectation again after an intended change of what a save writes:
+//   QUIRAVO_RECORD_EXPECTATIONS=1 build/tests/quiravo_tests --gtest_filter='SaveStatements*'
+// and review the difference before committing it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/ShowCommand.h"
+#include "data/ProcessState.h"
+#include "support/TestChain.h"
+
+namespace quiravo {
+namespace {
+
+// The VELDRA family: a reference product with one row in every group.
+const char* const kVeldraFamily = R"(
+insert into produtos (codigo, codigo_referencia, nome, classe, classe_id, filo, fabricante,
+  cst_icms, cst_pis, veldra1, veldra2, veldra3, veldra4, veldra5, veldra6, caldrea1, caldrea2,
+  caldrea3, caldrea4, custo_saida, despesa, cat, quant1, obs, site)
+values (1000101, 1000101, 'RETROVISOR ESQUERDO', 'PECAS', 50, 'M', 'MOTOPECA', '60', '04',
+  100, 104, 108, 112, 116, 120, 110, 111, 112, 113, 50, 12, 60, 3, 'velha', 'S');
+insert into produtos (codigo, codigo_referencia, nome, cat) values (5000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (6000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (7000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into produtos (codigo, codigo_referencia, nome, cat, veldra1) values (8000101, 1000101, 'RETROVISOR ESQUERDO', 60, 77);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (9000101, 1000101, 'RETROVISOR ESQUERDO', 60);
+insert into tabela (codigo, promocao) values (9000555, '90000');
+)";
+
+// The CICLOVIX family: a tyre (special goods) at a bicycle store, without an 80000 row,
+// with minimum prices it respects.
+const char* const kCiclovixFamily = R"(
+insert into produtos (codigo, codigo_referencia, nome, classe, classe_id, filo, fabricante,
+  cst_icms, cst_pis, veldra1, veldra2, veldra3, veldra4, veldra5, veldra6, custo_saida, cat, quant1)
+values (1000202, 1000202, 'PNEU ARO 26 CRAVO', 'PNEUS', 60, 'B', 'RODAFORTE', '00', '01',
+  80, 82, 84, 86, 88, 90, 40, 100, 2);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (5000202, 1000202, 'PNEU ARO 26 CRAVO', 100);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (6000202, 1000202, 'PNEU ARO 26 CRAVO', 100);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (7000202, 1000202, 'PNEU ARO 26 CRAVO', 100);
+insert into produtos (codigo, codigo_referencia, nome, cat) values (9000202, 1000202, 'PNEU ARO 26 CRAVO', 100);
+insert into produtos_preco_minimo (produto, valor, valor2) values (1000202, 20, 10);
+)";
+
+struct SaveCase {
+    const char* name;
+    const char* store;
+    int code;
+    double cash;
+    QList<std::pair<QString, QString>> fields;
+};
+
+// The statements of one save as the command prints them, without the clock's columns and
+// without the SQL text (the columns and values are what the save writes).
+QJsonArray Comparable(const QJsonArray& statements) {
+    QJsonArray out;
+    for (const QJsonValue& value : statements) {
+        QJsonObject statement = value.toObject();
+        QJsonObject values = statement["values"].toObject();
+        for (const char* clock : {"Data", "Hora", "Dt_Entrada"})
+            if (values.contains(QLatin1String(clock))) values[QLatin1String(clock)] = QStringLiteral("<relógio>");
+        statement["values"] = values;
+        statement.remove(QStringLiteral("sql"));
+        out.append(statement);
+    }
+    return out;
+}
+
+class SaveStatementsTest : public test::ChainTest {};
+
+TEST_F(SaveStatementsTest, TwoFamilySavesWriteTheRecordedStatements) {
+    chain->Sql("VELDRA", kVeldraFamily);
+    chain->Sql("CICLOVIX", kCiclovixFamily);
+    for (const auto& [key, id] : {std::pair{"PERMISSAO_CALCULO", 1}, {"PERMISSAO_CALCULO_50000", 2},
+                                  {"PERMISSAO_CALCULO_NEGATIVO", 3}})
+        chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
+                                  .arg(id)
+                                  .arg(QString::fromLatin1(key), test::TestChain::User()));
+    const SaveCase cases[] = {
+        {"veldra-1000101", "VELDRA", 1000101, 100,
+         {{"eQde501", "2"}, {"eQde502", "4"}, {"eQde503", "6"}, {"eQde60", "3"}, {"eQde701", "1"},
+          {"eQde702", "2"}, {"eQde703", "3"}, {"eQde704", "4"}, {"eQde80", "5"}, {"eNF", "40"},
+          {"eFrete", "2"}}},
+        {"ciclovix-1000202", "CICLOVIX", 1000202, 87.3,
+         {{"eQde501", "1"}, {"eQde503", "2"}, {"eNF", "35,5"}, {"ePedido", "36"}, {"eIPI_Entrada", "5"}}},
+    };
+    QJsonObject actual;
+    for (const SaveCase& c : cases) {
+        PriceOptions options;
+        options.show = {chain->HostFolder(), c.store, c.code, test::TestChain::User(), test::TestChain::Password()};
+        options.cash = c.cash;
+        options.fields = c.fields;
+        const ShowResult result = RunPrice(options);
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.error.toStdString() << result.output.toStdString();
+        const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+        actual.insert(QLatin1String(c.name), Comparable(out["statements"].toArray()));
+    }
+
+    const QString path = QStringLiteral(QUIRAVO_SOURCE_DIR "/tests/expected/save-statements.json");
+    if (qEnvironmentVariableIsSet("QUIRAVO_RECORD_EXPECTATIONS")) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(actual).toJson(QJsonDocument::Indented));
+        GTEST_SKIP() << "recorded " << path.toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QJsonObject expected = QJsonDocument::fromJson(file.readAll()).object();
+    ASSERT_EQ(expected.keys(), actual.keys());
+    for (const QString& name : expected.keys()) {
+        const QJsonArray want = expected[name].toArray();
+        const QJsonArray got = actual[name].toArray();
+        EXPECT_EQ(want.size(), got.size()) << name.toStdString();
+        for (qsizetype i = 0; i < std::min(want.size(), got.size()); ++i)
+            EXPECT_EQ(QJsonDocument(want[i].toObject()).toJson().toStdString(),
+                      QJsonDocument(got[i].toObject()).toJson().toStdString())
+                << name.toStdString() << ", statement " << i;
+    }
+}
+
+}  // namespace
+}  // namespace quiravo
