@@ -58,8 +58,7 @@ struct SaveCase {
     QList<std::pair<QString, QString>> fields;
 };
 
-// The statements of one save as the command prints them, without the clock's columns and
-// without the SQL text (the columns and values are what the save writes).
+// The statements of one save as the command prints them, without the clock's columns.
 QJsonArray Comparable(const QJsonArray& statements) {
     QJsonArray out;
     for (const QJsonValue& value : statements) {
@@ -68,7 +67,6 @@ QJsonArray Comparable(const QJsonArray& statements) {
         for (const char* clock : {"Data", "Hora", "Dt_Entrada"})
             if (values.contains(QLatin1String(clock))) values[QLatin1String(clock)] = QStringLiteral("<relógio>");
         statement["values"] = values;
-        statement.remove(QStringLiteral("sql"));
         out.append(statement);
     }
     return out;
