@@ -1,35 +1,23 @@
-// "Gravar (F5)": the save of a calculation to the selected store's database. Every write
-// is one row writer in a committed transaction of its own; a refusal comes before the
-// first write.
+// "Gravar (F5)": the save of a calculation to the selected store's database. The plan
+// decides; this runs its statements, each committed on its own, then the out-of-state
+// pass of SERTAVOA, the beep and the focus.
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/ProductClass.h"
+#include "pricing/ProductCode.h"
+#include "publish/SavePlan.h"
+
+#include <optional>
 
 namespace quiravo {
 namespace {
 
 using Real = long double;
 
-struct RowSet {
-    Prices6 prices{};
-    Real cost = 0;
-};
-
-// The label a minimum-price message names the table by.
-QString MinimumPriceLabel(int code) {
-    if (code >= 1000000 && code <= 4999999) return QStringLiteral("NORMAL");
-    if (code >= 5000000 && code <= 9999999) return QStringLiteral("%1.000").arg(code / 1000000 * 10);
-    return QString();
-}
-
 // A linked code as the writes read it: a number, or 0.
-int CodeOrZero(const QString& text) {
-    bool ok = false;
-    const int code = text.trimmed().toInt(&ok);
-    return ok ? code : 0;
-}
+int CodeOrZero(const QString& text) { return ProductCode::FromText(text).Value(); }
 
 int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
 
@@ -41,180 +29,79 @@ void TFormPrincipal::btGravarClick() {
     SaveCalculation();
 }
 
+SaveInputs TFormPrincipal::GatherSaveInputs() const {
+    const ProcessState& process = Process();
+    SaveInputs in;
+    in.code = ProductCode(Code());
+    in.saveEnabled = btGravar.enabled();
+    in.canCalc50000 = process.CanCalc50000;
+    in.canSaveNegative = CanSaveNegative;
+    for (int i = 0; i < 5; ++i) in.linkedGroups[i] = Product.linkedGroups[i];
+    in.rows = Writers.Inputs();
+    in.catAsLoaded = Product.catAsLoaded;
+    in.minimumCash = Product.minimumCash;
+    in.minimumOthers = Product.minimumOthers;
+    in.minimumPriceBox = ePrecoMinimo.checked();
+    in.cstIcms = Sheet.product.cstIcms;
+    in.cstPis = Product.cstPis;
+    in.store = process.CurrentStoreName;
+    in.bicycleStore = process.BicycleStore;
+    in.batchActive = process.BatchActive;
+    in.pricesDefinedByBatch = PricesDefinedByBatch;
+    in.promotionsSim = eAutomatico.text() == QLatin1String("SIM");
+    in.maximumQuantity = Whole(Sheet.eQuantMaxima);
+    in.eQde501 = Whole(eQde501);
+    in.eQde502 = Whole(eQde502);
+    in.eQde503 = Whole(eQde503);
+    in.eQde60 = Whole(eQde60);
+    in.eQde701 = Whole(eQde701);
+    in.eQde702 = Whole(eQde702);
+    in.eQde703 = Whole(eQde703);
+    in.eQde704 = Whole(eQde704);
+    in.eQde80 = Whole(eQde80);
+    // Derived prices are money like the sheet's: each is taken to the cent before the next
+    // one is derived from it.
+    in.snap = [this](Real value, Real floor) {
+        return RoundHalfAwayFromZero(Ladder.SnapToStandardPrice(value, floor), 2);
+    };
+    return in;
+}
+
+SavePlan TFormPrincipal::PlanCurrentSave() const { return PlanSave(GatherSaveInputs()); }
+
 void TFormPrincipal::SaveCalculation() {
     ProcessState& process = Process();
     PricingSheet& s = Sheet;
-    const int code = Code();
+    const SavePlan plan = PlanCurrentSave();
+    if (plan.inactive) return;
 
-    if (!process.CanCalc50000 && code >= 5000000 && code <= 5999999) {
-        prompts_.Message(QStringLiteral("Usuário não tem permissão para calcular essa tabela"), MessageIcon::Information);
-        form_.SetFocus(&eCodigo);
-        return;
-    }
-    const bool inGroups = code >= 1000000 && code <= 9999999;
-    const QString group = inGroups ? GroupLabelOf(code) : QString();
-    if (!btGravar.enabled()) return;
-
-    Real floor70 = 0;
     Control* linkLabels[] = {&Label84, &Label90, &Label106, &Label118, &Label121};
-    bool linked[5];
-    for (int i = 0; i < 5; ++i) {
-        linked[i] = Product.linkedGroups[i].size() == 7;
-        if (!linked[i]) linkLabels[i]->setText(QStringLiteral("0"));
-    }
-    enum { k50, k60, k70, k80, k90 };
+    for (int i = 0; i < 5; ++i)
+        if (plan.zeroLinks[i]) linkLabels[i]->setText(QStringLiteral("0"));
+    if (plan.locksExpenses) s.LockField(s.eDespesas);
 
-    if (code == 7000000 || code == 9000000) {
-        prompts_.Message(QStringLiteral("Erro...... "),
-                         QStringLiteral("Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais"),
-                         MessageIcon::Error);
-        form_.SetFocus(&eCodigo);
+    if (plan.refusal) {
+        const SaveRefusal& refusal = *plan.refusal;
+        std::optional<BusyCursor> busy;
+        if (refusal.busyCursor) busy.emplace(prompts_);
+        if (refusal.caption.isEmpty())
+            prompts_.Message(refusal.text, refusal.icon);
+        else
+            prompts_.Message(refusal.caption, refusal.text, refusal.icon);
+        if (!refusal.focus.isEmpty()) form_.SetFocus(refusal.focus);
         return;
-    }
-
-    // Derived prices are money like the sheet's: each is taken to the cent before the next
-    // one is derived from it.
-    auto snap = [&](Real value, Real floor) {
-        return RoundHalfAwayFromZero(Ladder.SnapToStandardPrice(value, floor), 2);
-    };
-    auto price = [&](int i) { return s.Read(*s.calculated[i]); };
-    const Real v1 = price(0);
-    const bool special = IsSpecialGoods(s.product.kinds);
-    const Real counter = Process().BicycleStore ? 1.13L : 1.08L;
-    const bool normal = group == QLatin1String("NORMAL");
-
-    auto derive50 = [&] {
-        RowSet set;
-        const Real b = v1 - v1 * 0.07L;
-        auto& p = set.prices;
-        p[0] = snap(b - b * 0.03L, 0);
-        p[1] = snap(p[0] / (special ? 0.99L : 0.97L), p[0]);
-        p[2] = snap(p[1] / (special ? 0.985L : 0.975L), p[1]);
-        p[3] = snap(p[1] / (special ? 0.98L : 0.95L), p[2]);  // from price 2, not 3
-        p[4] = snap(p[3] * 1.03L, p[3]);
-        p[5] = snap(p[3] * counter, p[3]);
-        set.cost = Writers.PromotionCostForPrice(QStringLiteral("50000"), p[0]);
-        return set;
-    };
-    auto derive70 = [&](Real floor) {
-        RowSet set;
-        auto& p = set.prices;
-        p[0] = snap(v1 - v1 * 0.07L, floor);
-        p[1] = snap(p[0] * 1.01L, p[0]);
-        p[2] = snap(p[1] * 1.01L, p[1]);
-        p[3] = snap(p[2] * 1.01L, p[2]);
-        p[4] = snap(p[3] * 1.03L, p[3]);
-        p[5] = snap(p[3] * counter, p[4]);
-        set.cost = Writers.PromotionCostForPrice(QStringLiteral("70000"), p[0]);
-        return set;
-    };
-    auto sixty = [&] { return snap(0.99L * (v1 - v1 * 0.07L), 0); };
-
-    // Minimum prices, before anything is written.
-    if (!process.BatchActive && (Product.minimumCash > 0 || Product.minimumOthers > 0)) {
-        if (!Writers.CheckMinimumPrices(MinimumPriceLabel(code), price(0), price(1), price(2), price(3))) return;
-        if (normal && linked[k50]) {
-            const RowSet set = derive50();
-            if (!Writers.CheckMinimumPrices(QStringLiteral("50.000"), set.prices[0], set.prices[1],
-                                            set.prices[2], set.prices[3]))
-                return;
-        }
-        if (normal && linked[k70]) {
-            floor70 = sixty();
-            const RowSet set = derive70(floor70);
-            if (!Writers.CheckMinimumPrices(QStringLiteral("70.000"), set.prices[0], set.prices[1],
-                                            set.prices[2], set.prices[3]))
-                return;
-        }
     }
 
     const BusyCursor busy(prompts_);
-
-    if (s.Read(s.eLucro) <= 0 && !CanSaveNegative) {
-        prompts_.Message(QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
-                         MessageIcon::Warning);
-        form_.SetFocus(s.calculated[1]);
-        return;
-    }
-
     ShowStatus(QStringLiteral("Aguarde.... Gravando Produtos na loja ") + process.CurrentStoreName);
-    if (!Product.catAsLoaded || s.Read(s.eCAT) != static_cast<Real>(*Product.catAsLoaded))
-        Writers.PropagateCat(CodeOrZero(lblCodigo.text()), s.Read(s.eCAT));
-
-    RowSet sheetSet;
-    for (int i = 0; i < 6; ++i) sheetSet.prices[i] = price(i);
-    sheetSet.cost = s.Read(s.eCusto);
-
-    if (normal) {
-        const int quantity = Whole(s.eQuantMaxima);
-        Writers.WriteProductPrices(code, {quantity, quantity, quantity, quantity}, sheetSet.prices, sheetSet.cost);
-        Writers.WriteCalculationRecord(code, group, sheetSet.prices, sheetSet.cost);
+    for (const PlannedStatement& statement : plan.statements) {
+        if (!statement.status.isEmpty()) ShowStatus(statement.status);
+        RunPlannedStatement(connection_, statement);
     }
-
-    if ((normal && linked[k50]) || group == QLatin1String("50000")) {
-        const int row = CodeOrZero(Product.linkedGroups[k50]);
-        const RowSet set = normal ? derive50() : sheetSet;
-        const Quantities q{Whole(eQde501), Whole(eQde502), Whole(eQde503), Whole(eQde503)};
-        Writers.WriteProductPrices(row, q, set.prices, set.cost);
-        Writers.WriteCalculationRecord(row, QStringLiteral("50000"), set.prices, set.cost);
-        if (PricesDefinedByBatch) {
-            bool ok = false;
-            const int strict = Product.linkedGroups[k50].trimmed().toInt(&ok);
-            if (!ok)
-                throw AppError(QStringLiteral("'%1' não é um código de produto válido").arg(Product.linkedGroups[k50]));
-            Writers.WritePromotionRow(strict, q, {set.prices[0], set.prices[1], set.prices[2], set.prices[3]},
-                                      QStringLiteral("50000"));
-        }
-        // The 80000 row mirrors the 50000 prices, with the 70000 expenses.
-        const int row80 = CodeOrZero(Product.linkedGroups[k80]);
-        const int q80 = Whole(eQde80);
-        const Real cost80 = Writers.PromotionCostForPrice(QStringLiteral("70000"), set.prices[0]);
-        Writers.WriteProductPrices(row80, {q80, q80, q80, q80}, set.prices, cost80);
-        Writers.WriteCalculationRecord(row80, QStringLiteral("80000"), set.prices, cost80);
-    }
-
-    if ((normal && linked[k60]) || group == QLatin1String("60000")) {
-        const int row = CodeOrZero(Product.linkedGroups[k60]);
-        const Real x = sixty();
-        RowSet set;
-        set.prices.fill(x);
-        set.cost = Writers.PromotionCostForPrice(QStringLiteral("60000"), x);
-        floor70 = x;
-        const int q = Whole(eQde60);
-        Writers.WriteProductPrices(row, {q, q, q, q}, set.prices, set.cost);
-        Writers.WriteCalculationRecord(row, QStringLiteral("60000"), set.prices, set.cost);
-    }
-
-    if ((normal && linked[k70]) || group == QLatin1String("70000")) {
-        const int row = CodeOrZero(Product.linkedGroups[k70]);
-        const RowSet set = derive70(floor70);
-        const Quantities q{Whole(eQde701), Whole(eQde702), Whole(eQde703), Whole(eQde704)};
-        Writers.WriteProductPrices(row, q, set.prices, set.cost);
-        Writers.WriteCalculationRecord(row, QStringLiteral("70000"), set.prices, set.cost);
-        if (PricesDefinedByBatch || eAutomatico.text() == QLatin1String("SIM"))
-            Writers.WritePromotionRow(row, q, {set.prices[0], set.prices[1], set.prices[2], set.prices[3]},
-                                      QStringLiteral("70000"));
-    }
-
-    if ((normal && linked[k90]) || group == QLatin1String("90000")) {
-        const int row = CodeOrZero(Product.linkedGroups[k90]);
-        RowSet set;
-        auto& p = set.prices;
-        p[0] = snap(price(0), 0);
-        for (int i = 1; i < 6; ++i) p[i] = snap(price(i), p[i - 1]);
-        set.cost = Writers.PromotionCostForPrice(QStringLiteral("90000"), p[0]);
-        Writers.WriteProductPrices(row, {1, 1, 1, 1}, set.prices, set.cost);
-        Writers.WriteCalculationRecord(row, QStringLiteral("90000"), set.prices, set.cost);
-    }
-
-    ShowStatus(QStringLiteral("Retirando as tabelas 90000 das Promoções"));
-    Statement(connection_, process.CurrentStoreName == QLatin1String("CVR-1")
-                               ? QStringLiteral("Delete From Tabela Where promocao in ('NULO') ")
-                               : QStringLiteral("Delete From Tabela Where promocao in ('90000', 'NULO') "))
-        .Execute();
 
     if (process.CurrentStoreName == QLatin1String("SERTAVOA") && !SavePassDone) {
         SavePassDone = true;
+        auto price = [&](int i) { return s.Read(*s.calculated[i]); };
         const QString& cstIcms = s.product.cstIcms;
         const QString& cstPis = Product.cstPis;
         if (cstIcms == QLatin1String("60") && (cstPis == QLatin1String("04") || cstPis == QLatin1String("01"))) {
@@ -224,7 +111,7 @@ void TFormPrincipal::SaveCalculation() {
                 s.Write(*s.calculated[i], s.Read(*s.outOfState[0]) > 0 ? s.Read(*s.outOfState[i])
                                                                        : price(i) - price(i) * r);
             // The family's 50000 product comes into the sheet as a user would load it.
-            eCodigo.setText(QString::number(CodeOrZero(Product.linkedGroups[k50])));
+            eCodigo.setText(QString::number(CodeOrZero(Product.linkedGroups[0])));
             form_.SetFocus(&eCodigo);
             form_.SetFocus(&s.eData);
             form_.SetFocus(s.calculated[0]);

@@ -66,6 +66,9 @@ public:
     // the calculation record to the selected store.
     void btGravarClick();
     void SaveCalculation();
+    // What a save would do now, decided from the window's state; writes nothing.
+    SaveInputs GatherSaveInputs() const;
+    SavePlan PlanCurrentSave() const;
 
     // --- the promotion-group panel -----------------------------------------------------
     // One group of the panel: its box, link label, price displays and quantity edits.

@@ -11,15 +11,17 @@
 #include "data/Connection.h"
 #include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
+#include "publish/SavePlan.h"
 
 namespace quiravo {
 
 // "NORMAL" for reference products, "50000" .. "90000" for the promotion groups.
 QString GroupLabelOf(int code);
 
-using Prices6 = std::array<long double, 6>;
-using Prices4 = std::array<long double, 4>;
-using Quantities = std::array<int, 4>;
+// The sheet's cells as a save's rows read them.
+SheetValues ReadSheetValues(const PricingSheet& sheet);
+// Runs one planned statement in a committed transaction of its own.
+void RunPlannedStatement(Connection& connection, const PlannedStatement& statement);
 
 struct RowWriterContext {
     Connection& connection;
@@ -51,6 +53,9 @@ public:
                             long double p4);
     // The CAT of every product of a reference code (reference codes only; 0 is written as 100).
     void PropagateCat(int referenceCode, long double value);
+
+    // What the rows of a save written now carry besides their prices.
+    RowInputs Inputs() const;
 
 private:
     RowWriterContext c_;
