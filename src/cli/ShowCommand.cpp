@@ -16,6 +16,41 @@
 namespace quiravo {
 namespace {
 
+// One statement as the command prints it: its table, its key (the bound codigo), every
+// bound value and the SQL.
+QJsonObject StatementToJson(const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+    static const QRegularExpression table(QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString name = table.match(sql).captured(1);
+    QJsonObject values;
+    QJsonValue key;
+    for (const auto& [column, value] : binds) {
+        values.insert(column, QJsonValue::fromVariant(value));
+        if (column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0) key = QJsonValue::fromVariant(value);
+    }
+    return QJsonObject{{"table", name}, {"key", key}, {"values", values}, {"sql", sql.simplified()}};
+}
+
+}  // namespace
+
+QJsonArray PlanToJson(const SavePlan& plan) {
+    QJsonArray statements;
+    for (const PlannedStatement& statement : plan.statements) {
+        // The save stops at a statement it cannot make.
+        if (!statement.error.isEmpty()) {
+            statements.append(QJsonObject{{"error", statement.error}});
+            break;
+        }
+        QList<std::pair<QString, QVariant>> binds;
+        for (const auto& bind : statement.values)
+            if (bind.second.isValid()) binds.append(bind);
+        statements.append(StatementToJson(statement.sql, binds));
+    }
+    return statements;
+}
+
+namespace {
+
 
 QJsonObject ContextToJson(TFormPrincipal& window) {
     const CalculationContext c = window.Sheet.Context();
@@ -158,22 +193,19 @@ ShowResult RunPrice(const PriceOptions& options) {
                      [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
     QJsonArray statements;
     window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
-        static const QRegularExpression table(QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        const QString name = table.match(sql).captured(1);
         if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) return;
-        QJsonObject values;
-        QJsonValue key;
-        for (const auto& [column, value] : binds) {
-            values.insert(column, QJsonValue::fromVariant(value));
-            if (column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0) key = QJsonValue::fromVariant(value);
-        }
-        statements.append(QJsonObject{{"table", name}, {"key", key}, {"values", values}, {"sql", sql.simplified()}});
+        statements.append(StatementToJson(sql, binds));
     };
     const auto before = headless.prompts.messages.size();
     QJsonObject typedSheet;
     window.Run([&] {
         for (const auto& [control, value] : typed) {
+            // Leaving a group's quantities writes them to the group product at once; a dry
+            // run only puts them where the save reads them.
+            if (options.dryRun && !window.Sheet.IsSheetField(*control)) {
+                control->setText(value);
+                continue;
+            }
             window.Form().SetFocus(control);
             control->setText(value);
             window.Form().SetFocus(&window.eCodigo == control ? &window.Sheet.eData : &window.Sheet.eQuantMaxima);
@@ -185,7 +217,16 @@ ShowResult RunPrice(const PriceOptions& options) {
         }
         // The sheet as it is saved: the save ends in the code field, which empties it.
         typedSheet = SheetFieldsToJson(window);
-        window.btGravarClick();
+        if (!options.dryRun) {
+            window.btGravarClick();
+            return;
+        }
+        // What "Gravar (F5)" would write, planned from the same state, written nowhere.
+        Process().BatchFileName.clear();
+        Process().BatchCalculation = false;
+        const SavePlan plan = window.PlanCurrentSave();
+        if (plan.refusal) static_cast<Prompts&>(headless.prompts).Message(plan.refusal->caption, plan.refusal->text, plan.refusal->icon);
+        if (plan.Writes()) statements = PlanToJson(plan);
     });
     window.AIBKWT().statementRan = nullptr;
     QJsonObject out = Report(headless);

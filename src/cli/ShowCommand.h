@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -23,6 +24,7 @@ struct PriceOptions {
     std::optional<double> cash;                    // VlCalculado1: derives the ladder
     QList<std::pair<QString, QString>> fields;     // other cells and the group quantities
     bool yes = false;                              // answer questions "yes"
+    bool dryRun = false;                           // print the save's plan, write nothing
 };
 
 struct ShowResult {
@@ -30,6 +32,11 @@ struct ShowResult {
     QByteArray output;  // the JSON object (also for exit code 1)
     QString error;
 };
+
+struct SavePlan;
+// A save's planned statements as `statements` prints them; a statement the save cannot
+// make ends the list with its error.
+QJsonArray PlanToJson(const SavePlan& plan);
 
 ShowResult RunShow(const ShowOptions& options);
 // Exit code 1 when a message refused the save; the output also lists every statement.

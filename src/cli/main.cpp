@@ -3,7 +3,7 @@
 //   quiravo calc < case.json
 //   quiravo show --host-dir DIR --store NAME --code N [--user NAME]
 //   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
-//                 [--set FIELD=VALUE ...] [--yes]
+//                 [--set FIELD=VALUE ...] [--yes] [--dry-run]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
@@ -28,7 +28,7 @@ int Usage() {
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
         "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes]\n"
+        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes] [--dry-run]\n"
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
@@ -85,6 +85,10 @@ int ShowOrPrice(const QStringList& args, bool price) {
         const QString& arg = args[i];
         if (price && arg == "--yes") {
             options.yes = true;
+            continue;
+        }
+        if (price && arg == "--dry-run") {
+            options.dryRun = true;
             continue;
         }
         if (i + 1 >= args.size()) return Usage();

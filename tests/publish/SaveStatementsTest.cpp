@@ -72,17 +72,8 @@ QJsonArray Comparable(const QJsonArray& statements) {
     return out;
 }
 
-class SaveStatementsTest : public test::ChainTest {};
-
-TEST_F(SaveStatementsTest, TwoFamilySavesWriteTheRecordedStatements) {
-    chain->Sql("VELDRA", kVeldraFamily);
-    chain->Sql("CICLOVIX", kCiclovixFamily);
-    for (const auto& [key, id] : {std::pair{"PERMISSAO_CALCULO", 1}, {"PERMISSAO_CALCULO_50000", 2},
-                                  {"PERMISSAO_CALCULO_NEGATIVO", 3}})
-        chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
-                                  .arg(id)
-                                  .arg(QString::fromLatin1(key), test::TestChain::User()));
-    const SaveCase cases[] = {
+const std::vector<SaveCase>& Cases() {
+    static const std::vector<SaveCase> cases = {
         {"veldra-1000101", "VELDRA", 1000101, 100,
          {{"eQde501", "2"}, {"eQde502", "4"}, {"eQde503", "6"}, {"eQde60", "3"}, {"eQde701", "1"},
           {"eQde702", "2"}, {"eQde703", "3"}, {"eQde704", "4"}, {"eQde80", "5"}, {"eNF", "40"},
@@ -90,13 +81,36 @@ TEST_F(SaveStatementsTest, TwoFamilySavesWriteTheRecordedStatements) {
         {"ciclovix-1000202", "CICLOVIX", 1000202, 87.3,
          {{"eQde501", "1"}, {"eQde503", "2"}, {"eNF", "35,5"}, {"ePedido", "36"}, {"eIPI_Entrada", "5"}}},
     };
-    QJsonObject actual;
-    for (const SaveCase& c : cases) {
+    return cases;
+}
+
+class SaveStatementsTest : public test::ChainTest {
+protected:
+    void SetUp() override {
+        ChainTest::SetUp();
+        if (HasFatalFailure()) return;
+        chain->Sql("VELDRA", kVeldraFamily);
+        chain->Sql("CICLOVIX", kCiclovixFamily);
+        for (const auto& [key, id] : {std::pair{"PERMISSAO_CALCULO", 1}, {"PERMISSAO_CALCULO_50000", 2},
+                                      {"PERMISSAO_CALCULO_NEGATIVO", 3}})
+            chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
+                                      .arg(id)
+                                      .arg(QString::fromLatin1(key), test::TestChain::User()));
+    }
+    PriceOptions Options(const SaveCase& c, bool dryRun = false) const {
         PriceOptions options;
         options.show = {chain->HostFolder(), c.store, c.code, test::TestChain::User(), test::TestChain::Password()};
         options.cash = c.cash;
         options.fields = c.fields;
-        const ShowResult result = RunPrice(options);
+        options.dryRun = dryRun;
+        return options;
+    }
+};
+
+TEST_F(SaveStatementsTest, TwoFamilySavesWriteTheRecordedStatements) {
+    QJsonObject actual;
+    for (const SaveCase& c : Cases()) {
+        const ShowResult result = RunPrice(Options(c));
         ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.error.toStdString() << result.output.toStdString();
         const QJsonObject out = QJsonDocument::fromJson(result.output).object();
         actual.insert(QLatin1String(c.name), Comparable(out["statements"].toArray()));
@@ -123,6 +137,33 @@ TEST_F(SaveStatementsTest, TwoFamilySavesWriteTheRecordedStatements) {
                       QJsonDocument(got[i].toObject()).toJson().toStdString())
                 << name.toStdString() << ", statement " << i;
     }
+}
+
+TEST_F(SaveStatementsTest, ADryRunWritesNothingAndListsWhatTheSaveThenWrites) {
+    for (const SaveCase& c : Cases()) {
+        const QString before = chain->Fingerprint();
+        const ShowResult dry = RunPrice(Options(c, true));
+        ASSERT_EQ(dry.exitCode, 0) << c.name << ": " << dry.error.toStdString() << dry.output.toStdString();
+        EXPECT_TRUE(before == chain->Fingerprint()) << c.name << ": the dry run wrote";
+        const ShowResult real = RunPrice(Options(c));
+        ASSERT_EQ(real.exitCode, 0) << c.name << ": " << real.error.toStdString();
+        EXPECT_FALSE(before == chain->Fingerprint()) << c.name << ": the save wrote nothing";
+        const QJsonArray planned = Comparable(QJsonDocument::fromJson(dry.output).object()["statements"].toArray());
+        const QJsonArray written = Comparable(QJsonDocument::fromJson(real.output).object()["statements"].toArray());
+        EXPECT_FALSE(planned.isEmpty()) << c.name;
+        EXPECT_EQ(QJsonDocument(planned).toJson().toStdString(), QJsonDocument(written).toJson().toStdString())
+            << c.name;
+    }
+    // A refused save: the message, exit status 1, no statements, nothing written.
+    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    const QString before = chain->Fingerprint();
+    const ShowResult refused = RunPrice(Options(Cases()[0], true));
+    EXPECT_EQ(refused.exitCode, 1);
+    const QJsonObject out = QJsonDocument::fromJson(refused.output).object();
+    EXPECT_TRUE(out["statements"].toArray().isEmpty()) << QJsonDocument(out["statements"].toArray()).toJson().toStdString();
+    ASSERT_FALSE(out["messages"].toArray().isEmpty());
+    EXPECT_TRUE(out["messages"].toArray().last().toString().startsWith("O preço 1 da tabela NORMAL"));
+    EXPECT_TRUE(before == chain->Fingerprint());
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -90,6 +94,10 @@ TestChain::TestChain() {
 }
 
 TestChain::~TestChain() {
+    for (const QString& name : fingerprintConnections_) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
     if (!folder_.isEmpty()) QDir(folder_).removeRecursively();
 }
 
@@ -120,6 +128,52 @@ void ChainTest::SetUp() {
     } catch (const std::exception& error) {
         FAIL() << error.what();
     }
+}
+
+QStringList TestChain::Keys() {
+    QStringList keys;
+    for (const char* key : kKeys) keys << QString::fromLatin1(key);
+    return keys;
+}
+
+QString TestChain::Fingerprint() const {
+    QString out;
+    for (const QString& key : Keys()) {
+        // One attachment per database for the chain's lifetime; every query commits on its own.
+        const QString name = QStringLiteral("fingerprint-%1-%2").arg(quintptr(this)).arg(key);
+        if (!fingerprintConnections_.contains(name)) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+            db.setDatabaseName(Path(key));
+            db.setUserName(User());
+            db.setPassword(Password());
+            fingerprintConnections_ << name;
+            if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+        }
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery tables(db);
+        tables.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
+                                   "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                                   "order by 1"));
+        QStringList names;
+        while (tables.next()) names << tables.value(0).toString();
+        for (const QString& table : names) {
+            QSqlQuery rows(db);
+            if (!rows.exec(QStringLiteral("select * from \"%1\"").arg(table)))
+                throw std::runtime_error(rows.lastError().text().toStdString());
+            QStringList lines;
+            while (rows.next()) {
+                QStringList cells;
+                const QSqlRecord record = rows.record();
+                for (int i = 0; i < record.count(); ++i)
+                    cells << (record.isNull(i) ? QStringLiteral("<null>") : record.value(i).toString());
+                lines << cells.join(QLatin1Char('|'));
+            }
+            lines.sort();
+            out += key + QLatin1Char('.') + table + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) +
+                   QLatin1Char('\n');
+        }
+    }
+    return out;
 }
 
 }  // namespace quiravo::test

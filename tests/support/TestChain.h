@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace quiravo::test {
@@ -29,9 +30,16 @@ public:
     // Runs SQL through isql on one database of the chain (setting up a case).
     void Sql(const QString& key, const QString& sql) const;
 
+    // The keys of the chain's databases: the thirteen stores and SUPORTE.
+    static QStringList Keys();
+    // Every row of every table of every database of the chain, as text, in a fixed order:
+    // two equal fingerprints mean nothing was written in between.
+    QString Fingerprint() const;
+
 private:
     QString folder_;
     QString hostFolder_;
+    mutable QStringList fingerprintConnections_;
 };
 
 // Test base that gives each test its own chain; a server that is down fails the test.
