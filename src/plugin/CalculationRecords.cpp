@@ -12,17 +12,12 @@
 namespace quiravo {
 namespace {
 
-int ReferenceCodeOf(const Control& label) {
-    bool ok = false;
-    const int code = label.text().trimmed().toInt(&ok);
-    return ok ? code : 0;
-}
 
 }  // namespace
 
 void TFormPrincipal::SavePreviousPrices(int code) {
     ShowStatus(QStringLiteral("Salvando preço anterior"));
-    const bool family = code >= 1000000 && code <= 4999999;
+    const bool family = ProductCode(code).IsReference();
     const Rows rows = Statement(connection_, family
         ? QStringLiteral("select codigo_referencia, codigo, tabela, Veldra1, Veldra2, Veldra3, Veldra4, "
                          "Veldra5, Veldra6, estoque_atual, custo_saida, custo_filial, preco_fabrica "
@@ -98,7 +93,7 @@ void TFormPrincipal::ReloadLastCalculation() {
     PricingSheet& s = Sheet;
     ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     // The reference's record serves every group product of the family.
-    const auto rows = SelectRows(connection_, erp::Calculo, "Codigo", ReferenceCodeOf(lblCodigo));
+    const auto rows = SelectRows(connection_, erp::Calculo, "Codigo", ReferenceCode().value_or(0));
     const Row* row = rows.empty() ? nullptr : &rows[0];
     if (RoundHalfAwayFromZero(s.Read(s.eCAT), 0) < 1) s.Write(s.eCAT, row ? row->Int("CAT") : 0);
     Label30.setVisible(false);

@@ -29,20 +29,19 @@ enum Text { A, B, C, D, E, F, G, H, I, J, K, L, M };
 
 void TFormPrincipal::chForaClick() {
     const bool outOfState = Sheet.chFora.checked();
-    bool ok = false;
-    const int reference = lblCodigo.text().trimmed().toInt(&ok);
     const Rows rows = Statement(connection_, outOfState
         ? QStringLiteral("select Codigo, Codigo_Referencia, Caldrea1, Caldrea2, Caldrea3, Caldrea4 "
                          "from Produtos where Codigo_Referencia = :Referencia")
         : QStringLiteral("select Codigo, Codigo_Referencia, Veldra1, Veldra2, Veldra3, Veldra4 "
                          "from Produtos where Codigo_Referencia = :Referencia"))
-                          .Bind("Referencia", ok ? reference : 0)
+                          .Bind("Referencia", ReferenceCode().value_or(0))
                           .Select();
     // Only the display changes; no price is written.
     for (const QSqlRecord& row : rows) {
         const int code = row.value(0).toInt();
-        if (code < 5000000) continue;
-        const PromotionGroup& group = groups_[std::min(code / 1000000 - 5, 4)];
+        const int g = ProductCode(code).PanelGroupIndex();
+        if (g < 0) continue;
+        const PromotionGroup& group = groups_[g];
         group.link->setText(QString::number(code));
         Sheet.Write(*group.displays[0], row.value(2).toDouble());
         if (group.displays.size() > 1) Sheet.Write(*group.displays[1], row.value(3).toDouble());

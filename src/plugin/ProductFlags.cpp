@@ -1,16 +1,13 @@
 // The marks of a reference product: the six flags and the ABC class, the automatic
 // promotions choice and the web-shop mark. Each is written at once.
+#include "core/AppError.h"
 #include "core/Decimal.h"
+#include "data/ErpTables.h"
 #include "data/Statement.h"
 #include "plugin/TFormFlags.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace quiravo {
-namespace {
-
-QString ReferenceText(const Control& label) { return label.text().trimmed(); }
-
-}  // namespace
 
 void TFormPrincipal::WireProductFlags() {
     btFlags.onClick = [this] { btFlagsClick(); };
@@ -26,6 +23,12 @@ void TFormPrincipal::WireProductFlags() {
     ePrecoMinimo.onClick = [this] { ePrecoMinimoClick(); };
 }
 
+int TFormPrincipal::FlagsProduct() const {
+    // The flags belong to the family: without a reference code there is no row to write.
+    if (const std::optional<int> reference = ReferenceCode()) return *reference;
+    throw AppError(QStringLiteral("'%1' não é um código de referência válido").arg(lblCodigo.text().trimmed()));
+}
+
 void TFormPrincipal::btFlagsClick() {
     TFormFlags dialog;
     dialog.SetFlags(Product.flags, Product.flagAbc);
@@ -35,7 +38,7 @@ void TFormPrincipal::btFlagsClick() {
     Statement statement(connection_, QStringLiteral(
         "update or insert into N_Promocao (produto, flag1, flag2, flag3, flag4, flag5, flag6, flag_Abc) "
         "values (:produto, :flag1, :flag2, :flag3, :flag4, :flag5, :flag6, :flag_Abc) matching (Produto)"));
-    statement.Bind("produto", ReferenceText(lblCodigo));
+    statement.Bind("produto", FlagsProduct());
     for (int i = 0; i < 6; ++i) statement.Bind(QStringLiteral("flag%1").arg(i + 1), flags[i]);
     statement.Bind("flag_Abc", abc).Execute();
     for (int i = 0; i < 6; ++i) Product.flags[i] = flags[i];
@@ -58,7 +61,7 @@ void TFormPrincipal::SavePromotionFlag(int flag) {
     Statement(connection_, flag == 1
                                ? QStringLiteral("Update or Insert into n_promocao (produto, flag1) Values (:produto, :promocao ) Matching (Produto)")
                                : QStringLiteral("Update or Insert into n_promocao (produto, flag2) Values (:produto, :promocao ) Matching (Produto)"))
-        .Bind("produto", ReferenceText(lblCodigo))
+        .Bind("produto", FlagsProduct())
         .Bind("promocao", value)
         .Execute();
     if (flag == 1) remembered = value;
@@ -73,7 +76,7 @@ void TFormPrincipal::eAutomaticoClick() {
     ShowStatus(QStringLiteral("Gravando informação na loja ") + eLojas.text());
     Statement(connection_, QStringLiteral("update Produtos set Calc_Auto = :Calc_Auto where Codigo_Referencia = :Referencia"))
         .Bind("Calc_Auto", eAutomatico.text())
-        .Bind("Referencia", ReferenceText(lblCodigo).toInt())
+        .Bind("Referencia", ReferenceCode().value_or(0))
         .Execute();
     if (eAutomatico.text() != QLatin1String("SIM")) {
         // Out of the automatic promotions: the group rows leave the promotion table.
@@ -89,27 +92,24 @@ void TFormPrincipal::eAutomaticoClick() {
 void TFormPrincipal::ePrecoMinimoClick() {
     // The statement names Site and binds nothing: the whole family leaves the web shop.
     Statement(connection_, QStringLiteral("update Produtos set Site = :Site where Codigo_Referencia = :Referencia"))
-        .Bind("Referencia", ReferenceText(lblCodigo).toInt())
+        .Bind("Referencia", ReferenceCode().value_or(0))
         .Execute();
 }
 
 void TFormPrincipal::WriteBatchFlags(int code, const std::array<QString, 6>& flags, const QString& abc) {
-    if (code < 1000000 || code > 9999999) return;
-    QStringList columns{QStringLiteral("produto")};
-    for (int i = 0; i < 6; ++i)
-        if (!flags[i].isEmpty()) columns << QStringLiteral("flag%1").arg(i + 1);
-    if (abc != QLatin1String("-")) columns << QStringLiteral("flag_abc");
-    if (columns.size() == 1) return;
-    // Fixed column names only; every value is bound.
-    QStringList parameters;
-    for (const QString& column : columns) parameters << QLatin1Char(':') + column;
-    Statement statement(connection_, QStringLiteral("update or insert into n_promocao (%1) values (%2) matching (Produto)")
-                                         .arg(columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))));
-    statement.Bind("produto", code);
-    for (int i = 0; i < 6; ++i)
-        if (!flags[i].isEmpty()) statement.Bind(QStringLiteral("flag%1").arg(i + 1), flags[i]);
-    if (abc != QLatin1String("-")) statement.Bind("flag_abc", abc);
-    statement.Execute();
+    if (ProductCode(code).Group() == CodeGroup::None) return;
+    // Only what is given is written: an empty flag and an ABC letter of "-" keep what is stored.
+    Row row{{"Produto", code}};
+    for (int i = 0; i < 6; ++i) {
+        if (flags[i].isEmpty()) continue;
+        bool ok = false;
+        const int value = flags[i].trimmed().toInt(&ok);
+        if (!ok) throw AppError(QStringLiteral("Flag %1 inválido: \"%2\"").arg(i + 1).arg(flags[i]));
+        row.Set(QStringLiteral("flag%1").arg(i + 1), value);
+    }
+    if (abc != QLatin1String("-")) row.Set(QStringLiteral("flag_abc"), abc);
+    if (row.Columns().size() == 1) return;
+    UpsertRow(connection_, erp::N_Promocao, row);
 }
 
 }  // namespace quiravo

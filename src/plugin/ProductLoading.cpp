@@ -28,6 +28,12 @@ QString ColumnText(double value) {
 
 }  // namespace
 
+std::optional<int> TFormPrincipal::ReferenceCode() const {
+    bool ok = false;
+    const int code = lblCodigo.text().trimmed().toInt(&ok);
+    return ok ? std::optional<int>(code) : std::nullopt;
+}
+
 int TFormPrincipal::Code() const {
     bool ok = false;
     const int code = eCodigo.text().trimmed().toInt(&ok);
@@ -216,7 +222,7 @@ bool TFormPrincipal::LoadProductRow() {
 
     Product.referenceCode = p.referenceCode;
     for (int i = 0; i < 4; ++i) s.Write(*s.outOfState[i], p.caldrea[i]);
-    if (Process().CurrentStoreName == QLatin1String("SERTAVOA") && code >= 1000000 && code <= 4999999)
+    if (Process().CurrentStoreName == QLatin1String("SERTAVOA") && ProductCode(code).IsReference())
         for (Control* field : s.outOfState) s.UnlockField(*field);
 
     s.Write(s.eDolarEntrada, p.dolarEntrada);

@@ -11,11 +11,8 @@ namespace {
 
 enum { k50, k60, k70, k80, k90 };
 
-int CodeOf(const Control& label) {
-    bool ok = false;
-    const int code = label.text().trimmed().toInt(&ok);
-    return ok ? code : 0;
-}
+// A link label's code; 0 when it holds none.
+int CodeOf(const Control& label) { return ProductCode::FromText(label.text()).Value(); }
 
 int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
 
@@ -116,13 +113,13 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
             group.quant[i] = row.value(5 + i).toInt();
         }
         group.stock = row.value(9).toDouble();
-        if (group.code >= 5000000) group.inTable = IsInPromotionTable(connection, group.code);
+        if (ProductCode(group.code).PanelGroupIndex() >= 0) group.inTable = IsInPromotionTable(connection, group.code);
         groups.push_back(group);
     }
     return groups;
 }
 
-void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, CodeOf(lblCodigo))); }
+void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, ReferenceCode().value_or(0))); }
 
 void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
     // Setting the boxes here writes nothing.
@@ -136,11 +133,11 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
     }
     for (const GroupRow& row : rows) {
         ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(row.code));
-        if (row.code < 5000000) {
+        const int g = ProductCode(row.code).PanelGroupIndex();
+        if (g < 0) {
             Label15.setText(FormatDecimal(row.stock, 0, true));
             continue;
         }
-        const int g = std::min(row.code / 1000000 - 5, 4);
         PromotionGroup& group = groups_[g];
         group.box->setChecked(row.inTable);
         group.link->setText(QString::number(row.code));
@@ -271,7 +268,7 @@ void TFormPrincipal::EnableGroupPanel() {
 
 void TFormPrincipal::MarkBatchRow(int code, int referenceCode) {
     QString label;
-    if (code >= 5000000 && code <= 9999999) label = GroupLabelOf(code);
+    if (ProductCode(code).GroupIndex() >= 0) label = ProductCode(code).WriteLabel();
     else if (code == referenceCode) label = QStringLiteral("INDICAR");
     Statement(connection_, QStringLiteral(
                   "update or insert into Tabela (codigo, codref, promocao, loja, titulo) values (:codigo, "

@@ -38,9 +38,9 @@ void Add(Control& cell, long double value, int decimals) {
 
 // The price-group column of a sold code; -1 for 9000000 up (no column).
 int RangeColumn(int code) {
-    if (code <= 4999999) return 0;
-    if (code <= 8999999) return code / 1000000 - 4;
-    return -1;
+    if (code < 5000000) return 0;
+    const int group = ProductCode(code).GroupIndex();
+    return group >= 0 && group < 4 ? group + 1 : -1;
 }
 
 }  // namespace
@@ -157,12 +157,11 @@ void TFormPrincipal::ShowStoreHistory() {
 
 void TFormPrincipal::LoadSalesHistory() {
     if (Code() <= 0) return;
-    bool ok = false;
-    const int reference = lblCodigo.text().trimmed().toInt(&ok);
-    if (!ok) return;
+    const std::optional<int> reference = ReferenceCode();
+    if (!reference) return;
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
-    ShowHistory(ReadStoreHistory(connection_, reference, Product.referenceCode));
+    ShowHistory(ReadStoreHistory(connection_, *reference, Product.referenceCode));
 }
 
 TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference, int earlierCode) {
@@ -301,9 +300,9 @@ void TFormPrincipal::Button7Click() {
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
-    bool ok = false;
-    const int reference = lblCodigo.text().trimmed().toInt(&ok);
-    if (!ok) return;
+    const std::optional<int> referenceCode = ReferenceCode();
+    if (!referenceCode) return;
+    const int reference = *referenceCode;
     // Ten stores; the five with a section fill it, and the footer ends on CVR-1.
     const char* const listed[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
                                   "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
@@ -342,7 +341,7 @@ void TFormPrincipal::Button7Click() {
 
 void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,
                                         const QString& remark) {
-    if (code < 1000000 || code > 9999999) return;
+    if (ProductCode(code).Group() == CodeGroup::None) return;
     // Only what is given is written: an empty flag and a remark of "-" keep what is stored.
     Row row{{"produto", code}};
     const std::pair<const char*, const QString*> flags[] = {{"flag1", &flag1}, {"flag2", &flag2}, {"flag3", &flag3}};

@@ -216,6 +216,9 @@ public:
     // Reads the product into the sheet; false when the code does not exist here.
     bool LoadProductRow();
     int Code() const;
+    // The reference code of the loaded product, as lblCodigo shows it; nothing when the
+    // caption holds no number (no product loaded).
+    std::optional<int> ReferenceCode() const;
 
     // Disables the prices and the promotion fields of a product whose numeric promotion
     // is restricted, for a user without the promotion permission.
@@ -290,6 +293,7 @@ private:
     void WirePromotionPanel();
     void WireProductFlags();
     void SavePromotionFlag(int flag);
+    int FlagsProduct() const;
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     bool historyRunning_ = false;

@@ -28,6 +28,12 @@ public:
         const CodeGroup g = Group();
         return g == CodeGroup::None || g == CodeGroup::Normal ? -1 : static_cast<int>(g) - 2;
     }
+    // The promotion panel's group of a code from 5000000 up (codes beyond 9999999 fall in
+    // the 90000 group there), -1 below.
+    constexpr int PanelGroupIndex() const {
+        if (value_ < 5000000) return -1;
+        return value_ > 9999999 ? 4 : GroupIndex();
+    }
     // The label the writes use: "NORMAL" for any code outside the groups, "50000" ..
     // "90000" for a group.
     QString WriteLabel() const;

@@ -3,21 +3,23 @@
 #include "core/Decimal.h"
 #include "data/Statement.h"
 #include "pricing/Ladder.h"
+#include "pricing/ProductCode.h"
 
 namespace quiravo {
 
 Prices6 PricesFromPrice2(int code, long double b, bool bicycleStore) {
     Prices6 p{};
     p[1] = b;
-    if (code >= 1000000 && code <= 4999999) {
+    const CodeGroup group = ProductCode(code).Group();
+    if (group == CodeGroup::Normal) {
         p[0] = b - b * 0.045L;
         p[2] = b + b * 0.025L;
         p[3] = b + b * 0.05L;
-    } else if (code >= 5000000 && code <= 5999999) {
+    } else if (group == CodeGroup::G50000) {
         p[0] = b * 0.97L;
         p[2] = b / 0.985L;
         p[3] = p[2] / 0.985L;
-    } else if (code >= 7000000 && code <= 7999999) {
+    } else if (group == CodeGroup::G70000) {
         p[0] = b - b * 0.01L;
         p[2] = b * 1.01L;
         p[3] = p[2] * 1.01L;

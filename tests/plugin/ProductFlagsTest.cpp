@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/AppError.h"
+
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "plugin/TFormFlags.h"
@@ -121,6 +123,9 @@ TEST_F(ProductFlagsTest, BatchFlagsWriteOnlyTheNamedColumns) {
     EXPECT_EQ(Flags(123456).flag[0], 0);
     window->WriteBatchFlags(2000202, {"", "", "", "", "", ""}, "-");  // nothing to write
     EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::N_Promocao, "Produto", 2000202).empty());
+    // A flag that is no whole number is refused and writes nothing.
+    EXPECT_THROW(window->WriteBatchFlags(1000101, {"x", "", "", "", "", ""}, "C"), AppError);
+    EXPECT_EQ(Flags().abc, "");
 }
 
 }  // namespace
