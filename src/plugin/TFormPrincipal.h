@@ -19,7 +19,7 @@
 #include "pricing/Ladder.h"
 #include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
-#include "publish/RowWriters.h"
+#include "plugin/RowWriters.h"
 
 namespace quiravo {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "data/Connection.h"
-#include "publish/RowWriters.h"
+#include "publish/RowStatements.h"
 
 namespace quiravo {
 

@@ -1,4 +1,4 @@
-#include "publish/RowWriters.h"
+#include "plugin/RowWriters.h"
 
 #include <QDate>
 #include <QDateTime>

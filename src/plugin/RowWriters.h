@@ -1,6 +1,6 @@
-// The writers of one row each (Produtos, Calculo, Tabela) and the small rules a save needs
-// for its rows: expense percentage, cost of a derived promotion row, minimum prices and
-// the CAT of a product family. They read the sheet and what the load kept of the product.
+// The window's writers of one row each (Produtos, Calculo, Tabela) and of the family's CAT:
+// they take the values the rows share from the sheet and what the load kept of the
+// product, and run the statements the row layer of the publishing library makes.
 #pragma once
 
 #include <QString>
