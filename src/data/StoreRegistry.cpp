@@ -35,6 +35,12 @@ QStringList StoreNames() {
     return names;
 }
 
+const StoreInfo& StoreProfile(const QString& name) {
+    static constexpr StoreInfo kNone{.name = "", .configKey = "", .defaultPath = ""};
+    const StoreInfo* store = FindStore(name);
+    return store ? *store : kNone;
+}
+
 const StoreInfo* FindStore(const QString& name) {
     for (const StoreInfo& store : kStores)
         if (name == QLatin1String(store.name)) return &store;

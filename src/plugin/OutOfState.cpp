@@ -1,6 +1,7 @@
 // Prices for buyers outside the state, and the origin-of-purchase tables some stores show.
 #include "data/ProcessState.h"
 #include "data/Statement.h"
+#include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace quiravo {
@@ -54,21 +55,21 @@ void TFormPrincipal::ShowOriginHint() {
     const bool lineM = context.line == QLatin1String("M");
     const bool plainM = lineM && !k.tyreOrTube && !k.lubricant;
     std::vector<Text> boxes;
-    const QString& store = Process().CurrentStoreName;
-    if (store == QLatin1String("VELDRA")) {
+    const OriginHints hints = StoreProfile(Process().CurrentStoreName).originHints;
+    if (hints == OriginHints::Veldra) {
         if (!lineM && !k.lubricant) boxes.push_back(A);
         if (plainM) boxes.push_back(B);
         if (lineM && k.tube) boxes.push_back(C);
         if (lineM && k.tyre) boxes.push_back(D);
         if (k.lubricant) boxes.push_back(E);
         if (lineM && k.tube) boxes.push_back(F);
-    } else if (store == QLatin1String("SERTAVOA")) {
+    } else if (hints == OriginHints::Sertavoa) {
         if (!lineM || context.label.contains(QLatin1String("CARRO MAO"))) boxes.push_back(G);
         if (plainM) boxes.push_back(H);
         if (lineM && k.tube) boxes.push_back(I);
         if (lineM && k.tyre) boxes.push_back(J);
         if (k.lubricant) boxes.push_back(E);
-    } else if (store == QLatin1String("OLIRA")) {
+    } else if (hints == OriginHints::Olira) {
         if (plainM) boxes.push_back(K);
         if (lineM && k.tube) boxes.push_back(L);
         if (lineM && k.tyre) boxes.push_back(M);

@@ -222,7 +222,7 @@ bool TFormPrincipal::LoadProductRow() {
 
     Product.referenceCode = p.referenceCode;
     for (int i = 0; i < 4; ++i) s.Write(*s.outOfState[i], p.caldrea[i]);
-    if (Process().CurrentStoreName == QLatin1String("SERTAVOA") && ProductCode(code).IsReference())
+    if (StoreProfile(Process().CurrentStoreName).outOfStatePass && ProductCode(code).IsReference())
         for (Control* field : s.outOfState) s.UnlockField(*field);
 
     s.Write(s.eDolarEntrada, p.dolarEntrada);

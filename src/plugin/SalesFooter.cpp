@@ -22,13 +22,18 @@ const char* const kPeriodNames[3][10] = {
     {"Label73", "Label74", "Label75", "Label77", "Label78", "Label80", "Label83", "Label46", "Label50", "Label54"},
     {"Label28", "Label38", "Label39", "Label40", "Label41", "Label42", "Label43", "Label47", "Label51", "Label52"}};
 const char* const kTransferNames[7] = {"Label4", "Label5", "Label10", "Label16", "Label18", "Label20", "Label24"};
-const char* const kHistoryButtons[14][2] = {
-    {"cVeldra", "Veldra"},         {"cBrenvo", "Movilta"},     {"cNorvale", "Norvale"},
-    {"cLimbara", "Limbara"},       {"cSertavo", "Sert. Alto"}, {"cOlira", "Olira"},
-    {"cCicloVix", "Ciclo Vix"},    {"cCvSertavo", "CV-Sertavo"}, {"cCvMaruja", "CV-Maruja"},
-    {"cCVR1", "CVR-1"},            {"cCvt1", "CVT-1"},         {"cTrilhax", "Trilhax"},
-    {"cZabelim", "Zabelim"},       {"cTotal", "TOTAL GERAL"}};
 constexpr int kDays[3] = {30, 90, 366};
+
+// The stores "Rodapé Geral" reads, in the order it shows them.
+std::vector<const StoreInfo*> GeneralFooterStores() {
+    std::vector<const StoreInfo*> stores;
+    for (const StoreInfo& store : kStores)
+        if (store.generalFooterPosition >= 0) stores.push_back(&store);
+    std::sort(stores.begin(), stores.end(), [](const StoreInfo* a, const StoreInfo* b) {
+        return a->generalFooterPosition < b->generalFooterPosition;
+    });
+    return stores;
+}
 enum { kAVista = 5, kTotal = 6, kSales = 7, kProfit = 8, kMargin = 9 };
 
 // "#,###,##0": quantities; "#,###,##0.00": money; "#,###,##0.0": margins.
@@ -59,15 +64,15 @@ const QStringList& TFormPrincipal::SectionCellNames() {
 }
 
 void TFormPrincipal::BuildFooter() {
-    const std::pair<const char*, const char*> sections[] = {
-        {"VELDRA", "VELDRA"}, {"NORVALE", "NORVALE"}, {"LIMBARA", "LIMBARA"},
-        {"SERTAVOA", "SERTAVO ALTO"}, {"OLIRA", "OLIRA"}};
-    for (int i = 0; i < 5; ++i) {
-        FooterSection& section = FooterSections[i];
-        section.store = sections[i].first;
-        section.title = QString::fromLatin1(sections[i].second);
+    std::size_t i = 0;
+    for (const StoreInfo* store : GeneralFooterStores()) {
+        if (!store->footerSectionTitle) continue;
+        FooterSection& section = FooterSections.at(i);
+        section.store = store->name;
+        section.title = QString::fromLatin1(store->footerSectionTitle);
         for (const QString& name : SectionCellNames())
             section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
+        ++i;
     }
     Button7.onClick = [this] { Button7Click(); };
     // A click on the sheet's background recomputes the footer's margins.
@@ -92,9 +97,11 @@ void TFormPrincipal::BuildFooter() {
     Label48 = &form_.Add("Label48", ControlKind::Label);
     Label56 = &form_.Add("Label56", ControlKind::Label);
     Label58 = &form_.Add("Label58", ControlKind::Label);
-    for (int i = 0; i < 14; ++i) {
-        Control& button = form_.Add(kHistoryButtons[i][0], ControlKind::Radio);
-        button.setText(QString::fromUtf8(kHistoryButtons[i][1]));
+    // One radio button per store, in the list's order, then the whole chain.
+    for (std::size_t i = 0; i < HistoryButtons.size(); ++i) {
+        const bool store = i < kStores.size();
+        Control& button = form_.Add(store ? kStores[i].historyButton : "cTotal", ControlKind::Radio);
+        button.setText(QString::fromUtf8(store ? kStores[i].historyCaption : "TOTAL GERAL"));
         HistoryButtons[i] = &button;
         // Only a mouse click reads the history; choosing with the keyboard does not.
         button.onMouseDown = [this, &button] {
@@ -303,17 +310,16 @@ void TFormPrincipal::Button7Click() {
     const std::optional<int> referenceCode = ReferenceCode();
     if (!referenceCode) return;
     const int reference = *referenceCode;
-    // Ten stores; the five with a section fill it, and the footer ends on CVR-1.
-    const char* const listed[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
-                                  "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
+    // The stores of the general footer, in its order; those with a section fill it.
+    const std::vector<const StoreInfo*> listed = GeneralFooterStores();
     // All ten are read at once, each on a connection of its own (the window's stays on
     // its store); they are shown one after the other, in this order.
     std::vector<std::future<StoreHistory>> reads;
-    for (const char* store : listed) {
+    for (const StoreInfo* store : listed) {
         auto own = std::make_unique<Connection>();
         connection_.CopyCredentialsTo(*own);
         own->SetLockTimeoutSeconds(0);
-        own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store)));
+        own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store->name)));
         reads.push_back(std::async(std::launch::async,
                                    [own = std::move(own), reference, earlier = Product.referenceCode] {
                                        // Connected, used and closed in this thread.
@@ -326,7 +332,7 @@ void TFormPrincipal::Button7Click() {
                                    }));
     }
     for (std::size_t i = 0; i < reads.size(); ++i) {
-        const QString store = QString::fromLatin1(listed[i]);
+        const QString store = QString::fromLatin1(listed[i]->name);
         while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
             ShowStatus(QStringLiteral("Rodapé Geral... lendo ") + store);
         // A store that cannot be read ends the general footer there.

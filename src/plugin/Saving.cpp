@@ -1,15 +1,16 @@
 // "Gravar (F5)": the save of a calculation to the selected store's database. The plan
 // decides; this runs its statements, each committed on its own, then the out-of-state
 // pass of SERTAVOA, the beep and the focus.
+#include <optional>
+
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
+#include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/ProductClass.h"
 #include "pricing/ProductCode.h"
 #include "publish/SavePlan.h"
-
-#include <optional>
 
 namespace quiravo {
 namespace {
@@ -44,7 +45,9 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     in.minimumPriceBox = ePrecoMinimo.checked();
     in.cstIcms = Sheet.product.cstIcms;
     in.cstPis = Product.cstPis;
-    in.store = process.CurrentStoreName;
+    const StoreInfo& store = StoreProfile(process.CurrentStoreName);
+    in.keepsNinetyThousandRows = store.keepsNinetyThousandRows;
+    in.outOfStatePass = store.outOfStatePass;
     in.bicycleStore = process.BicycleStore;
     in.batchActive = process.BatchActive;
     in.pricesDefinedByBatch = PricesDefinedByBatch;
@@ -99,7 +102,7 @@ void TFormPrincipal::SaveCalculation() {
         RunPlannedStatement(connection_, statement);
     }
 
-    if (process.CurrentStoreName == QLatin1String("SERTAVOA") && !SavePassDone) {
+    if (plan.outOfStatePass && !SavePassDone) {
         SavePassDone = true;
         auto price = [&](int i) { return s.Read(*s.calculated[i]); };
         const QString& cstIcms = s.product.cstIcms;

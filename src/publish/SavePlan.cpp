@@ -182,11 +182,11 @@ SavePlan PlanSave(const SaveInputs& in) {
     cleanUp.table = QStringLiteral("Tabela");
     cleanUp.step = QStringLiteral("retirando as tabelas 90000 das promoções");
     cleanUp.status = QStringLiteral("Retirando as tabelas 90000 das Promoções");
-    cleanUp.sql = in.store == QLatin1String("CVR-1")
+    cleanUp.sql = in.keepsNinetyThousandRows
                       ? QStringLiteral("Delete From Tabela Where promocao in ('NULO') ")
                       : QStringLiteral("Delete From Tabela Where promocao in ('90000', 'NULO') ");
     plan.statements.push_back(std::move(cleanUp));
-    plan.outOfStateStore = in.store == QLatin1String("SERTAVOA");
+    plan.outOfStatePass = in.outOfStatePass;
     return plan;
 }
 

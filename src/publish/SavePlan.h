@@ -29,8 +29,10 @@ struct SaveInputs {
     double minimumCash = 0, minimumOthers = 0;
     bool minimumPriceBox = false;  // "Preço Mínimo" checked
     QString cstIcms, cstPis;
-    QString store;
+    // What the selected store's profile says.
     bool bicycleStore = false;
+    bool keepsNinetyThousandRows = false;
+    bool outOfStatePass = false;
     bool batchActive = false;
     bool pricesDefinedByBatch = false;
     bool promotionsSim = false;  // eAutomatico shows "SIM"
@@ -59,8 +61,8 @@ struct SavePlan {
     // The expenses field is locked by the expenses the plan looked up.
     bool locksExpenses = false;
     std::vector<PlannedStatement> statements;
-    // The out-of-state pass may follow (store SERTAVOA).
-    bool outOfStateStore = false;
+    // The store's out-of-state pass may follow the statements.
+    bool outOfStatePass = false;
     bool Writes() const { return !inactive && !refusal; }
 };
 

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "data/StoreRegistry.h"
 #include "pricing/Sheet.h"
 #include "ui/NumericEdit.h"
 
@@ -301,11 +302,9 @@ QWidget* BuildSalesFooter(QWidget& parent) {
     grid->addLayout(arrivals, 5, 0, 1, 11);
     // The store whose history is shown.
     auto* stores = new QGridLayout;
-    const char* const buttons[] = {"cVeldra", "cBrenvo", "cNorvale", "cLimbara", "cSertavo", "cOlira", "cCicloVix",
-                                   "cCvSertavo", "cCvMaruja", "cCVR1", "cCvt1", "cTrilhax", "cZabelim", "cTotal"};
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i <= static_cast<int>(kStores.size()); ++i) {
         auto* radio = new QRadioButton(page);
-        radio->setObjectName(QString::fromLatin1(buttons[i]));
+        radio->setObjectName(QString::fromLatin1(i < static_cast<int>(kStores.size()) ? kStores[i].historyButton : "cTotal"));
         radio->setAutoExclusive(false);  // the model keeps one checked
         stores->addWidget(radio, i / 7, i % 7);
     }

@@ -26,7 +26,6 @@ SaveInputs Reference() {
     in.rows.product = {"RETROVISOR", "PECAS", "M", {}, "1000101"};
     in.rows.now = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
     in.catAsLoaded = 100;
-    in.store = "VELDRA";
     in.maximumQuantity = 3;
     in.eQde501 = 2, in.eQde502 = 4, in.eQde503 = 6, in.eQde60 = 7, in.eQde80 = 5;
     in.eQde701 = 1, in.eQde702 = 2, in.eQde703 = 3, in.eQde704 = 4;
@@ -82,7 +81,7 @@ TEST(SavePlanTest, AReferenceProductWritesItsFamilyInTheFixedOrder) {
     EXPECT_EQ(plan.statements.back().status, "Retirando as tabelas 90000 das Promoções");
     EXPECT_EQ(plan.zeroLinks, (std::array<bool, 5>{}));
     EXPECT_TRUE(plan.locksExpenses);
-    EXPECT_FALSE(plan.outOfStateStore);
+    EXPECT_FALSE(plan.outOfStatePass);
     // Every step names its row, for the error that may stop it.
     EXPECT_EQ(plan.statements[1].step, "gravando Calculo 1000101");
 }
@@ -324,10 +323,10 @@ TEST(SavePlanTest, WhatDoesNotRefuse) {
 
 TEST(SavePlanTest, StoresThatChangeTheSave) {
     SaveInputs in = Reference();
-    in.store = "CVR-1";
+    in.keepsNinetyThousandRows = true;  // CVR-1
     EXPECT_EQ(PlanSave(in).statements.back().sql, "Delete From Tabela Where promocao in ('NULO') ");
-    in.store = "SERTAVOA";
-    EXPECT_TRUE(PlanSave(in).outOfStateStore);
+    in.outOfStatePass = true;  // SERTAVOA
+    EXPECT_TRUE(PlanSave(in).outOfStatePass);
 }
 
 TEST(SavePlanTest, ProductCodeGroupsAndLabels) {
