@@ -8,9 +8,13 @@ ProductCode ProductCode::FromText(const QString& text) {
     return ProductCode(ok ? value : 0);
 }
 
-QString GroupWriteLabel(int groupIndex) { return QString::number((groupIndex + 5) * 10000); }
+QString GroupWriteLabel(int groupIndex) {
+    return QString::number((groupIndex + 5) * 10000);
+}
 
-QString GroupMessageLabel(int groupIndex) { return QStringLiteral("%1.000").arg((groupIndex + 5) * 10); }
+QString GroupMessageLabel(int groupIndex) {
+    return QStringLiteral("%1.000").arg((groupIndex + 5) * 10);
+}
 
 QString ProductCode::WriteLabel() const {
     const int index = GroupIndex();

@@ -9,7 +9,7 @@ namespace quiravo {
 enum class CodeGroup { None, Normal, G50000, G60000, G70000, G80000, G90000 };
 
 class ProductCode {
-public:
+  public:
     constexpr ProductCode() = default;
     constexpr explicit ProductCode(int value) : value_(value) {}
     // The code a text holds, trimmed; 0 when it is not a number.
@@ -43,7 +43,7 @@ public:
 
     constexpr bool operator==(const ProductCode&) const = default;
 
-private:
+  private:
     int value_ = 0;
 };
 

@@ -11,10 +11,14 @@ namespace {
 
 using Real = long double;
 
-double D(Real value) { return static_cast<double>(value); }
+double D(Real value) {
+    return static_cast<double>(value);
+}
 
 // The whole number of a percentage cell such as eCAT.
-int Whole(Real value) { return static_cast<int>(RoundHalfAwayFromZero(value, 0)); }
+int Whole(Real value) {
+    return static_cast<int>(RoundHalfAwayFromZero(value, 0));
+}
 
 // "update T set A = :A, B = :B where K = :K" over the values, the key last.
 QString UpdateSql(const QString& table, const std::vector<std::pair<QString, QVariant>>& values,
@@ -22,7 +26,8 @@ QString UpdateSql(const QString& table, const std::vector<std::pair<QString, QVa
     QStringList sets;
     for (const auto& [column, value] : values)
         if (column != key) sets << column + QStringLiteral(" = :") + column;
-    return QStringLiteral("update %1 set %2 where %3 = :%3").arg(table, sets.join(QStringLiteral(", ")), key);
+    return QStringLiteral("update %1 set %2 where %3 = :%3")
+        .arg(table, sets.join(QStringLiteral(", ")), key);
 }
 
 // "update or insert into T (A, B) values (:A, :B) matching (K)".
@@ -37,7 +42,9 @@ QString UpsertSql(const QString& table, const std::vector<std::pair<QString, QVa
         .arg(table, names.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), key);
 }
 
-QString Step(const QString& table, int key) { return QStringLiteral("gravando %1 %2").arg(table).arg(key); }
+QString Step(const QString& table, int key) {
+    return QStringLiteral("gravando %1 %2").arg(table).arg(key);
+}
 
 }  // namespace
 
@@ -46,8 +53,9 @@ long double ExpensePercentForGroup(const QString& group, const ProductKinds& kin
         const char* group;
         Real ordinary, usedBike, special;
     };
-    static constexpr Row kRows[] = {{"NORMAL", 17, 10, 15}, {"50000", 13, 10, 10}, {"60000", 14, 10, 12},
-                                    {"70000", 15, 10, 13},  {"80000", 16, 10, 13}, {"90000", 17, 10, 14}};
+    static constexpr Row kRows[] = {{"NORMAL", 17, 10, 15}, {"50000", 13, 10, 10},
+                                    {"60000", 14, 10, 12},  {"70000", 15, 10, 13},
+                                    {"80000", 16, 10, 13},  {"90000", 17, 10, 14}};
     for (const Row& row : kRows) {
         if (group != QLatin1String(row.group)) continue;
         // Special goods win over the used bike.
@@ -97,8 +105,9 @@ std::optional<QString> MinimumPriceRefusal(const QString& label, const Prices4& 
         const Real minimum = RoundHalfAwayFromZero(minimums[i], 2);
         if (price < minimum)
             return QStringLiteral("O preço %1 da tabela ").arg(i + 1) + label +
-                   QStringLiteral(" não pode ser menor que o preço mínimo: ") + FormatDecimal(price, 2, true) +
-                   QStringLiteral(" < ") + FormatDecimal(minimum, 2, true);
+                   QStringLiteral(" não pode ser menor que o preço mínimo: ") +
+                   FormatDecimal(price, 2, true) + QStringLiteral(" < ") +
+                   FormatDecimal(minimum, 2, true);
     }
     return std::nullopt;
 }
@@ -109,16 +118,20 @@ PlannedStatement ProductPricesStatement(const RowInputs& in, int code, const Qua
     const ProductCode product(code);
     std::vector<std::pair<QString, QVariant>> v;
     for (int i = 0; i < 6; ++i) v.emplace_back(QStringLiteral("Veldra%1").arg(i + 1), D(p[i]));
-    for (int i = 0; i < 4; ++i) v.emplace_back(QStringLiteral("Caldrea%1").arg(i + 1), D(s.outOfState[i]));
-    for (int i = 0; i < 4; ++i) v.emplace_back(QStringLiteral("VeldraAnt%1").arg(i + 1), D(s.current[i]));
+    for (int i = 0; i < 4; ++i)
+        v.emplace_back(QStringLiteral("Caldrea%1").arg(i + 1), D(s.outOfState[i]));
+    for (int i = 0; i < 4; ++i)
+        v.emplace_back(QStringLiteral("VeldraAnt%1").arg(i + 1), D(s.current[i]));
     v.emplace_back(QStringLiteral("Cat"), Whole(s.eCAT));
     v.emplace_back(QStringLiteral("Custo_Filial"), D(s.eFilial));
     v.emplace_back(QStringLiteral("Custo_Saida"), D(cost));
-    v.emplace_back(QStringLiteral("Despesa"), D(ExpensePercentForGroup(product.WriteLabel(), in.product.kinds)));
+    v.emplace_back(QStringLiteral("Despesa"),
+                   D(ExpensePercentForGroup(product.WriteLabel(), in.product.kinds)));
     v.emplace_back(QStringLiteral("Preco_Fabrica"), D(s.eValorFabrica));
     v.emplace_back(QStringLiteral("Desconto"), 0.0);
     for (int i = 0; i < 4; ++i) v.emplace_back(QStringLiteral("Quant%1").arg(i + 1), q[i]);
-    v.emplace_back(QStringLiteral("Comissao"), ProductCommission(code, in.product.nome, in.product.classe));
+    v.emplace_back(QStringLiteral("Comissao"),
+                   ProductCommission(code, in.product.nome, in.product.classe));
     v.emplace_back(QStringLiteral("Dolar_Entrada"), D(s.eDolarEntrada));
     v.emplace_back(QStringLiteral("Dolar_Entrada_Calculado"), D(s.eDolarEntradaCalculado));
     // Named and never bound: every save leaves them null.
@@ -135,8 +148,8 @@ PlannedStatement ProductPricesStatement(const RowInputs& in, int code, const Qua
 }
 
 std::optional<PlannedStatement> CalculationRecordStatement(const RowInputs& in, int code,
-                                                           const QString& group,
-                                                           const Prices6& p, long double cost) {
+                                                           const QString& group, const Prices6& p,
+                                                           long double cost) {
     if (code == 0) return std::nullopt;
     const SheetValues& s = in.sheet;
     // Half up to 4 decimals: the whole part of value / 0.0001 + 0.5, times 0.0001.
@@ -186,7 +199,8 @@ std::optional<PlannedStatement> CalculationRecordStatement(const RowInputs& in, 
         {QStringLiteral("calculo_lote"), in.batchCalculation ? QStringLiteral("S") : QString("")},
         {QStringLiteral("arquivo"), in.batchCalculation ? in.batchFileName : QString("")},
     };
-    static const char* const kRates[] = {"dola_negociado", "dola_calculado", "dola_pago", "dola_recalculado"};
+    static const char* const kRates[] = {"dola_negociado", "dola_calculado", "dola_pago",
+                                         "dola_recalculado"};
     static const char* const kDates[] = {"dola_dt_negociado", "dola_dt_calculado", "dola_dt_pago",
                                          "dola_dt_recalculado"};
     for (int i = 0; i < 4; ++i)
@@ -238,7 +252,8 @@ std::optional<PlannedStatement> PropagateCatStatement(int referenceCode, long do
     st.key = referenceCode;
     st.step = QStringLiteral("gravando o CAT da família %1").arg(referenceCode);
     st.sql = QStringLiteral("Update produtos set cat = :cat where codigo_referencia = :codigo");
-    st.values = {{QStringLiteral("cat"), value == 0 ? 100.0 : D(value)}, {QStringLiteral("codigo"), referenceCode}};
+    st.values = {{QStringLiteral("cat"), value == 0 ? 100.0 : D(value)},
+                 {QStringLiteral("codigo"), referenceCode}};
     return st;
 }
 

@@ -44,7 +44,7 @@ struct SheetValues {
 struct RowProduct {
     QString nome, classe, line;  // Nome, Classe, Filo
     ProductKinds kinds;
-    QString referenceCaption;    // lblCodigo as shown
+    QString referenceCaption;  // lblCodigo as shown
 };
 
 // The values of one save's rows besides their prices: the sheet, the product, the user
@@ -85,8 +85,8 @@ PlannedStatement ProductPricesStatement(const RowInputs& in, int code, const Qua
                                         const Prices6& p, long double cost);
 // Empty (no statement) for code 0.
 std::optional<PlannedStatement> CalculationRecordStatement(const RowInputs& in, int code,
-                                                           const QString& group,
-                                                           const Prices6& p, long double cost);
+                                                           const QString& group, const Prices6& p,
+                                                           long double cost);
 PlannedStatement PromotionRowStatement(const RowInputs& in, int code, const Quantities& q,
                                        const Prices4& p, const QString& group);
 // Empty for a code outside the reference range.

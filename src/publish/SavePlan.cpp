@@ -17,8 +17,9 @@ SavePlan PlanSave(const SaveInputs& in) {
     const ProductKinds& kinds = in.rows.product.kinds;
 
     if (!in.canCalc50000 && group == CodeGroup::G50000) {
-        plan.refusal = SaveRefusal{QString(), QStringLiteral("Usuário não tem permissão para calcular essa tabela"),
-                                   MessageIcon::Information, QStringLiteral("eCodigo"), false};
+        plan.refusal = SaveRefusal{
+            QString(), QStringLiteral("Usuário não tem permissão para calcular essa tabela"),
+            MessageIcon::Information, QStringLiteral("eCodigo"), false};
         return plan;
     }
     if (!in.saveEnabled) {
@@ -34,10 +35,10 @@ SavePlan PlanSave(const SaveInputs& in) {
     }
 
     if (code.Value() == 7000000 || code.Value() == 9000000) {
-        plan.refusal = SaveRefusal{
-            QStringLiteral("Erro...... "),
-            QStringLiteral("Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais"),
-            MessageIcon::Error, QStringLiteral("eCodigo"), false};
+        plan.refusal = SaveRefusal{QStringLiteral("Erro...... "),
+                                   QStringLiteral("Código de tabela inexistentes....\rTabelas "
+                                                  "promocionais 70000 e 90000 não existem mais"),
+                                   MessageIcon::Error, QStringLiteral("eCodigo"), false};
         return plan;
     }
 
@@ -91,13 +92,15 @@ SavePlan PlanSave(const SaveInputs& in) {
         auto refuse = [&](const QString& label, const Prices4& prices) {
             if (!in.minimumPriceBox) return false;
             if (auto text = MinimumPriceRefusal(label, prices, in.minimumCash, in.minimumOthers)) {
-                plan.refusal = SaveRefusal{QString(), *text, MessageIcon::Warning, QString(), false};
+                plan.refusal =
+                    SaveRefusal{QString(), *text, MessageIcon::Warning, QString(), false};
                 return true;
             }
             return false;
         };
         if (refuse(code.MessageLabel(), {v[0], v[1], v[2], v[3]})) return plan;
-        if (normal && linked[k50] && refuse(GroupMessageLabel(k50), derive50().First4())) return plan;
+        if (normal && linked[k50] && refuse(GroupMessageLabel(k50), derive50().First4()))
+            return plan;
         if (normal && linked[k70]) {
             floor70 = sixty();
             if (refuse(GroupMessageLabel(k70), derive70(floor70).First4())) return plan;
@@ -105,9 +108,10 @@ SavePlan PlanSave(const SaveInputs& in) {
     }
 
     if (s.eLucro <= 0 && !in.canSaveNegative) {
-        plan.refusal = SaveRefusal{QString(),
-                                   QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
-                                   MessageIcon::Warning, QStringLiteral("VlCalculado2"), true};
+        plan.refusal = SaveRefusal{
+            QString(),
+            QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
+            MessageIcon::Warning, QStringLiteral("VlCalculado2"), true};
         return plan;
     }
 
@@ -117,12 +121,14 @@ SavePlan PlanSave(const SaveInputs& in) {
     };
     auto write = [&](int row, const char* label, const Quantities& q, const RowSet& set) {
         add(ProductPricesStatement(rows, row, q, set.prices, set.cost));
-        add(CalculationRecordStatement(rows, row, QString::fromLatin1(label), set.prices, set.cost));
+        add(CalculationRecordStatement(rows, row, QString::fromLatin1(label), set.prices,
+                                       set.cost));
         plan.locksExpenses = true;
     };
 
     if (!in.catAsLoaded || s.eCAT != static_cast<Real>(*in.catAsLoaded))
-        add(PropagateCatStatement(ProductCode::FromText(rows.product.referenceCaption).Value(), s.eCAT));
+        add(PropagateCatStatement(ProductCode::FromText(rows.product.referenceCaption).Value(),
+                                  s.eCAT));
 
     RowSet sheetSet;
     sheetSet.prices = v;
@@ -141,8 +147,11 @@ SavePlan PlanSave(const SaveInputs& in) {
         if (in.pricesDefinedByBatch) {
             bool ok = false;
             const int strict = in.linkedGroups[k50].trimmed().toInt(&ok);
-            PlannedStatement st = PromotionRowStatement(rows, strict, q, set.First4(), QStringLiteral("50000"));
-            if (!ok) st.error = QStringLiteral("'%1' não é um código de produto válido").arg(in.linkedGroups[k50]);
+            PlannedStatement st =
+                PromotionRowStatement(rows, strict, q, set.First4(), QStringLiteral("50000"));
+            if (!ok)
+                st.error = QStringLiteral("'%1' não é um código de produto válido")
+                               .arg(in.linkedGroups[k50]);
             add(std::move(st));
         }
         // The 80000 row mirrors the 50000 prices, with the 70000 expenses.

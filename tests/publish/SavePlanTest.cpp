@@ -58,26 +58,30 @@ QVariant Value(const SavePlan& plan, const char* table, int key, const char* col
 std::vector<double> Prices(const SavePlan& plan, int key, int count = 6) {
     std::vector<double> prices;
     for (int i = 1; i <= count; ++i)
-        prices.push_back(Value(plan, "Produtos", key, QStringLiteral("Veldra%1").arg(i).toLatin1()).toDouble());
+        prices.push_back(
+            Value(plan, "Produtos", key, QStringLiteral("Veldra%1").arg(i).toLatin1()).toDouble());
     return prices;
 }
 
 std::vector<int> Quantities4(const SavePlan& plan, int key) {
     std::vector<int> q;
     for (int i = 1; i <= 4; ++i)
-        q.push_back(Value(plan, "Produtos", key, QStringLiteral("Quant%1").arg(i).toLatin1()).toInt());
+        q.push_back(
+            Value(plan, "Produtos", key, QStringLiteral("Quant%1").arg(i).toLatin1()).toInt());
     return q;
 }
 
 TEST(SavePlanTest, AReferenceProductWritesItsFamilyInTheFixedOrder) {
     const SavePlan plan = PlanSave(Reference());
     ASSERT_TRUE(plan.Writes());
-    EXPECT_EQ(Order(plan), (std::vector<std::string>{
-                               "Produtos 1000101", "Calculo 1000101", "Produtos 5000101", "Calculo 5000101",
-                               "Produtos 8000101", "Calculo 8000101", "Produtos 6000101", "Calculo 6000101",
-                               "Produtos 7000101", "Calculo 7000101", "Produtos 9000101", "Calculo 9000101",
-                               "Tabela 0"}));
-    EXPECT_EQ(plan.statements.back().sql, "Delete From Tabela Where promocao in ('90000', 'NULO') ");
+    EXPECT_EQ(Order(plan),
+              (std::vector<std::string>{"Produtos 1000101", "Calculo 1000101", "Produtos 5000101",
+                                        "Calculo 5000101", "Produtos 8000101", "Calculo 8000101",
+                                        "Produtos 6000101", "Calculo 6000101", "Produtos 7000101",
+                                        "Calculo 7000101", "Produtos 9000101", "Calculo 9000101",
+                                        "Tabela 0"}));
+    EXPECT_EQ(plan.statements.back().sql,
+              "Delete From Tabela Where promocao in ('90000', 'NULO') ");
     EXPECT_EQ(plan.statements.back().status, "Retirando as tabelas 90000 das Promoções");
     EXPECT_EQ(plan.zeroLinks, (std::array<bool, 5>{}));
     EXPECT_TRUE(plan.locksExpenses);
@@ -102,7 +106,11 @@ TEST(SavePlanTest, DerivedPricesFollowTheirFormulas) {
         {"50000 bicycle store", false, true, 5000101, {90.21, 93.0, 95.38, 97.89, 100.83, 110.62}},
         {"80000 mirrors 50000", false, false, 8000101, {90.21, 93.0, 95.38, 97.89, 100.83, 105.72}},
         {"60000 all x", false, false, 6000101, {92.07, 92.07, 92.07, 92.07, 92.07, 92.07}},
-        {"70000 one percent steps", false, false, 7000101, {93.0, 93.93, 94.87, 95.82, 98.69, 103.49}},
+        {"70000 one percent steps",
+         false,
+         false,
+         7000101,
+         {93.0, 93.93, 94.87, 95.82, 98.69, 103.49}},
         {"90000 the sheet's", false, false, 9000101, {100, 103, 106, 109, 112, 115}},
         {"reference the sheet's", false, false, 1000101, {100, 103, 106, 109, 112, 115}},
     };
@@ -113,7 +121,8 @@ TEST(SavePlanTest, DerivedPricesFollowTheirFormulas) {
         const SavePlan plan = PlanSave(in);
         const std::vector<double> got = Prices(plan, c.code);
         ASSERT_EQ(got.size(), c.prices.size()) << c.name;
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.prices[i], 1e-9) << c.name << " price " << i + 1;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.prices[i], 1e-9) << c.name << " price " << i + 1;
     }
 }
 
@@ -135,7 +144,8 @@ TEST(SavePlanTest, QuantitiesAndCostsOfTheRows) {
     EXPECT_EQ(Value(plan, "Calculo", 1000101, "Loja").toString(), "DORNAVA");
     // OBS and Site are named and left null.
     EXPECT_FALSE(Value(plan, "Produtos", 1000101, "OBS").isValid());
-    EXPECT_TRUE(Find(plan, "Produtos", 1000101)->sql.contains("OBS = :OBS, Site = :Site where Codigo = :Codigo"));
+    EXPECT_TRUE(Find(plan, "Produtos", 1000101)
+                    ->sql.contains("OBS = :OBS, Site = :Site where Codigo = :Codigo"));
 }
 
 TEST(SavePlanTest, TheSeventyThousandFloor) {
@@ -181,8 +191,9 @@ TEST(SavePlanTest, LinkedCodesCountOnlyWhenSevenLong) {
     const SavePlan plan = PlanSave(in);
     EXPECT_EQ(plan.zeroLinks, (std::array<bool, 5>{true, true, true, false, false}));
     // Without a 50000 row there is no 80000 mirror either; the 90000 row still comes.
-    EXPECT_EQ(Order(plan), (std::vector<std::string>{"Produtos 1000101", "Calculo 1000101", "Produtos 9000101",
-                                                     "Calculo 9000101", "Tabela 0"}));
+    EXPECT_EQ(Order(plan),
+              (std::vector<std::string>{"Produtos 1000101", "Calculo 1000101", "Produtos 9000101",
+                                        "Calculo 9000101", "Tabela 0"}));
 }
 
 TEST(SavePlanTest, GroupCodesSavedDirectly) {
@@ -193,14 +204,28 @@ TEST(SavePlanTest, GroupCodesSavedDirectly) {
         std::vector<std::string> order;
     };
     const Case cases[] = {
-        {"50000 under its linked code, with the 80000 mirror", 5000101, {"5000101", "", "", "8000101", ""},
-         {"Produtos 5000101", "Calculo 5000101", "Produtos 8000101", "Calculo 8000101", "Tabela 0"}},
-        {"50000 without a linked code: code 0, no record", 5000101, {"", "", "", "", ""},
+        {"50000 under its linked code, with the 80000 mirror",
+         5000101,
+         {"5000101", "", "", "8000101", ""},
+         {"Produtos 5000101", "Calculo 5000101", "Produtos 8000101", "Calculo 8000101",
+          "Tabela 0"}},
+        {"50000 without a linked code: code 0, no record",
+         5000101,
+         {"", "", "", "", ""},
          {"Produtos 0", "Produtos 0", "Tabela 0"}},
-        {"60000", 6000101, {"", "6000101", "", "", ""}, {"Produtos 6000101", "Calculo 6000101", "Tabela 0"}},
-        {"70000", 7000101, {"", "", "7000101", "", ""}, {"Produtos 7000101", "Calculo 7000101", "Tabela 0"}},
+        {"60000",
+         6000101,
+         {"", "6000101", "", "", ""},
+         {"Produtos 6000101", "Calculo 6000101", "Tabela 0"}},
+        {"70000",
+         7000101,
+         {"", "", "7000101", "", ""},
+         {"Produtos 7000101", "Calculo 7000101", "Tabela 0"}},
         {"80000: only the clean-up", 8000101, {"", "", "", "8000101", ""}, {"Tabela 0"}},
-        {"90000", 9000101, {"", "", "", "", "9000101"}, {"Produtos 9000101", "Calculo 9000101", "Tabela 0"}},
+        {"90000",
+         9000101,
+         {"", "", "", "", "9000101"},
+         {"Produtos 9000101", "Calculo 9000101", "Tabela 0"}},
         {"outside the groups: only the clean-up", 123, {"5000101", "", "", "", ""}, {"Tabela 0"}},
     };
     for (const Case& c : cases) {
@@ -222,7 +247,8 @@ TEST(SavePlanTest, PromotionRowsAndTheFamilyCat) {
     in.catAsLoaded = 60;  // changed: the family takes it, 0 as 100
     SavePlan plan = PlanSave(in);
     ASSERT_EQ(plan.statements.front().table, "produtos");
-    EXPECT_EQ(plan.statements.front().sql, "Update produtos set cat = :cat where codigo_referencia = :codigo");
+    EXPECT_EQ(plan.statements.front().sql,
+              "Update produtos set cat = :cat where codigo_referencia = :codigo");
     EXPECT_EQ(Value(plan, "produtos", 1000101, "cat").toDouble(), 100);
     ASSERT_TRUE(Find(plan, "Tabela", 7000101));
     EXPECT_EQ(Value(plan, "Tabela", 7000101, "valor1").toDouble(), 93.0);
@@ -244,7 +270,8 @@ TEST(SavePlanTest, PromotionRowsAndTheFamilyCat) {
     in = Reference();
     in.promotionsSim = true;
     in.rows.product.referenceCaption = "abc";
-    EXPECT_EQ(Find(PlanSave(in), "Tabela", 7000101)->error, "'abc' não é um código de referência válido");
+    EXPECT_EQ(Find(PlanSave(in), "Tabela", 7000101)->error,
+              "'abc' não é um código de referência válido");
 }
 
 TEST(SavePlanTest, Refusals) {
@@ -256,25 +283,35 @@ TEST(SavePlanTest, Refusals) {
     };
     const QString below = " não pode ser menor que o preço mínimo: ";
     const Case cases[] = {
-        {"50000 without its permission", [](SaveInputs& in) { in.code = ProductCode(5000101), in.canCalc50000 = false; },
-         "", "Usuário não tem permissão para calcular essa tabela", "eCodigo", MessageIcon::Information},
+        {"50000 without its permission",
+         [](SaveInputs& in) { in.code = ProductCode(5000101), in.canCalc50000 = false; }, "",
+         "Usuário não tem permissão para calcular essa tabela", "eCodigo",
+         MessageIcon::Information},
         {"50000 without its permission, button disabled",
-         [](SaveInputs& in) { in.code = ProductCode(5000101), in.canCalc50000 = false, in.saveEnabled = false; },
-         "", "Usuário não tem permissão para calcular essa tabela", "eCodigo", MessageIcon::Information},
+         [](SaveInputs& in) {
+             in.code = ProductCode(5000101), in.canCalc50000 = false, in.saveEnabled = false;
+         },
+         "", "Usuário não tem permissão para calcular essa tabela", "eCodigo",
+         MessageIcon::Information},
         {"7000000", [](SaveInputs& in) { in.code = ProductCode(7000000); }, "Erro...... ",
-         "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais", "eCodigo",
-         MessageIcon::Error},
+         "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais",
+         "eCodigo", MessageIcon::Error},
         {"9000000", [](SaveInputs& in) { in.code = ProductCode(9000000); }, "Erro...... ",
-         "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais", "eCodigo",
-         MessageIcon::Error},
-        {"price 1 below the minimum", [](SaveInputs& in) { in.minimumCash = 100.01, in.minimumPriceBox = true; },
-         "", "O preço 1 da tabela NORMAL" + below + "100,00 < 100,01", "", MessageIcon::Warning},
+         "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais",
+         "eCodigo", MessageIcon::Error},
+        {"price 1 below the minimum",
+         [](SaveInputs& in) { in.minimumCash = 100.01, in.minimumPriceBox = true; }, "",
+         "O preço 1 da tabela NORMAL" + below + "100,00 < 100,01", "", MessageIcon::Warning},
         {"second minimum 0: prices 2 to 4 against the first",
-         [](SaveInputs& in) { in.minimumCash = 100, in.minimumPriceBox = true, in.rows.sheet.calculated[2] = 99.99; },
+         [](SaveInputs& in) {
+             in.minimumCash = 100, in.minimumPriceBox = true, in.rows.sheet.calculated[2] = 99.99;
+         },
          "", "O preço 3 da tabela NORMAL" + below + "99,99 < 100,00", "", MessageIcon::Warning},
         {"a derived 50000 price below the minimum",
-         [](SaveInputs& in) { in.minimumCash = 90.5, in.minimumOthers = 1, in.minimumPriceBox = true; }, "",
-         "O preço 1 da tabela 50.000" + below + "90,21 < 90,50", "", MessageIcon::Warning},
+         [](SaveInputs& in) {
+             in.minimumCash = 90.5, in.minimumOthers = 1, in.minimumPriceBox = true;
+         },
+         "", "O preço 1 da tabela 50.000" + below + "90,21 < 90,50", "", MessageIcon::Warning},
         {"a derived 70000 price below the minimum",
          [](SaveInputs& in) {
              in.linkedGroups[0].clear();
@@ -284,7 +321,8 @@ TEST(SavePlanTest, Refusals) {
          "", "O preço 2 da tabela 70.000" + below + "93,93 < 95,00", "", MessageIcon::Warning},
         {"a margin of 0 without its permission",
          [](SaveInputs& in) { in.rows.sheet.eLucro = 0, in.canSaveNegative = false; }, "",
-         "Usuário não tem permissão para gravar cálculo com lucro negativo.", "VlCalculado2", MessageIcon::Warning},
+         "Usuário não tem permissão para gravar cálculo com lucro negativo.", "VlCalculado2",
+         MessageIcon::Warning},
     };
     for (const Case& c : cases) {
         SaveInputs in = Reference();
@@ -301,18 +339,24 @@ TEST(SavePlanTest, Refusals) {
 
 TEST(SavePlanTest, WhatDoesNotRefuse) {
     const std::pair<const char*, std::function<void(SaveInputs&)>> cases[] = {
-        {"a price equal to its minimum", [](SaveInputs& in) { in.minimumCash = 90.21, in.minimumPriceBox = true; }},
+        {"a price equal to its minimum",
+         [](SaveInputs& in) { in.minimumCash = 90.21, in.minimumPriceBox = true; }},
         {"minimums with the box unchecked", [](SaveInputs& in) { in.minimumCash = 1000; }},
         {"minimums during a batch run",
-         [](SaveInputs& in) { in.minimumCash = 1000, in.minimumPriceBox = true, in.batchActive = true; }},
-        {"a negative margin with its permission", [](SaveInputs& in) { in.rows.sheet.eLucro = -5; }},
-        {"a 50000 code with its permission", [](SaveInputs& in) { in.code = ProductCode(5000101); }},
+         [](SaveInputs& in) {
+             in.minimumCash = 1000, in.minimumPriceBox = true, in.batchActive = true;
+         }},
+        {"a negative margin with its permission",
+         [](SaveInputs& in) { in.rows.sheet.eLucro = -5; }},
+        {"a 50000 code with its permission",
+         [](SaveInputs& in) { in.code = ProductCode(5000101); }},
     };
     for (const auto& [name, change] : cases) {
         SaveInputs in = Reference();
         change(in);
         const SavePlan plan = PlanSave(in);
-        EXPECT_TRUE(plan.Writes()) << name << ": " << (plan.refusal ? plan.refusal->text.toStdString() : "");
+        EXPECT_TRUE(plan.Writes())
+            << name << ": " << (plan.refusal ? plan.refusal->text.toStdString() : "");
     }
     SaveInputs in = Reference();
     in.saveEnabled = false;
@@ -338,11 +382,16 @@ TEST(SavePlanTest, ProductCodeGroupsAndLabels) {
         const char* message;
     };
     const Case cases[] = {
-        {999999, CodeGroup::None, -1, "NORMAL", ""},      {1000000, CodeGroup::Normal, -1, "NORMAL", "NORMAL"},
-        {4999999, CodeGroup::Normal, -1, "NORMAL", "NORMAL"}, {5000000, CodeGroup::G50000, 0, "50000", "50.000"},
-        {6500000, CodeGroup::G60000, 1, "60000", "60.000"}, {7999999, CodeGroup::G70000, 2, "70000", "70.000"},
-        {8000000, CodeGroup::G80000, 3, "80000", "80.000"}, {9999999, CodeGroup::G90000, 4, "90000", "90.000"},
-        {10000000, CodeGroup::None, -1, "NORMAL", ""},    {-5, CodeGroup::None, -1, "NORMAL", ""},
+        {999999, CodeGroup::None, -1, "NORMAL", ""},
+        {1000000, CodeGroup::Normal, -1, "NORMAL", "NORMAL"},
+        {4999999, CodeGroup::Normal, -1, "NORMAL", "NORMAL"},
+        {5000000, CodeGroup::G50000, 0, "50000", "50.000"},
+        {6500000, CodeGroup::G60000, 1, "60000", "60.000"},
+        {7999999, CodeGroup::G70000, 2, "70000", "70.000"},
+        {8000000, CodeGroup::G80000, 3, "80000", "80.000"},
+        {9999999, CodeGroup::G90000, 4, "90000", "90.000"},
+        {10000000, CodeGroup::None, -1, "NORMAL", ""},
+        {-5, CodeGroup::None, -1, "NORMAL", ""},
     };
     for (const Case& c : cases) {
         const ProductCode code(c.code);

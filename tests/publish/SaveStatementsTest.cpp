@@ -65,7 +65,8 @@ QJsonArray Comparable(const QJsonArray& statements) {
         QJsonObject statement = value.toObject();
         QJsonObject values = statement["values"].toObject();
         for (const char* clock : {"Data", "Hora", "Dt_Entrada"})
-            if (values.contains(QLatin1String(clock))) values[QLatin1String(clock)] = QStringLiteral("<relógio>");
+            if (values.contains(QLatin1String(clock)))
+                values[QLatin1String(clock)] = QStringLiteral("<relógio>");
         statement["values"] = values;
         out.append(statement);
     }
@@ -74,24 +75,43 @@ QJsonArray Comparable(const QJsonArray& statements) {
 
 const std::vector<SaveCase>& Cases() {
     static const std::vector<SaveCase> cases = {
-        {"veldra-1000101", "VELDRA", 1000101, 100,
-         {{"eQde501", "2"}, {"eQde502", "4"}, {"eQde503", "6"}, {"eQde60", "3"}, {"eQde701", "1"},
-          {"eQde702", "2"}, {"eQde703", "3"}, {"eQde704", "4"}, {"eQde80", "5"}, {"eNF", "40"},
+        {"veldra-1000101",
+         "VELDRA",
+         1000101,
+         100,
+         {{"eQde501", "2"},
+          {"eQde502", "4"},
+          {"eQde503", "6"},
+          {"eQde60", "3"},
+          {"eQde701", "1"},
+          {"eQde702", "2"},
+          {"eQde703", "3"},
+          {"eQde704", "4"},
+          {"eQde80", "5"},
+          {"eNF", "40"},
           {"eFrete", "2"}}},
-        {"ciclovix-1000202", "CICLOVIX", 1000202, 87.3,
-         {{"eQde501", "1"}, {"eQde503", "2"}, {"eNF", "35,5"}, {"ePedido", "36"}, {"eIPI_Entrada", "5"}}},
+        {"ciclovix-1000202",
+         "CICLOVIX",
+         1000202,
+         87.3,
+         {{"eQde501", "1"},
+          {"eQde503", "2"},
+          {"eNF", "35,5"},
+          {"ePedido", "36"},
+          {"eIPI_Entrada", "5"}}},
     };
     return cases;
 }
 
 class SaveStatementsTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
         chain->Sql("VELDRA", kVeldraFamily);
         chain->Sql("CICLOVIX", kCiclovixFamily);
-        for (const auto& [key, id] : {std::pair{"PERMISSAO_CALCULO", 1}, {"PERMISSAO_CALCULO_50000", 2},
+        for (const auto& [key, id] : {std::pair{"PERMISSAO_CALCULO", 1},
+                                      {"PERMISSAO_CALCULO_50000", 2},
                                       {"PERMISSAO_CALCULO_NEGATIVO", 3}})
             chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
                                       .arg(id)
@@ -99,7 +119,8 @@ protected:
     }
     PriceOptions Options(const SaveCase& c, bool dryRun = false) const {
         PriceOptions options;
-        options.show = {chain->HostFolder(), c.store, c.code, test::TestChain::User(), test::TestChain::Password()};
+        options.show = {chain->HostFolder(), c.store, c.code, test::TestChain::User(),
+                        test::TestChain::Password()};
         options.cash = c.cash;
         options.fields = c.fields;
         options.dryRun = dryRun;
@@ -111,7 +132,8 @@ TEST_F(SaveStatementsTest, TwoFamilySavesWriteTheRecordedStatements) {
     QJsonObject actual;
     for (const SaveCase& c : Cases()) {
         const ShowResult result = RunPrice(Options(c));
-        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.error.toStdString() << result.output.toStdString();
+        ASSERT_EQ(result.exitCode, 0)
+            << c.name << ": " << result.error.toStdString() << result.output.toStdString();
         const QJsonObject out = QJsonDocument::fromJson(result.output).object();
         actual.insert(QLatin1String(c.name), Comparable(out["statements"].toArray()));
     }
@@ -143,26 +165,34 @@ TEST_F(SaveStatementsTest, ADryRunWritesNothingAndListsWhatTheSaveThenWrites) {
     for (const SaveCase& c : Cases()) {
         const QString before = chain->Fingerprint();
         const ShowResult dry = RunPrice(Options(c, true));
-        ASSERT_EQ(dry.exitCode, 0) << c.name << ": " << dry.error.toStdString() << dry.output.toStdString();
+        ASSERT_EQ(dry.exitCode, 0)
+            << c.name << ": " << dry.error.toStdString() << dry.output.toStdString();
         EXPECT_TRUE(before == chain->Fingerprint()) << c.name << ": the dry run wrote";
         const ShowResult real = RunPrice(Options(c));
         ASSERT_EQ(real.exitCode, 0) << c.name << ": " << real.error.toStdString();
         EXPECT_FALSE(before == chain->Fingerprint()) << c.name << ": the save wrote nothing";
-        const QJsonArray planned = Comparable(QJsonDocument::fromJson(dry.output).object()["statements"].toArray());
-        const QJsonArray written = Comparable(QJsonDocument::fromJson(real.output).object()["statements"].toArray());
+        const QJsonArray planned =
+            Comparable(QJsonDocument::fromJson(dry.output).object()["statements"].toArray());
+        const QJsonArray written =
+            Comparable(QJsonDocument::fromJson(real.output).object()["statements"].toArray());
         EXPECT_FALSE(planned.isEmpty()) << c.name;
-        EXPECT_EQ(QJsonDocument(planned).toJson().toStdString(), QJsonDocument(written).toJson().toStdString())
+        EXPECT_EQ(QJsonDocument(planned).toJson().toStdString(),
+                  QJsonDocument(written).toJson().toStdString())
             << c.name;
     }
     // A refused save: the message, exit status 1, no statements, nothing written.
-    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    chain->Sql(
+        "VELDRA",
+        "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
     const QString before = chain->Fingerprint();
     const ShowResult refused = RunPrice(Options(Cases()[0], true));
     EXPECT_EQ(refused.exitCode, 1);
     const QJsonObject out = QJsonDocument::fromJson(refused.output).object();
-    EXPECT_TRUE(out["statements"].toArray().isEmpty()) << QJsonDocument(out["statements"].toArray()).toJson().toStdString();
+    EXPECT_TRUE(out["statements"].toArray().isEmpty())
+        << QJsonDocument(out["statements"].toArray()).toJson().toStdString();
     ASSERT_FALSE(out["messages"].toArray().isEmpty());
-    EXPECT_TRUE(out["messages"].toArray().last().toString().startsWith("O preço 1 da tabela NORMAL"));
+    EXPECT_TRUE(
+        out["messages"].toArray().last().toString().startsWith("O preço 1 da tabela NORMAL"));
     EXPECT_TRUE(before == chain->Fingerprint());
 }
 
