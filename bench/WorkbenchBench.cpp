@@ -25,7 +25,7 @@
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
-#include "pricing/ProductQuery.h"
+#include "data/ProductQuery.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pricing/ProductQuery.h"
+#include "data/ProductQuery.h"
 
 #include "data/Statement.h"
 

@@ -6,7 +6,7 @@
 #include "plugin/TFormPrincipal.h"
 #include "pricing/Margin.h"
 #include "pricing/ProductClass.h"
-#include "pricing/ProductQuery.h"
+#include "data/ProductQuery.h"
 #include "data/StoreRegistry.h"
 
 namespace quiravo {
