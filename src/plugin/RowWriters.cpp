@@ -78,7 +78,12 @@ void RunPlannedStatement(Connection& connection, const PlannedStatement& planned
     Statement statement(connection, planned.sql);
     for (const auto& [column, value] : planned.values)
         if (value.isValid()) statement.Bind(column, value);
-    statement.Execute();
+    try {
+        statement.Execute();
+    } catch (const DatabaseError& error) {
+        // Which of the save's statements failed: "gravando Calculo 1000001: <the server's text>".
+        throw DatabaseError(planned.step + QStringLiteral(": ") + error.message());
+    }
 }
 
 RowInputs RowWriters::Inputs() const {

@@ -250,8 +250,12 @@ set term ; ^)");
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].contains("linha bloqueada pela auditoria"));
     EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
+    // The message names the statement that failed; the log keeps its layout.
+    EXPECT_TRUE(prompts.messages[0].startsWith("gravando Produtos 6000101: ")) << prompts.messages[0].toStdString();
     QFile log(chain->HostFolder() + "/KWTError.log");
     EXPECT_TRUE(log.exists());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Descri\xe7\xe3o............: gravando Produtos 6000101: "));
     // The reference, 50000 and 80000 rows were committed before the failing statement.
     EXPECT_EQ(Calculation(1000101).size(), 1u);
     EXPECT_EQ(Calculation(8000101).size(), 1u);
