@@ -119,7 +119,14 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
     return groups;
 }
 
-void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, ReferenceCode().value_or(0))); }
+void TFormPrincipal::LoadPromotionGroups() {
+    const std::vector<GroupRow> rows = ReadPromotionGroups(connection_, ReferenceCode().value_or(0));
+    familyPrices_.clear();
+    for (const GroupRow& row : rows)
+        familyPrices_.insert(row.code, {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3]});
+    ShowPromotionGroups(rows);
+    UpdatePreview();
+}
 
 void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
     // Setting the boxes here writes nothing.

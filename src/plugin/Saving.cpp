@@ -72,6 +72,12 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
 
 SavePlan TFormPrincipal::PlanCurrentSave() const { return PlanSave(GatherSaveInputs()); }
 
+void TFormPrincipal::UpdatePreview() {
+    const SavePlan plan = PlanCurrentSave();
+    Preview = PreviewRows(plan, familyPrices_);
+    lblPrevia.setText(PreviewText(plan, Preview));
+}
+
 void TFormPrincipal::SaveCalculation() {
     ProcessState& process = Process();
     PricingSheet& s = Sheet;

@@ -58,6 +58,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       eVlr70(form_.Add(QStringLiteral("eVlr70"), ControlKind::Edit)),
       eVlr80(form_.Add(QStringLiteral("eVlr80"), ControlKind::Edit)),
       eVlr90(form_.Add(QStringLiteral("eVlr90"), ControlKind::Edit)),
+      lblPrevia(form_.Add(QStringLiteral("lblPrevia"), ControlKind::Label)),
       Sheet(form_),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
@@ -85,7 +86,10 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     panCompras.setVisible(false);
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
-    Sheet.actions.recalculate = [this] { Engine.RecalculateSheet(); };
+    Sheet.actions.recalculate = [this] {
+        Engine.RecalculateSheet();
+        UpdatePreview();
+    };
     Sheet.actions.deriveInstallments = [this] { Ladder.DeriveInstallments(); };
     Sheet.actions.snapToStandardPrice = [this](long double value, long double floor) {
         return Ladder.SnapToStandardPrice(value, floor);

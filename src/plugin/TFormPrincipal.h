@@ -20,6 +20,7 @@
 #include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
 #include "plugin/RowWriters.h"
+#include "publish/SavePreview.h"
 
 namespace quiravo {
 
@@ -69,6 +70,9 @@ public:
     // What a save would do now, decided from the window's state; writes nothing.
     SaveInputs GatherSaveInputs() const;
     SavePlan PlanCurrentSave() const;
+    // The preview of the save, refreshed after every calculation and every load.
+    void UpdatePreview();
+    std::vector<PreviewRow> Preview;
 
     // --- the promotion-group panel -----------------------------------------------------
     // One group of the panel: its box, link label, price displays and quantity edits.
@@ -274,6 +278,8 @@ public:
     Control& eVlr70;
     Control& eVlr80;
     Control& eVlr90;
+    // "Prévia": what "Gravar (F5)" would write now (read-only).
+    Control& lblPrevia;
 
     // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
@@ -296,6 +302,8 @@ private:
     int FlagsProduct() const;
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
+    // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
+    QHash<int, Prices4> familyPrices_;
     bool historyRunning_ = false;
     bool generalFooterRunning_ = false;
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -191,10 +193,25 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     auto* tabs = new QTabWidget(prices);
     tabs->addTab(BuildPromotionPanel(*tabs), QStringLiteral("Promoções"));
     tabs->addTab(BuildSalesFooter(*tabs), QStringLiteral("Rodapé"));
+    tabs->addTab(BuildSavePreview(*tabs), QStringLiteral("Prévia"));
     grid->addWidget(tabs, row++, 0, 1, 6);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(5, 1);
     layout->addWidget(prices, 1);
+}
+
+QWidget* BuildSavePreview(QWidget& parent) {
+    auto* scroll = new QScrollArea(&parent);
+    scroll->setWidgetResizable(true);
+    auto* text = new QLabel(scroll);
+    text->setObjectName(QStringLiteral("lblPrevia"));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setTextFormat(Qt::PlainText);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setContentsMargins(6, 4, 6, 4);
+    scroll->setWidget(text);
+    return scroll;
 }
 
 QWidget* BuildPromotionPanel(QWidget& parent) {

@@ -13,6 +13,8 @@ class PricingSheet;
 void BuildSheetView(QWidget& area, const PricingSheet& sheet);
 // The promotion-group panel: a row per group with its box, code, prices and quantities.
 QWidget* BuildPromotionPanel(QWidget& parent);
+// "Prévia": what "Gravar (F5)" would write for each product of the family (read-only).
+QWidget* BuildSavePreview(QWidget& parent);
 // The sales history of the loaded product, with the store it is read from.
 QWidget* BuildSalesFooter(QWidget& parent);
 // The option boxes and the "Calcular" button, for the row under the sheet.

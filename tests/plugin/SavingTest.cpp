@@ -191,6 +191,42 @@ TEST_F(SavingTest, Cvr1KeepsItsNinetyThousandRows) {
     EXPECT_TRUE(Table(9000556).empty());
 }
 
+TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
+    Load(1000101);
+    window->eQde501.setText("2");
+    window->eQde80.setText("5");
+    Cash(100);
+    // After the calculation the preview lists every product row of the family.
+    const std::vector<PreviewRow> preview = window->Preview;
+    std::vector<int> codes;
+    for (const PreviewRow& row : preview) codes.push_back(row.code);
+    EXPECT_EQ(codes, (std::vector<int>{1000101, 5000101, 8000101, 6000101, 7000101, 9000101}));
+    ASSERT_TRUE(preview[0].current);
+    EXPECT_EQ((*preview[0].current)[1], 104);  // as stored
+    EXPECT_TRUE(preview[0].Changes(1));
+    EXPECT_FALSE(preview[0].Changes(0));  // 100 before and after
+    const QString text = window->lblPrevia.text();
+    EXPECT_TRUE(text.contains("1000101  NORMAL atual")) << text.toStdString();
+    EXPECT_TRUE(text.contains("90,21*")) << text.toStdString();
+
+    Save();
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    for (const PreviewRow& row : preview) {
+        const Row stored = ProductRow(row.code);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(stored.Double(QStringLiteral("Veldra%1").arg(i + 1)), static_cast<double>(row.planned[i]))
+                << row.code << " price " << i + 1;
+    }
+
+    // A refusal shows as its message; nothing to write once the code field is entered.
+    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    Load(1000101);
+    Cash(120);
+    EXPECT_TRUE(window->lblPrevia.text().startsWith("O preço 1 da tabela NORMAL não pode ser menor"))
+        << window->lblPrevia.text().toStdString();
+    EXPECT_TRUE(window->Preview.empty());
+}
+
 TEST_F(SavingTest, F5SavesOnlyAChangedSheetTheButtonAlways) {
     Load(1000101);
     window->FormKeyDown(Key::F5, false);  // nothing changed since the load

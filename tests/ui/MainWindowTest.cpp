@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "support/BoxCloser.h"
 #include "ui/MainWindow.h"
@@ -52,6 +53,23 @@ TEST_F(MainWindowTest, WidgetsShowTheModelsAndFeedThemBack) {
     code->insert(QStringLiteral("1000101"));
     EXPECT_EQ(form->eCodigo.text(), "1000101");
     EXPECT_EQ(code->alignment() & Qt::AlignRight, Qt::AlignRight);
+}
+
+TEST_F(MainWindowTest, ThePreviewIsATabBesideThePromotionsAndTheFooter) {
+    auto* preview = Widget<QLabel>("lblPrevia");
+    ASSERT_NE(preview, nullptr);
+    QTabWidget* tabs = nullptr;
+    for (QWidget* parent = preview->parentWidget(); parent && !tabs; parent = parent->parentWidget())
+        tabs = qobject_cast<QTabWidget*>(parent);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Promoções");
+    EXPECT_EQ(tabs->tabText(1), "Rodapé");
+    EXPECT_EQ(tabs->tabText(2), "Prévia");
+    EXPECT_EQ(tabs->currentIndex(), 0);  // the promotions stay in front
+    form->lblPrevia.setText(QStringLiteral("Código   Tabela"));
+    EXPECT_EQ(preview->text(), "Código   Tabela");
+    EXPECT_FALSE(preview->textInteractionFlags() & Qt::TextEditable);
 }
 
 TEST_F(MainWindowTest, WidgetFocusRunsTheModelsHandlersOnceAndEscReturnsToTheCode) {
