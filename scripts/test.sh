@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, starts the local Firebird server and
-# runs the whole suite.
+# runs the whole suite; then builds the project again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (in build-asan/) and runs the whole suite there too, database
+# tests included. QUIRAVO_SKIP_SANITIZERS=1 leaves the second run out (a quick local run).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/scripts/install.sh"
 bash "$here/scripts/build.sh"
 # shellcheck disable=SC1091
 . "$here/scripts/start-firebird.sh"
-cd "$here/build"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+(cd "$here/build" && ctest --output-on-failure --parallel "$(nproc)" "$@")
+
+if [ "${QUIRAVO_SKIP_SANITIZERS:-0}" = 1 ]; then exit 0; fi
+# -O1 keeps the sanitized build quick to compile and still fast enough to run; the
+# benchmarks are left out (they measure, they do not test).
+cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUIRAVO_SANITIZE=ON \
+      -DQUIRAVO_BENCHMARKS=OFF >/dev/null
+cmake --build "$here/build-asan" --parallel "$(nproc)"
+cd "$here/build-asan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure --parallel "$(nproc)" "$@"
