@@ -124,4 +124,8 @@ long double ParseDecimal(const QString& text) {
     return value;
 }
 
+int WholeNumber(long double value) { return static_cast<int>(RoundHalfAwayFromZero(value, 0)); }
+
+int WholeNumber(const QString& text) { return WholeNumber(ParseDecimal(text)); }
+
 }  // namespace quiravo

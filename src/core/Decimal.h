@@ -14,6 +14,11 @@ namespace quiravo {
 long double RoundHalfAwayFromZero(long double value, int decimals);
 // The same, halves to the even neighbour (0.125 -> 0.12, 0.135 -> 0.14).
 long double RoundHalfEven(long double value, int decimals);
+// The whole number of a value, halves away from zero: a quantity typed into an edit, a
+// percentage saved as a whole number.
+int WholeNumber(long double value);
+// The same for a field's text, read as ParseDecimal reads it.
+int WholeNumber(const QString& text);
 
 inline constexpr long double kLargestDecimal = 1e14L;
 

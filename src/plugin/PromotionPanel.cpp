@@ -14,7 +14,7 @@ enum { k50, k60, k70, k80, k90 };
 // A link label's code; 0 when it holds none.
 int CodeOf(const Control& label) { return ProductCode::FromText(label.text()).Value(); }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+int Whole(const Control& edit) { return WholeNumber(edit.text()); }
 
 long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
 

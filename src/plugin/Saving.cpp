@@ -20,7 +20,7 @@ using Real = long double;
 // A linked code as the writes read it: a number, or 0.
 int CodeOrZero(const QString& text) { return ProductCode::FromText(text).Value(); }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+int Whole(const Control& edit) { return WholeNumber(edit.text()); }
 
 }  // namespace
 

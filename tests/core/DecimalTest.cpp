@@ -48,3 +48,18 @@ TEST(DecimalTest, ParsesTheWindowsTextAndReadsZeroForAnythingElse) {
 
 }  // namespace
 }  // namespace quiravo
+
+namespace quiravo {
+namespace {
+
+TEST(WholeNumberTest, HalvesAwayFromZeroFromAValueOrAFieldsText) {
+    EXPECT_EQ(WholeNumber(2.5L), 3);
+    EXPECT_EQ(WholeNumber(-2.5L), -3);
+    EXPECT_EQ(WholeNumber(2.4999L), 2);
+    EXPECT_EQ(WholeNumber(QStringLiteral("1.234,50")), 1235);
+    EXPECT_EQ(WholeNumber(QStringLiteral("")), 0);
+    EXPECT_EQ(WholeNumber(QStringLiteral("abc")), 0);
+}
+
+}  // namespace
+}  // namespace quiravo
