@@ -270,7 +270,7 @@ set term ; ^)");
 
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password()};
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
     options.cash = 100;
     options.fields = {{"eQde501", "2"}, {"eNF", "40"}};
     const ShowResult result = RunPrice(options);
@@ -314,7 +314,7 @@ TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSav
 
     // quiravo price at a 60000 row: the six prices of the sheet and the six the save writes.
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 6000101, test::TestChain::User(), test::TestChain::Password()};
+    options.show = {chain->HostFolder(), "VELDRA", 6000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
     options.cash = 9.40;
     const ShowResult result = RunPrice(options);
     ASSERT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
