@@ -7,6 +7,7 @@
 
 #include "cli/ShowCommand.h"
 #include "core/Decimal.h"
+#include "core/RecordingPrompts.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -229,6 +230,36 @@ TEST_F(ShowCommandTest, TheGeneralFooterAndOnlyTheControlsAskedFor) {
     EXPECT_EQ(unknown.error, "controle desconhecido: Label999");
 }
 
+TEST(RecordingPromptsTest, EveryBoxWithItsKindCaptionTextAndAnswer) {
+    RecordingPrompts prompts(false, true);
+    FormModel dialog;
+    prompts.Message("Código não encontrado", MessageIcon::Error);
+    prompts.Message("Erro...... ", "Código de tabela inexistentes....\rTabelas",
+                    MessageIcon::Error);
+    prompts.Message("Gravado", MessageIcon::None);
+    EXPECT_TRUE(prompts.Confirm("Confirma?"));
+    EXPECT_FALSE(prompts.RunDialog("Flags", dialog, "ok", "cancel"));
+    EXPECT_EQ(prompts.OpenFileName("Abrir planilha", "*.xlsx"), "");
+    const QList<RecordingPrompts::Shown> expected = {
+        {"error", "Quiravo", "Código não encontrado", std::nullopt},
+        {"error", "Erro...... ", "Código de tabela inexistentes....\rTabelas", std::nullopt},
+        {"message", "Quiravo", "Gravado", std::nullopt},
+        {"question", "Quiravo", "Confirma?", true},
+        {"dialog", "Flags", "", false},
+        {"file", "Abrir planilha", "", false}};
+    ASSERT_EQ(prompts.shown.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(prompts.shown[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(prompts.shown[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(prompts.shown[i].text, expected[i].text) << i;
+        EXPECT_EQ(prompts.shown[i].answer, expected[i].answer) << i;
+    }
+    // The texts of the boxes and questions, as before.
+    EXPECT_EQ(prompts.messages,
+              (QStringList{"Código não encontrado", "Código de tabela inexistentes....\rTabelas",
+                           "Gravado", "Confirma?"}));
+}
+
 QString KindName(ControlKind kind) {
     switch (kind) {
         case ControlKind::Edit:
@@ -274,7 +305,9 @@ TEST_F(ShowCommandTest, ShowPrintsEveryControlOfTheWindowModelOfTheSameLoad) {
             EXPECT_EQ(p["locked"].toBool(), c->readOnly());
             const bool box = c->kind() == ControlKind::Check || c->kind() == ControlKind::Radio;
             EXPECT_EQ(p.contains("checked"), box);
-            if (box) EXPECT_EQ(p["checked"].toBool(), c->checked());
+            if (box) {
+                EXPECT_EQ(p["checked"].toBool(), c->checked());
+            }
             EXPECT_EQ(p.contains("items"), c->kind() == ControlKind::Combo);
             if (c->kind() == ControlKind::Combo) {
                 EXPECT_EQ(p["items"].toVariant().toStringList(), c->items());
