@@ -230,6 +230,30 @@ TEST_F(ShowCommandTest, TheGeneralFooterAndOnlyTheControlsAskedFor) {
     EXPECT_EQ(unknown.error, "controle desconhecido: Label999");
 }
 
+TEST_F(ShowCommandTest, PriceListsTheQuestionWithTheAnswerGiven) {
+    chain->Sql("SUPORTE",
+               QStringLiteral("insert into propriedade values (1, 'PERMISSAO_CALCULO', '%1');")
+                   .arg(test::TestChain::User()));
+    PriceOptions options;
+    options.show = Options("VELDRA", 1000101);
+    options.show.controls = {"ePromoComissao"};
+    options.fields = {{"ePromoComissao", "5"}};
+    options.yes = true;
+    const ShowResult result = RunPrice(options);
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    EXPECT_EQ(out["controls"].toObject().keys(), QStringList{"ePromoComissao"});
+    const QJsonArray prompts = out["prompts"].toArray();
+    ASSERT_GE(prompts.size(), 2) << result.output.toStdString();
+    EXPECT_EQ(prompts[0].toObject()["kind"].toString(),
+              "information");  // the origin box of the load
+    EXPECT_EQ(
+        prompts[1].toObject(),
+        (QJsonObject{{"kind", "question"},
+                     {"caption", QStringLiteral("Confirmação")},
+                     {"text", QStringLiteral("Confirma a altaração da promoção de comissão?")},
+                     {"answer", true}}));
+}
+
 TEST(RecordingPromptsTest, EveryBoxWithItsKindCaptionTextAndAnswer) {
     RecordingPrompts prompts(false, true);
     FormModel dialog;
