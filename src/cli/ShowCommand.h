@@ -38,12 +38,13 @@ struct ShowResult {
 
 ShowResult RunShow(const ShowOptions& options);
 
+// Exit code 1 when a message refused the save; the output also lists every statement.
+ShowResult RunPrice(const PriceOptions& options);
+
 class TFormPrincipal;
 // Every control of the window's form, by name: kind, text as shown, value (a number, or a
 // date as yyyy-mm-dd) where the control holds one, checked, items and index, enabled,
 // visible, locked. `only` limits it to those names.
 QJsonObject ControlsToJson(TFormPrincipal& window, const QStringList& only = {});
-// Exit code 1 when a message refused the save; the output also lists every statement.
-ShowResult RunPrice(const PriceOptions& options);
 
 }  // namespace quiravo
