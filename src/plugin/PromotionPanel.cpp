@@ -16,7 +16,7 @@ int CodeOf(const Control& label) { return ProductCode::FromText(label.text()).Va
 
 int Whole(const Control& edit) { return WholeNumber(edit.text()); }
 
-long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
+std::int64_t Cents(const Control& display) { return ToCents(ParseDecimal(display.text())); }
 
 }  // namespace
 

@@ -65,7 +65,7 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     // Derived prices are money like the sheet's: each is taken to the cent before the next
     // one is derived from it.
     in.snap = [this](Real value, Real floor) {
-        return RoundHalfAwayFromZero(Ladder.SnapToStandardPrice(value, floor), 2);
+        return FromCents(ToCents(Ladder.SnapToStandardPrice(value, floor)));
     };
     return in;
 }
@@ -117,7 +117,7 @@ void TFormPrincipal::SaveCalculation() {
             ShowStatus(QStringLiteral("Valores para fora do Estado (UF)"));
             const Real r = (s.Read(s.eICMS_Saida) - 3) / 100;
             for (int i = 0; i < 4; ++i)
-                s.Write(*s.calculated[i], s.Read(*s.outOfState[0]) > 0 ? s.Read(*s.outOfState[i])
+                s.Write(*s.calculated[i], ToCents(s.Read(*s.outOfState[0])) > 0 ? s.Read(*s.outOfState[i])
                                                                        : price(i) - price(i) * r);
             // The family's 50000 product comes into the sheet as a user would load it.
             eCodigo.setText(QString::number(CodeOrZero(Product.linkedGroups[0])));

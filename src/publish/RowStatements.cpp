@@ -66,9 +66,9 @@ long double PromotionCostForPrice(const QString& group, long double price, const
     Real f = 1;
     if (s.eCAT < 100) {
         // A row priced 0 has no invoice share to scale by: its taxes count in full.
-        if (s.ePedido == s.eNF)
+        if (ToCents(s.ePedido) == ToCents(s.eNF))
             f = 0.5L;
-        else if (price != 0)
+        else if (ToCents(price) != 0)
             f = s.eNF * 1.4L / price;
     }
     const Real ipi = s.vIPI_Saida > 0 ? s.vIPI_Saida * f : 0;
@@ -91,18 +91,18 @@ long double PromotionCostForPrice(const QString& group, long double price, const
 
 std::optional<QString> MinimumPriceRefusal(const QString& label, const Prices4& prices,
                                            long double m1, long double m2) {
-    if (m1 == 0 && m2 == 0) return std::nullopt;
-    if (m2 == 0) m2 = m1;
+    if (ToCents(m1) == 0 && ToCents(m2) == 0) return std::nullopt;
+    if (ToCents(m2) == 0) m2 = m1;
     const Real minimums[] = {m1, m2, m2, m2};
     // Compared in cents, as the prices are shown.
     for (int i = 0; i < 4; ++i) {
-        const Real price = RoundHalfAwayFromZero(prices[i], 2);
-        const Real minimum = RoundHalfAwayFromZero(minimums[i], 2);
+        const std::int64_t price = ToCents(prices[i]);
+        const std::int64_t minimum = ToCents(minimums[i]);
         if (price < minimum)
             return QStringLiteral("O preço %1 da tabela ").arg(i + 1) + label +
                    QStringLiteral(" não pode ser menor que o preço mínimo: ") +
-                   FormatDecimal(price, 2, true) + QStringLiteral(" < ") +
-                   FormatDecimal(minimum, 2, true);
+                   FormatDecimal(FromCents(price), 2, true) + QStringLiteral(" < ") +
+                   FormatDecimal(FromCents(minimum), 2, true);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "publish/SavePlan.h"
 
+#include "core/Decimal.h"
 #include "pricing/ProductClass.h"
 
 namespace quiravo {
@@ -88,7 +89,7 @@ SavePlan PlanSave(const SaveInputs& in) {
 
     // Minimum prices, before anything is written. With "Preço Mínimo" unchecked every check
     // passes, but the derived rows are worked out all the same (the 70000 floor among them).
-    if (!in.batchActive && (in.minimumCash > 0 || in.minimumOthers > 0)) {
+    if (!in.batchActive && (ToCents(in.minimumCash) > 0 || ToCents(in.minimumOthers) > 0)) {
         auto refuse = [&](const QString& label, const Prices4& prices) {
             if (!in.minimumPriceBox) return false;
             if (auto text = MinimumPriceRefusal(label, prices, in.minimumCash, in.minimumOthers)) {
@@ -107,7 +108,7 @@ SavePlan PlanSave(const SaveInputs& in) {
         }
     }
 
-    if (s.eLucro <= 0 && !in.canSaveNegative) {
+    if (ToCents(s.eLucro) <= 0 && !in.canSaveNegative) {
         plan.refusal = SaveRefusal{
             QString(),
             QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),

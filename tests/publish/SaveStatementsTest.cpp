@@ -119,8 +119,11 @@ class SaveStatementsTest : public test::ChainTest {
     }
     PriceOptions Options(const SaveCase& c, bool dryRun = false) const {
         PriceOptions options;
-        options.show = {chain->HostFolder(), c.store, c.code, test::TestChain::User(),
-                        test::TestChain::Password()};
+        options.show.hostDir = chain->HostFolder();
+        options.show.store = c.store;
+        options.show.code = c.code;
+        options.show.userName = test::TestChain::User();
+        options.show.password = test::TestChain::Password();
         options.cash = c.cash;
         options.fields = c.fields;
         options.dryRun = dryRun;
