@@ -101,7 +101,13 @@ RateRule IcmsOlira(const Facts& f) {
 RateRule IcmsNone(const Facts&) { return {0, true}; }
 
 RateRule IcmsBikeStores(const Facts& f) {
-    Real rate = f.store == QLatin1String("CVR-1") ? 9.5L : 10.7L;
+    Real rate = 10.7L;
+    if (f.kinds.usedBike || f.substitution > 0) rate = 0;
+    return {rate, true};
+}
+
+RateRule IcmsCvr1(const Facts& f) {
+    Real rate = 9.5L;
     if (f.kinds.usedBike || f.substitution > 0) rate = 0;
     return {rate, true};
 }
@@ -157,6 +163,18 @@ bool StarredRateApplies(const Facts& f) {
 
 }  // namespace
 
+// What a store's calculation does besides its rule cells; none of it by default.
+struct StoreQuirks {
+    bool lubricantEntryIpiZero = false;   // a lubricant's entry IPI is 0 and locked
+    bool bicycleNoSubstitution = false;   // a bicycle (not electric) has no substitution
+    bool entryIcmsThreeAndAHalf = false;  // an entry ICMS off line M (not lubricant) is 3.5
+    bool lubricantEntryIcmsZero = false;  // a lubricant's entry ICMS is 0
+    enum class Cat { Full, Half, HalfButVipalTyres } cat = Cat::Full;
+    bool importedOutputIpiHalf = false;   // an imported product's exit IPI: half its own
+    bool creditCardFee = false;           // the 3 % card fee (bicycle stores have it too)
+    bool importedLineMBranchWithoutIcms = false;  // the branch cost of imported line M: no ICMS
+};
+
 // One store calculation: the cells of the rule tables for the stores that use it.
 struct StoreCalculation {
     const char* name;
@@ -165,20 +183,23 @@ struct StoreCalculation {
     IcmsValue icmsValue;
     PisCofinsRule (*pisCofins)(const Facts&);
     IncomeRates income;
+    StoreQuirks quirks;
 };
 
 namespace {
 
 //                              factory value           output ICMS rule / value                              output PIS / COFINS        IRPJ   CSLL   Prev.  starred
-const StoreCalculation kCalcVeldra{"CalcVeldra", FactoryValue::Veldra, IcmsVeldra, IcmsValue::RateTimesPriceLessEntry, PisCofinsVeldra, {1.8L, 1.2L, 1.02L, true}};
-const StoreCalculation kCalcMovilta{"CalcMovilta", FactoryValue::Standard, IcmsMovilta, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}};
-const StoreCalculation kCalcSertavoa{"CalcSertavoa", FactoryValue::Sertavoa, IcmsSertavoa, IcmsValue::PriceTimesRate, PisCofinsSertavoa, {1.3L, 1.03L, 1.02L, true}};
-const StoreCalculation kCalcCvSertavo{"CalcCvSertavo", FactoryValue::Standard, IcmsCvSertavo, IcmsValue::PriceTimesRate, PisCofinsZero, {0, 0, 0, false}};
-const StoreCalculation kCalcZabelim{"CalcZabelim", FactoryValue::Standard, IcmsZabelim, IcmsValue::PriceTimesRate, PisCofinsZabelim, {0, 0, 0, false}};
-const StoreCalculation kCalcOlira{"CalcOlira", FactoryValue::Standard, IcmsOlira, IcmsValue::CatShareLessEntry, PisCofinsOlira, {1.2L, 1.08L, 3, false}};
-const StoreCalculation kCalcNorvale{"CalcNorvale", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsNorvale, {1.8L, 1.2L, 1.02L, false}};
-const StoreCalculation kCalcLimbaraTrilhax{"CalcLimbaraTrilhax", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsLimbaraTrilhax, {1.8L, 1.2L, 1.02L, false}};
-const StoreCalculation kCalcBikeStores{"CalcBikeStores", FactoryValue::Standard, IcmsBikeStores, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}};
+const StoreCalculation kCalcVeldra{"CalcVeldra", FactoryValue::Veldra, IcmsVeldra, IcmsValue::RateTimesPriceLessEntry, PisCofinsVeldra, {1.8L, 1.2L, 1.02L, true}, {.entryIcmsThreeAndAHalf = true}};
+const StoreCalculation kCalcMovilta{"CalcMovilta", FactoryValue::Standard, IcmsMovilta, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {.creditCardFee = true}};
+const StoreCalculation kCalcSertavoa{"CalcSertavoa", FactoryValue::Sertavoa, IcmsSertavoa, IcmsValue::PriceTimesRate, PisCofinsSertavoa, {1.3L, 1.03L, 1.02L, true}, {.lubricantEntryIpiZero = true, .lubricantEntryIcmsZero = true, .importedLineMBranchWithoutIcms = true}};
+const StoreCalculation kCalcCvSertavo{"CalcCvSertavo", FactoryValue::Standard, IcmsCvSertavo, IcmsValue::PriceTimesRate, PisCofinsZero, {0, 0, 0, false}, {}};
+const StoreCalculation kCalcZabelim{"CalcZabelim", FactoryValue::Standard, IcmsZabelim, IcmsValue::PriceTimesRate, PisCofinsZabelim, {0, 0, 0, false}, {.cat = StoreQuirks::Cat::HalfButVipalTyres}};
+const StoreCalculation kCalcOlira{"CalcOlira", FactoryValue::Standard, IcmsOlira, IcmsValue::CatShareLessEntry, PisCofinsOlira, {1.2L, 1.08L, 3, false}, {.lubricantEntryIpiZero = true, .cat = StoreQuirks::Cat::Half, .importedOutputIpiHalf = true, .creditCardFee = true}};
+const StoreCalculation kCalcNorvale{"CalcNorvale", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsNorvale, {1.8L, 1.2L, 1.02L, false}, {.lubricantEntryIpiZero = true}};
+const StoreCalculation kCalcLimbaraTrilhax{"CalcLimbaraTrilhax", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsLimbaraTrilhax, {1.8L, 1.2L, 1.02L, false}, {}};
+const StoreCalculation kCalcBikeStores{"CalcBikeStores", FactoryValue::Standard, IcmsBikeStores, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {}};
+const StoreCalculation kCalcCvMaruja{"CalcBikeStores", FactoryValue::Standard, IcmsBikeStores, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {.bicycleNoSubstitution = true}};
+const StoreCalculation kCalcCvr1{"CalcBikeStores", FactoryValue::Standard, IcmsCvr1, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {}};
 
 // Store name to store calculation.
 const std::array<std::pair<const char*, const StoreCalculation*>, 13> kStoreCalculations = {{
@@ -186,7 +207,7 @@ const std::array<std::pair<const char*, const StoreCalculation*>, 13> kStoreCalc
     {"NORVALE", &kCalcNorvale},       {"LIMBARA", &kCalcLimbaraTrilhax},
     {"SERTAVOA", &kCalcSertavoa},     {"OLIRA", &kCalcOlira},
     {"CICLOVIX", &kCalcBikeStores},   {"CV-SERTAVO", &kCalcCvSertavo},
-    {"CV-MARUJA", &kCalcBikeStores},  {"CVR-1", &kCalcBikeStores},
+    {"CV-MARUJA", &kCalcCvMaruja},    {"CVR-1", &kCalcCvr1},
     {"CVT-1", &kCalcBikeStores},      {"TRILHAX", &kCalcLimbaraTrilhax},
     {"ZABELIM", &kCalcZabelim},
 }};
@@ -248,13 +269,12 @@ private:
         s.LockField(c);
     }
     Real V1() const { return R(*s.calculated[0]); }
-    bool StoreIs(const char* name) const { return f.store == QLatin1String(name); }
 
     void StepIpiEntrada() {
         s.UnlockField(s.eIPI_Entrada);
         W(s.vIPI_Entrada, 0);
         if (f.kinds.usedBike ||
-            (f.kinds.lubricant && (StoreIs("NORVALE") || StoreIs("SERTAVOA") || StoreIs("OLIRA"))))
+            (f.kinds.lubricant && calc_.quirks.lubricantEntryIpiZero))
             Locked(s.eIPI_Entrada, 0);
         if (s.memory.ipi.Typed()) W(s.eIPI_Entrada, s.memory.ipi.leave);
         if (R(s.eIPI_Entrada) > 0) W(s.vIPI_Entrada, R(s.eIPI_Entrada) / 100 * R(s.eNF));
@@ -262,7 +282,7 @@ private:
 
     void StepSubstituicao() {
         if (f.kinds.usedBike) W(s.eSubstituicao, 0);
-        if (StoreIs("CV-MARUJA") && f.Label("BICICLETA") && !f.kinds.electricBicycle)
+        if (calc_.quirks.bicycleNoSubstitution && f.Label("BICICLETA") && !f.kinds.electricBicycle)
             W(s.eSubstituicao, 0);
         if (s.memory.substitution.Typed()) W(s.eSubstituicao, s.memory.substitution.leave);
         const Real rate = R(s.eSubstituicao);
@@ -294,9 +314,9 @@ private:
 
     void StepIcmsEntrada() {
         W(s.vICMS_Entrada, 0);
-        if (StoreIs("VELDRA") && !f.LineM() && !f.kinds.lubricant && R(s.eICMS_Entrada) > 0)
+        if (calc_.quirks.entryIcmsThreeAndAHalf && !f.LineM() && !f.kinds.lubricant && R(s.eICMS_Entrada) > 0)
             W(s.eICMS_Entrada, 3.5L);
-        if (StoreIs("SERTAVOA") && f.kinds.lubricant) W(s.eICMS_Entrada, 0);
+        if (calc_.quirks.lubricantEntryIcmsZero && f.kinds.lubricant) W(s.eICMS_Entrada, 0);
         if (f.kinds.usedBike || R(s.eSubstituicao) != 0) W(s.eICMS_Entrada, 0);
         if (s.memory.icms.Typed()) W(s.eICMS_Entrada, s.memory.icms.leave);
         if (R(s.eICMS_Entrada) > 0)
@@ -327,15 +347,15 @@ private:
 
     void StepCat() {
         Locked(s.eCAT, 100);
-        if (StoreIs("OLIRA")) W(s.eCAT, 50);
-        if (StoreIs("ZABELIM"))
+        if (calc_.quirks.cat == StoreQuirks::Cat::Half) W(s.eCAT, 50);
+        if (calc_.quirks.cat == StoreQuirks::Cat::HalfButVipalTyres)
             W(s.eCAT, f.Label("VIPAL") && f.LineM() && f.kinds.tyreOrTube ? 100 : 50);
     }
 
     void StepIpiSaida() {
         Locked(s.eIPI_Saida, 0);
         W(s.vIPI_Saida, 0);
-        if (StoreIs("OLIRA") && f.origin == 1) {
+        if (calc_.quirks.importedOutputIpiHalf && f.origin == 1) {
             const Real rate = f.productOutputIpi / 2;
             W(s.eIPI_Saida, rate);
             if (rate > 0) {
@@ -410,7 +430,7 @@ private:
         W(s.eCartaoCredito, 0);
         W(s.vCartaoCredito, 0);
         // Shown for information only; the fee enters no other value.
-        if (f.bicycleStore || StoreIs("OLIRA") || StoreIs("MOVILTA")) W(s.eCartaoCredito, 3);
+        if (f.bicycleStore || calc_.quirks.creditCardFee) W(s.eCartaoCredito, 3);
     }
 
     void StepCatScale() {
@@ -431,7 +451,7 @@ private:
 
     void StepFilial() {
         s.LockField(s.eFilial);
-        const Real icms = StoreIs("SERTAVOA") && f.LineM() && f.origin == 1 ? 0 : R(s.vICMS_Saida);
+        const Real icms = calc_.quirks.importedLineMBranchWithoutIcms && f.LineM() && f.origin == 1 ? 0 : R(s.vICMS_Saida);
         W(s.eFilial, R(s.eValorFabrica) + (R(s.vIPI_Saida) + R(s.vPIS_Saida) + R(s.vCofins_Saida) +
                                            icms + R(s.vPrevidencia) + R(s.vCSLL) + R(s.vIRPJ)) /
                                               2);
