@@ -29,6 +29,8 @@ struct StoreInfo {
     bool outOfStatePass = false;
     // The save's clean-up of Tabela keeps the 90000 rows (removes only "NULO").
     bool keepsNinetyThousandRows = false;
+    // A load shows the product's own CAT (when it has one) instead of 100.
+    bool showsLoadedCat = false;
 };
 
 inline constexpr std::array<StoreInfo, 13> kStores = {{
@@ -48,7 +50,7 @@ inline constexpr std::array<StoreInfo, 13> kStores = {{
      .footerSectionTitle = "SERTAVO ALTO", .originHints = OriginHints::Sertavoa, .outOfStatePass = true},
     {.name = "OLIRA", .configKey = "OLIRA", .defaultPath = "d:\\kwt\\lojas\\olira\\dados\\kwt.fdb",
      .historyButton = "cOlira", .historyCaption = "Olira", .generalFooterPosition = 6,
-     .footerSectionTitle = "OLIRA", .originHints = OriginHints::Olira},
+     .footerSectionTitle = "OLIRA", .originHints = OriginHints::Olira, .showsLoadedCat = true},
     {.name = "CICLOVIX", .configKey = "CICLOVIX", .defaultPath = "d:\\kwt\\lojas\\ciclovix\\dados\\kwt.fdb",
      .bicycleStore = true, .historyButton = "cCicloVix", .historyCaption = "Ciclo Vix"},
     {.name = "CV-SERTAVO", .configKey = "CV-SERTAVO",

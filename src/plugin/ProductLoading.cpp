@@ -269,7 +269,7 @@ bool TFormPrincipal::LoadProductRow() {
 
     Product.catAsLoaded = p.cat;
     s.Write(s.eCAT, p.cat);
-    if (Process().CurrentStoreName != QLatin1String("OLIRA") || p.cat == 0) s.Write(s.eCAT, 100);
+    if (!StoreProfile(Process().CurrentStoreName).showsLoadedCat || p.cat == 0) s.Write(s.eCAT, 100);
     return true;
 }
 
