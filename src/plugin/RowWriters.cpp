@@ -90,7 +90,7 @@ RowInputs RowWriters::Inputs() const {
     const ProcessState& process = Process();
     RowInputs in;
     in.sheet = ReadSheetValues(c_.sheet);
-    in.product = {c_.product.nome, c_.product.classe, c_.sheet.product.line, c_.sheet.product.kinds,
+    in.product = {c_.product.nome, c_.product.classe, c_.product.line, c_.product.kinds,
                   c_.referenceLabel.text()};
     in.userName = c_.userName;
     in.batchCalculation = process.BatchCalculation;

@@ -9,7 +9,6 @@
 
 #include "core/Prompts.h"
 #include "data/Connection.h"
-#include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
 #include "publish/SavePlan.h"
 

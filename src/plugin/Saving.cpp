@@ -43,7 +43,7 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     in.minimumCash = Product.minimumCash;
     in.minimumOthers = Product.minimumOthers;
     in.minimumPriceBox = ePrecoMinimo.checked();
-    in.cstIcms = Sheet.product.cstIcms;
+    in.cstIcms = Product.cstIcms;
     in.cstPis = Product.cstPis;
     const StoreInfo& store = StoreProfile(process.CurrentStoreName);
     in.keepsNinetyThousandRows = store.keepsNinetyThousandRows;
@@ -111,7 +111,7 @@ void TFormPrincipal::SaveCalculation() {
     if (plan.outOfStatePass && !SavePassDone) {
         SavePassDone = true;
         auto price = [&](int i) { return s.Read(*s.calculated[i]); };
-        const QString& cstIcms = s.product.cstIcms;
+        const QString& cstIcms = Product.cstIcms;
         const QString& cstPis = Product.cstPis;
         if (cstIcms == QLatin1String("60") && (cstPis == QLatin1String("04") || cstPis == QLatin1String("01"))) {
             ShowStatus(QStringLiteral("Valores para fora do Estado (UF)"));

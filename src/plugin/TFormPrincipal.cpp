@@ -60,6 +60,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       eVlr90(form_.Add(QStringLiteral("eVlr90"), ControlKind::Edit)),
       lblPrevia(form_.Add(QStringLiteral("lblPrevia"), ControlKind::Label)),
       Sheet(form_),
+      Product(Sheet.product),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
       Writers(RowWriterContext{connection_, Sheet, Product, prompts_, ePrecoMinimo, lblCodigo, userName_}),

@@ -17,7 +17,6 @@
 #include "diag/AppExceptionHandler.h"
 #include "pricing/Engine.h"
 #include "pricing/Ladder.h"
-#include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
 #include "plugin/RowWriters.h"
 #include "publish/SavePreview.h"
@@ -203,8 +202,6 @@ public:
     // until a permission row says so.
     std::optional<QStringList> RestrictedPromotions;
 
-    // What the load keeps of the product for the save, the flags and the panels.
-    LoadedProduct Product;
     // Set when a load has finished: the promotion-group rows may be written.
     bool GroupWritesArmed = false;
     // The out-of-state pass of a save at SERTAVOA ran since the purchase date was entered.
@@ -283,6 +280,9 @@ public:
 
     // The pricing sheet inside Grupo, and the calculation over it.
     PricingSheet Sheet;
+    // The loaded product (the sheet's record): what the calculation, the save, the flags
+    // and the panels keep of it.
+    LoadedProduct& Product;
     PriceEngine Engine;
     PriceLadder Ladder;
     // The writers of the save's rows.

@@ -8,6 +8,7 @@
 #include <array>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/FormModel.h"
@@ -39,6 +40,21 @@ struct CalculationContext {
     QString cstIcms; // "60": ICMS already collected by substitution
     double productOutputIpi = 0;
     ProductKinds kinds;
+};
+
+// The product the load brought in: what the calculation needs (its context) and what the
+// save, the flags and the panels keep of it besides. One record for the whole window.
+struct LoadedProduct : CalculationContext {
+    double minimumCash = 0, minimumOthers = 0;  // produtos_preco_minimo: valor, valor2
+    QString cstPis, classe, nome;
+    double branchCost = 0;
+    int referenceCode = 0;
+    int flags[6] = {0, 0, 0, 0, 0, 0};
+    QString flagAbc;
+    int rememberedNumericPromotion = 0;     // flag 2
+    int rememberedCommissionPromotion = 0;  // flag 1
+    std::optional<double> catAsLoaded;
+    QString linkedGroups[5];  // the 50000 .. 90000 rows of the product
 };
 
 // A rate's value when its field got the focus and when it lost it; when the two differ
@@ -106,8 +122,8 @@ public:
     std::array<long double, 4> quoteMemory{};
     long double outputIcmsMemory = 0;
     bool changed = false;  // the sheet-changed flag that F5 requires
-    // What the load keeps of the product for the calculation.
-    CalculationContext product;
+    // The loaded product; the calculation reads its context (Context()).
+    LoadedProduct product;
     // The standard price points (tbPrecosPadrao), distinct and ascending.
     std::vector<double> standardPrices;
 
