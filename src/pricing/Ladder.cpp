@@ -12,11 +12,11 @@ namespace {
 
 using Real = long double;
 
-struct Divisors {
-    Real d2, d3, d4;
-};
-
 }  // namespace
+
+Divisors FiftyThousandDivisors(bool specialGoods) {
+    return specialGoods ? Divisors{0.99L, 0.985L, 0.98L} : Divisors{0.97L, 0.975L, 0.95L};
+}
 
 long double CounterMultiplier(long double s) {
     struct Step {
@@ -74,8 +74,10 @@ void PriceLadder::DeriveInstallments() {
     const Real cash = snap(price(0), 0);
     const int code = context.code;
     std::optional<Divisors> divisors;
-    const Divisors specialA{0.97L, 0.975L, 0.95L}, specialB{0.99L, 0.985L, 0.98L};
-    const Divisors generalA{0.97L, 0.95L, 0.95L}, generalB{0.97L, 0.975L, 0.95L};
+    // The 50000 and 80000 rows divide as the save derives its 50000 row; reference
+    // products as the special goods' 50000 row does not.
+    const Divisors specialA{0.97L, 0.975L, 0.95L}, specialB = FiftyThousandDivisors(true);
+    const Divisors generalA{0.97L, 0.95L, 0.95L}, generalB = FiftyThousandDivisors(false);
     if (code >= 6000000 && code <= 6999999) {
         for (int i = 0; i < 6; ++i) set(i, cash);
         return;  // no counter prices of their own

@@ -6,6 +6,14 @@
 
 namespace quiravo {
 
+// What prices 2, 3 and 4 of a ladder are divided by: price 1 / d2, price 2 / d3 and
+// price 2 / d4.
+struct Divisors {
+    long double d2, d3, d4;
+};
+// Those of the 50000 group (and the 80000 rows that mirror it), for special goods or not.
+Divisors FiftyThousandDivisors(bool specialGoods);
+
 // The counter multiplier of the snapped cash price at bicycle stores.
 long double CounterMultiplier(long double snappedCashPrice);
 

@@ -1,6 +1,7 @@
 #include "publish/SavePlan.h"
 
 #include "core/Decimal.h"
+#include "pricing/Ladder.h"
 #include "pricing/ProductClass.h"
 
 namespace quiravo {
@@ -64,9 +65,10 @@ SavePlan PlanSave(const SaveInputs& in) {
         const Real b = v1 - v1 * 0.07L;
         auto& p = set.prices;
         p[0] = snap(b - b * 0.03L, 0);
-        p[1] = snap(p[0] / (special ? 0.99L : 0.97L), p[0]);
-        p[2] = snap(p[1] / (special ? 0.985L : 0.975L), p[1]);
-        p[3] = snap(p[1] / (special ? 0.98L : 0.95L), p[2]);  // from price 2, not 3
+        const Divisors d = FiftyThousandDivisors(special);
+        p[1] = snap(p[0] / d.d2, p[0]);
+        p[2] = snap(p[1] / d.d3, p[1]);
+        p[3] = snap(p[1] / d.d4, p[2]);  // from price 2, not 3
         p[4] = snap(p[3] * 1.03L, p[3]);
         p[5] = snap(p[3] * counter, p[3]);
         set.cost = cost("50000", p[0]);
