@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "core/AppError.h"
 #include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "publish/DirectWriters.h"
@@ -53,6 +56,27 @@ TEST_F(DirectWritersDbTest, TheWritersTouchOnlyTheirColumns) {
     row = *ReadProduct(connection, 1000101);
     EXPECT_EQ(row.Int("Quant1"), 12);
     EXPECT_EQ(row.Int("Quant4"), 12);
+
+    // A database error names the row the writer was writing.
+    chain->Sql("OLIRA", R"(
+create exception bloqueado 'linha bloqueada pela auditoria';
+set term ^ ;
+create trigger produtos_bloqueio for produtos before update as
+begin
+  exception bloqueado;
+end^
+set term ; ^)");
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { WriteSixPrices(connection, 1000101, {1, 2, 3, 4, 5, 6}); },
+             [&] { WriteAllQuantities(connection, 1000101, 3); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "the blocked row was written";
+        } catch (const DatabaseError& error) {
+            EXPECT_TRUE(error.message().startsWith("gravando Produtos 1000101: ")) << error.what();
+            EXPECT_TRUE(error.message().contains("linha bloqueada pela auditoria")) << error.what();
+        }
+    }
 }
 
 }  // namespace

@@ -199,5 +199,24 @@ TEST_F(SaveStatementsTest, ADryRunWritesNothingAndListsWhatTheSaveThenWrites) {
     EXPECT_TRUE(before == chain->Fingerprint());
 }
 
+TEST_F(SaveStatementsTest, ADatabaseErrorNamesTheStatementInWhatTheCommandPrints) {
+    chain->Sql("VELDRA", R"(
+create exception bloqueado 'linha bloqueada pela auditoria';
+set term ^ ;
+create trigger produtos_bloqueio for produtos before update as
+begin
+  if (new.codigo = 6000101 and new.veldra1 is distinct from old.veldra1) then exception bloqueado;
+end^
+set term ; ^)");
+    const ShowResult result = RunPrice(Options(Cases()[0]));
+    EXPECT_EQ(result.exitCode, 1);
+    const QJsonArray messages =
+        QJsonDocument::fromJson(result.output).object()["messages"].toArray();
+    ASSERT_FALSE(messages.isEmpty()) << result.output.toStdString();
+    EXPECT_TRUE(messages.last().toString().startsWith("gravando Produtos 6000101: "))
+        << messages.last().toString().toStdString();
+    EXPECT_TRUE(messages.last().toString().contains("linha bloqueada pela auditoria"));
+}
+
 }  // namespace
 }  // namespace quiravo
