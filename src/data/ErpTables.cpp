@@ -224,7 +224,15 @@ void Write(Connection& connection, const TableSpec& table, const Row& row, bool 
         const QString name = QString::fromLatin1(spec->name);
         statement.Bind(name, AsColumnType(row.Value(name), spec->type));
     }
-    statement.Execute();
+    try {
+        statement.Execute();
+    } catch (const DatabaseError& error) {
+        // The step that failed, then the server's text: "gravando n_compras 1000001: ...".
+        QString step = QStringLiteral("gravando ") + QString::fromLatin1(table.name);
+        if (table.key && row.Has(QString::fromLatin1(table.key)))
+            step += QLatin1Char(' ') + row.Value(QString::fromLatin1(table.key)).toString();
+        throw DatabaseError(step + QStringLiteral(": ") + error.message());
+    }
 }
 
 }  // namespace

@@ -104,6 +104,17 @@ TEST_F(ErpTablesTest, AnUnknownColumnIsRefusedBeforeAnySql) {
     EXPECT_THROW(UpsertRow(connection, erp::Tabela, Row{{"Codigo", 1}, {"Codigo; drop", 1}}), AppError);
 }
 
+TEST_F(ErpTablesTest, AFailedWriteNamesItsTableAndKey) {
+    InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000020}});
+    try {
+        InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000020}});
+        FAIL() << "a second row with the same code was inserted";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().startsWith("gravando Produtos 1000020: ")) << error.what();
+        EXPECT_TRUE(error.message().contains("PRIMARY", Qt::CaseInsensitive)) << error.what();
+    }
+}
+
 TEST_F(ErpTablesTest, AStatementWaitingOnALockedRowIsCancelledAndReported) {
     InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000010}, {"Veldra1", 10.0}});
     // Another workstation holds the row in an open transaction.
