@@ -16,12 +16,18 @@
 #include <QTemporaryDir>
 #include <stdexcept>
 
+#include "data/StoreRegistry.h"
+
 namespace quiravo::test {
 namespace {
 
-const char* const kKeys[] = {"VELDRA",  "MOVILTA",   "NORVALE", "LIMBARA", "SERTAVO",
-                             "OLIRA",   "CICLOVIX",  "CV-SERTAVO", "CV-MARUJA", "CVR-1",
-                             "CVT-1",   "TRILHAX",   "ZABELIM", "SUPORTE"};
+// The chain's databases: every store of the registry, then the support database.
+QStringList ChainKeys() {
+    QStringList keys;
+    for (const StoreInfo& store : kStores) keys << QString::fromLatin1(store.configKey);
+    keys << QString::fromLatin1(kSupportDatabase.configKey);
+    return keys;
+}
 
 bool ServerListening() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -69,8 +75,8 @@ TestChain::TestChain() {
     const bool haveTemplate =
         !templateFolder.isEmpty() && QFile::exists(templateFolder + QStringLiteral("/suporte.fdb"));
     if (haveTemplate && ::geteuid() == 0) {
-        for (const char* key : kKeys) {
-            const QString file = FileFor(QString::fromLatin1(key));
+        for (const QString& key : ChainKeys()) {
+            const QString file = FileFor(key);
             const QString target = folder_ + QLatin1Char('/') + file;
             if (!QFile::copy(templateFolder + QLatin1Char('/') + file, target))
                 throw std::runtime_error("falha ao copiar o modelo da rede de lojas");
@@ -79,8 +85,7 @@ TestChain::TestChain() {
         QFile ini(hostFolder_ + QStringLiteral("/dbconfig.ini"));
         if (!ini.open(QIODevice::WriteOnly)) throw std::runtime_error("dbconfig.ini");
         QByteArray text = "[DB]\r\n";
-        for (const char* key : kKeys)
-            text += QByteArray(key) + '=' + Path(QString::fromLatin1(key)).toUtf8() + "\r\n";
+        for (const QString& key : ChainKeys()) text += key.toUtf8() + '=' + Path(key).toUtf8() + "\r\n";
         ini.write(text);
     } else {
         const QString script = QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh");
@@ -130,11 +135,7 @@ void ChainTest::SetUp() {
     }
 }
 
-QStringList TestChain::Keys() {
-    QStringList keys;
-    for (const char* key : kKeys) keys << QString::fromLatin1(key);
-    return keys;
-}
+QStringList TestChain::Keys() { return ChainKeys(); }
 
 QString TestChain::Fingerprint() const {
     QString out;
