@@ -17,7 +17,7 @@ int CodeOf(const Control& label) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+int Whole(const Control& edit) { return StoredIntegerOfText(edit.text(), edit.name(), false); }
 
 long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
 
