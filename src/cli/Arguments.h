@@ -13,15 +13,15 @@ namespace quiravo {
 // The command's exit statuses.
 enum ExitStatus : int {
     kExitDone = 0,
-    kExitRefused = 1,      // the command ran and did not do what was asked: the message says why
-    kExitBadInput = 2,     // invalid options, values, JSON or dbconfig.ini
-    kExitDatabase = 3,     // a database could not be reached or a statement failed
+    kExitRefused = 1,        // the command ran and did not do what was asked: the message says why
+    kExitBadInput = 2,       // invalid options, values, JSON or dbconfig.ini
+    kExitDatabase = 3,       // a database could not be reached or a statement failed
     kExitInterrupted = 130,  // SIGINT (Ctrl+C)
     kExitTerminated = 143,   // SIGTERM
 };
 
 struct ParsedArguments {
-    QString error;  // empty when the options are fine; else the one line for stderr
+    QString error;       // empty when the options are fine; else the one line for stderr
     bool usage = false;  // the error is about the form of the command: show the usage too
 };
 

@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/AppError.h"
@@ -116,7 +116,8 @@ QString Shown(const QString& name) {
 void CheckKeys(const QJsonObject& object, const QStringList& allowed, const QString& where) {
     for (const QString& key : object.keys())
         if (!allowed.contains(key))
-            throw InputError(QStringLiteral("chave desconhecida em %1: \"%2\"").arg(where, Shown(key)));
+            throw InputError(
+                QStringLiteral("chave desconhecida em %1: \"%2\"").arg(where, Shown(key)));
 }
 
 // What Qt's reader lets through and JSON does not: numbers such as "1." or ".5", and raw
@@ -128,23 +129,29 @@ void CheckStrictJson(const QByteArray& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             else if (static_cast<unsigned char>(c) < 0x20)
-                throw InputError(QStringLiteral("JSON inválido na posição %1: caractere de controle "
-                                                "dentro de um texto (use \\n)").arg(i));
+                throw InputError(
+                    QStringLiteral("JSON inválido na posição %1: caractere de controle "
+                                   "dentro de um texto (use \\n)")
+                        .arg(i));
             continue;
         }
         if (c == '"') {
             inString = true;
         } else if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
             qsizetype end = i;
-            while (end < text.size() && std::strchr("+-.0123456789eE", text[end]) && text[end]) ++end;
+            while (end < text.size() && std::strchr("+-.0123456789eE", text[end]) && text[end])
+                ++end;
             const QString token = QString::fromLatin1(text.mid(i, end - i));
             if (!number.match(token).hasMatch())
-                throw InputError(QStringLiteral("JSON inválido na posição %1: número mal formado \"%2\"")
-                                     .arg(i)
-                                     .arg(Shown(token)));
+                throw InputError(
+                    QStringLiteral("JSON inválido na posição %1: número mal formado \"%2\"")
+                        .arg(i)
+                        .arg(Shown(token)));
             i = end - 1;
         }
     }

@@ -141,8 +141,10 @@ ShowResult RunShow(const ShowOptions& options) {
     if (!OpenAndLoad(options, headless, result)) return result;
     result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
     // Loaded means the load reached its end, with the focus back on the date.
-    if (AnErrorWasHandled(headless.prompts)) result.exitCode = 3;
-    else if (!headless.window.GroupWritesArmed) result.exitCode = 1;
+    if (AnErrorWasHandled(headless.prompts))
+        result.exitCode = 3;
+    else if (!headless.window.GroupWritesArmed)
+        result.exitCode = 1;
     return result;
 }
 
@@ -215,8 +217,10 @@ ShowResult RunPrice(const PriceOptions& options) {
     out.insert("fields", typedSheet);
     out.insert("statements", statements);
     result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
-    if (AnErrorWasHandled(headless.prompts, before)) result.exitCode = 3;
-    else if (headless.prompts.messages.size() > before) result.exitCode = 1;
+    if (AnErrorWasHandled(headless.prompts, before))
+        result.exitCode = 3;
+    else if (headless.prompts.messages.size() > before)
+        result.exitCode = 1;
     return result;
 }
 

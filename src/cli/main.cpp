@@ -9,13 +9,14 @@
 //
 // Database credentials for a server come from ISC_USER / ISC_PASSWORD; never from the
 // command line.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "cli/Arguments.h"
 #include "cli/CalcCommand.h"
@@ -48,7 +49,10 @@ int Usage() {
 
 // One line on stderr for every failure.
 void Fail(const QString& text) {
-    const QString line = QString(text).replace(QStringLiteral("\r\r"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = QString(text)
+                             .replace(QStringLiteral("\r\r"), QStringLiteral(" "))
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
     std::fprintf(stderr, "quiravo: %s\n", line.toUtf8().constData());
 }
 
@@ -62,8 +66,8 @@ int Rejected(const ParsedArguments& parsed) {
 // statement commits on its own, so what is not committed is rolled back by the server
 // when the attachment goes.
 extern "C" void EndOnSignal(int signal) {
-    const char* text = signal == SIGINT ? "quiravo: interrompido (SIGINT)\n"
-                                        : "quiravo: encerrado (SIGTERM)\n";
+    const char* text =
+        signal == SIGINT ? "quiravo: interrompido (SIGINT)\n" : "quiravo: encerrado (SIGTERM)\n";
     const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
     (void)ignored;
     ::_exit(signal == SIGINT ? kExitInterrupted : kExitTerminated);

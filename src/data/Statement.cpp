@@ -3,7 +3,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -67,7 +66,9 @@ std::atomic<int> updateConflictRetries{0};
 
 }  // namespace
 
-int Statement::UpdateConflictRetries() { return updateConflictRetries.load(); }
+int Statement::UpdateConflictRetries() {
+    return updateConflictRetries.load();
+}
 
 void Statement::Execute() { Run(false); }
 

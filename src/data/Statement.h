@@ -50,7 +50,7 @@ public:
     // How many such runs again this process made so far.
     static int UpdateConflictRetries();
 
-private:
+  private:
     Rows Run(bool wantRows);
     Rows RunOnce(bool wantRows);
 

@@ -17,7 +17,9 @@ int CodeOf(const Control& label) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return StoredIntegerOfText(edit.text(), edit.name(), false); }
+int Whole(const Control& edit) {
+    return StoredIntegerOfText(edit.text(), edit.name(), false);
+}
 
 long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
 

@@ -32,7 +32,9 @@ int CodeOrZero(const QString& text) {
 }
 
 // Quantities are never below zero: the edits take digits only.
-int Whole(const Control& edit) { return StoredIntegerOfText(edit.text(), edit.name(), false); }
+int Whole(const Control& edit) {
+    return StoredIntegerOfText(edit.text(), edit.name(), false);
+}
 
 }  // namespace
 

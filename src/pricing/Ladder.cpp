@@ -74,8 +74,8 @@ void PriceLadder::DeriveInstallments() {
         try {
             value = derive();
         } catch (const ArithmeticError&) {
-            throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo %1")
-                                      .arg(s.calculated[i]->name()));
+            throw ArithmeticError(
+                QStringLiteral("Valor fora do intervalo do campo %1").arg(s.calculated[i]->name()));
         }
         s.Write(*s.calculated[i], value);
     };

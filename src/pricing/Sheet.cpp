@@ -135,7 +135,8 @@ void PricingSheet::Write(Control& field, long double value) {
     try {
         field.setText(FormatDecimal(value, decimals, thousands));
     } catch (const ArithmeticError&) {
-        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
+        throw ArithmeticError(
+            QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
     }
 }
 

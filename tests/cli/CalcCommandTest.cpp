@@ -93,7 +93,8 @@ TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
         {R"({"produto": {}})", "chave desconhecida em a entrada: \"produto\""},
         {R"({"product": {"nome": "X"}})", "chave desconhecida em product"},
         {R"({"memory": {"eNF": {"enter": 1}}})", "chave desconhecida em memory"},
-        {R"({"memory": {"eICMS_Entrada": {"leave": true}}})", "memory.eICMS_Entrada.leave deve ser um número"},
+        {R"({"memory": {"eICMS_Entrada": {"leave": true}}})",
+         "memory.eICMS_Entrada.leave deve ser um número"},
         // What JSON does not allow, though Qt's reader would take it.
         {R"({"fields": {"eNF": 1.}})", "número mal formado \"1.\""},
         {R"({"fields": {"eNF": .5}})", "número mal formado \".5\""},
@@ -111,7 +112,8 @@ TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
         EXPECT_TRUE(result.error.contains(QString::fromUtf8(message))) << input << " -> " << result.error.toStdString();
     }
     // Escaped, the same texts are fine; a name that is not a key is echoed cut.
-    EXPECT_EQ(RunCalc(R"({"fields": {"eNF": 1.0e1}, "product": {"name": "PNEU\nARO"}})").exitCode, 0);
+    EXPECT_EQ(RunCalc(R"({"fields": {"eNF": 1.0e1}, "product": {"name": "PNEU\nARO"}})").exitCode,
+              0);
     const CalcResult longKey = RunCalc("{\"" + QByteArray(5000, 'x') + "\": 1}");
     EXPECT_EQ(longKey.exitCode, 2);
     EXPECT_LT(longKey.error.size(), 120);

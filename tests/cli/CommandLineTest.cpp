@@ -35,7 +35,9 @@ TEST(CommandLineTest, EveryValueGoesThroughOneParserAndABadOneNamesItsOption) {
         {"negative cash", {"--code", "1", "--cash", "-1"}, "valor inválido para --cash"},
         {"set text", {"--code", "1", "--set", "eNF=abc"}, "valor inválido para --set eNF: \"abc\""},
         {"set huge", {"--code", "1", "--set", "eNF=1e308"}, "valor inválido para --set eNF"},
-        {"set sql", {"--code", "1", "--set", "eNF=1;drop table produtos"}, "valor inválido para --set eNF"},
+        {"set sql",
+         {"--code", "1", "--set", "eNF=1;drop table produtos"},
+         "valor inválido para --set eNF"},
         {"set empty", {"--code", "1", "--set", "eNF="}, "valor inválido para --set eNF"},
         {"set without a field", {"--code", "1", "--set", "=3"}, "valor inválido para --set"},
         {"unknown option", {"--code", "1", "--senha", "x"}, "opção desconhecida: \"--senha\""},
@@ -52,8 +54,8 @@ TEST(CommandLineTest, EveryValueGoesThroughOneParserAndABadOneNamesItsOption) {
     }
     // A --set value goes on as the window shows it, with the decimals typed.
     PriceOptions options;
-    ASSERT_TRUE(ParseShowOrPrice(base + QStringList{"--code", "1000001", "--set", "eNF=1.5", "--set",
-                                                    "ePedido=1.234,50", "--cash", "1.5"},
+    ASSERT_TRUE(ParseShowOrPrice(base + QStringList{"--code", "1000001", "--set", "eNF=1.5",
+                                                    "--set", "ePedido=1.234,50", "--cash", "1.5"},
                                  true, options)
                     .error.isEmpty());
     EXPECT_EQ(options.fields.at(0).second, "1,5");
@@ -66,7 +68,9 @@ TEST(CommandLineTest, EveryValueGoesThroughOneParserAndABadOneNamesItsOption) {
         {"products zero", {"--config", "x", "--products", "0"}, "valor inválido para --products"},
         {"orders text", {"--config", "x", "--orders", "muitos"}, "valor inválido para --orders"},
         {"seed decimals", {"--config", "x", "--seed", "1,5"}, "valor inválido para --seed"},
-        {"unknown store key", {"--config", "x", "--stores", "VELDRA,XPTO"}, "valor inválido para --stores: \"XPTO\""},
+        {"unknown store key",
+         {"--config", "x", "--stores", "VELDRA,XPTO"},
+         "valor inválido para --stores: \"XPTO\""},
     };
     for (const ArgumentCase& c : demo) {
         DemoChainOptions demoOptions;
@@ -82,7 +86,7 @@ TEST(CommandLineTest, EveryValueGoesThroughOneParserAndABadOneNamesItsOption) {
 
 // The command as a script runs it: its exit status and the one line it prints on stderr.
 class CommandLineRunTest : public test::ChainTest {
-protected:
+  protected:
     struct Outcome {
         int status;
         QString stderrText;
@@ -141,25 +145,30 @@ TEST_F(CommandLineRunTest, EveryFailureEndsWithItsStatusAndOneLineSayingWhatAndW
         QString says;
     } const cases[] = {
         {"the product is not there", Show(chain->HostFolder()), 1, "Código não encontrado"},
-        {"a UTF-16 dbconfig.ini reads as Windows reads it", Show(utf16), 1, "Código não encontrado"},
+        {"a UTF-16 dbconfig.ini reads as Windows reads it", Show(utf16), 1,
+         "Código não encontrado"},
         {"no dbconfig.ini", Show(chain->Folder()), 2, "não há dbconfig.ini em " + chain->Folder()},
         {"an empty dbconfig.ini", Show(HostWith("", "empty")), 2, "não tem a seção [DB]"},
-        {"a binary dbconfig.ini", Show(HostWith(QByteArray("\x01\x00\x02garbage", 10), "binary")), 2,
-         "não é um arquivo de texto"},
-        {"code zero", {"show", "--host-dir", chain->HostFolder(), "--store", "VELDRA", "--code", "0"}, 2,
+        {"a binary dbconfig.ini", Show(HostWith(QByteArray("\x01\x00\x02garbage", 10), "binary")),
+         2, "não é um arquivo de texto"},
+        {"code zero",
+         {"show", "--host-dir", chain->HostFolder(), "--store", "VELDRA", "--code", "0"},
+         2,
          "valor inválido para --code"},
         {"no support database", Show(HostWith(noSupport, "nosupport")), 3,
          QStringLiteral("banco de dados SUPORTE (servidor 127.0.0.1/%1").arg(closed)},
         {"price without a support database",
-         {"price", "--host-dir", chain->Folder() + "/nosupport", "--store", "VELDRA", "--code", "1000001",
-          "--cash", "10"},
-         3, "o servidor recusou a conexão"},
+         {"price", "--host-dir", chain->Folder() + "/nosupport", "--store", "VELDRA", "--code",
+          "1000001", "--cash", "10"},
+         3,
+         "o servidor recusou a conexão"},
         {"an unknown command", {"preco"}, 2, "comando desconhecido"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.args);
         EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.stderrText.toStdString();
-        EXPECT_TRUE(outcome.stderrText.contains(c.says)) << c.name << ": " << outcome.stderrText.toStdString();
+        EXPECT_TRUE(outcome.stderrText.contains(c.says))
+            << c.name << ": " << outcome.stderrText.toStdString();
         EXPECT_TRUE(outcome.stderrText.startsWith("quiravo: ")) << c.name;
     }
 }
@@ -169,9 +178,9 @@ TEST_F(CommandLineRunTest, EveryFailureEndsWithItsStatusAndOneLineSayingWhatAndW
 TEST_F(CommandLineRunTest, AServerThatNeverAnswersIsBoundedAndSignalsEndTheWait) {
     test::SilentServer silent;
     ASSERT_TRUE(silent.Listening());
-    const QString bounded = HostWith(ChainIni({{"DB/VELDRA", silent.DatabasePath()},
-                                               {"Quiravo/EsperaConexaoSegundos", "1"}}),
-                                     "bounded");
+    const QString bounded = HostWith(
+        ChainIni({{"DB/VELDRA", silent.DatabasePath()}, {"Quiravo/EsperaConexaoSegundos", "1"}}),
+        "bounded");
     const Outcome gaveUp = Run(Show(bounded));
     EXPECT_EQ(gaveUp.status, 3) << gaveUp.stderrText.toStdString();
     EXPECT_TRUE(gaveUp.stderrText.contains(
@@ -179,9 +188,9 @@ TEST_F(CommandLineRunTest, AServerThatNeverAnswersIsBoundedAndSignalsEndTheWait)
         << gaveUp.stderrText.toStdString();
     EXPECT_TRUE(gaveUp.stderrText.contains("o servidor não respondeu em 1 s"));
 
-    const QString patient = HostWith(ChainIni({{"DB/VELDRA", silent.DatabasePath()},
-                                               {"Quiravo/EsperaConexaoSegundos", "600"}}),
-                                     "patient");
+    const QString patient = HostWith(
+        ChainIni({{"DB/VELDRA", silent.DatabasePath()}, {"Quiravo/EsperaConexaoSegundos", "600"}}),
+        "patient");
     struct Case {
         int signal;
         int status;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/AppError.h"
-#include "core/Decimal.h"
-
 #include <limits>
 #include <optional>
+
+#include "core/AppError.h"
+#include "core/Decimal.h"
 
 namespace quiravo {
 namespace {
@@ -61,19 +61,38 @@ TEST(DecimalTest, StrictParsingTakesTheThreeNotationsAndNothingElse) {
         const char* text;
         std::optional<long double> value;
     } const cases[] = {
-        {"1234.5", 1234.5L},  {"1234,5", 1234.5L},     {"1.234,50", 1234.5L},
-        {"249,90", 249.9L},   {"-3,5", -3.5L},         {"0", 0.0L},
-        {"12.345.678,9", 12345678.9L},                 {"1.5", 1.5L},
-        {"2147483648", 2147483648.0L},                 {"99999999999999", 99999999999999.0L},
-        {"", std::nullopt},   {"-", std::nullopt},     {"abc", std::nullopt},
-        {"1e15", std::nullopt},                        {"1e308", std::nullopt},
-        {"1;drop table produtos", std::nullopt},       {" 12", std::nullopt},
-        {"12 ", std::nullopt},                         {"+12", std::nullopt},
-        {"1.", std::nullopt}, {".5", std::nullopt},    {"1,", std::nullopt},
-        {",5", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2.3", std::nullopt},
-        {"1.23,4", std::nullopt},                      {"1234.567,8", std::nullopt},
-        {"100000000000000", std::nullopt},             {"0,1234567890123456", std::nullopt},
-        {"١٢", std::nullopt}, {"0x10", std::nullopt},  {"inf", std::nullopt},
+        {"1234.5", 1234.5L},
+        {"1234,5", 1234.5L},
+        {"1.234,50", 1234.5L},
+        {"249,90", 249.9L},
+        {"-3,5", -3.5L},
+        {"0", 0.0L},
+        {"12.345.678,9", 12345678.9L},
+        {"1.5", 1.5L},
+        {"2147483648", 2147483648.0L},
+        {"99999999999999", 99999999999999.0L},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"abc", std::nullopt},
+        {"1e15", std::nullopt},
+        {"1e308", std::nullopt},
+        {"1;drop table produtos", std::nullopt},
+        {" 12", std::nullopt},
+        {"12 ", std::nullopt},
+        {"+12", std::nullopt},
+        {"1.", std::nullopt},
+        {".5", std::nullopt},
+        {"1,", std::nullopt},
+        {",5", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.23,4", std::nullopt},
+        {"1234.567,8", std::nullopt},
+        {"100000000000000", std::nullopt},
+        {"0,1234567890123456", std::nullopt},
+        {"١٢", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
         {"nan", std::nullopt},
     };
     for (const Case& c : cases) {

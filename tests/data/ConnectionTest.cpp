@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <chrono>
+#include <thread>
+
 #include "core/AppError.h"
 #include "data/Connection.h"
-#include "data/Statement.h"
 #include "data/ProcessState.h"
+#include "data/Statement.h"
 #include "data/StoreRegistry.h"
 #include "support/SilentServer.h"
 #include "support/TestChain.h"
-
-#include <QCoreApplication>
-#include <QSqlQuery>
-#include <QDir>
-#include <QFile>
-#include <chrono>
-#include <thread>
 
 namespace quiravo {
 namespace {
@@ -185,9 +185,8 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
     } const cases[] = {
         {veldra, "senha-errada", ConnectFailure::WrongLogin, "localhost", "VELDRA",
          "usuário ou senha não aceitos pelo servidor"},
-        {"localhost:/nao/existe.fdb", test::TestChain::Password(),
-         ConnectFailure::DatabaseMissing, "localhost", "",
-         "o arquivo do banco de dados não foi encontrado no servidor"},
+        {"localhost:/nao/existe.fdb", test::TestChain::Password(), ConnectFailure::DatabaseMissing,
+         "localhost", "", "o arquivo do banco de dados não foi encontrado no servidor"},
         {closed + ":/dados/kwt.fdb", test::TestChain::Password(), ConnectFailure::Refused, closed,
          "", "o servidor recusou a conexão"},
         {"servidor-que-nao-existe.invalid:/dados/kwt.fdb", test::TestChain::Password(),
@@ -289,7 +288,8 @@ TEST_F(ConnectionTest, TheConnectLimitIsReadFromDbconfigBesideTheLockLimit) {
 // changed under its snapshot. Its statement runs again in a fresh transaction and its
 // value is the one that stays.
 TEST_F(ConnectionTest, AWriteThatLosesARaceForARowRunsAgainAndTheLastWriterWins) {
-    Statement(connection, "insert into produtos (codigo, nome) values (1000777, 'ANTES')").Execute();
+    Statement(connection, "insert into produtos (codigo, nome) values (1000777, 'ANTES')")
+        .Execute();
     const int retriesBefore = Statement::UpdateConflictRetries();
 
     // The first workstation holds the row in an open transaction.
@@ -310,8 +310,9 @@ TEST_F(ConnectionTest, AWriteThatLosesARaceForARowRunsAgainAndTheLastWriterWins)
             other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
             other.SetDatabaseName(chain->Path("VELDRA"));
             other.Connect();
-            Statement(other, "update produtos set nome = 'SEGUNDO' where codigo = 1000777 "
-                             "/* segundo-escritor */")
+            Statement(other,
+                      "update produtos set nome = 'SEGUNDO' where codigo = 1000777 "
+                      "/* segundo-escritor */")
                 .Execute();
         } catch (const std::exception& error) {
             secondError = ExceptionMessage(error);
@@ -334,7 +335,8 @@ TEST_F(ConnectionTest, AWriteThatLosesARaceForARowRunsAgainAndTheLastWriterWins)
 
     EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     EXPECT_GT(Statement::UpdateConflictRetries(), retriesBefore);
-    const Rows rows = Statement(connection, "select nome from produtos where codigo = 1000777").Select();
+    const Rows rows =
+        Statement(connection, "select nome from produtos where codigo = 1000777").Select();
     EXPECT_EQ(rows[0].value(0).toString().trimmed(), "SEGUNDO");
 }
 

@@ -289,7 +289,8 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
         prompts.messages.clear();
         Save();
         ASSERT_EQ(prompts.messages.size(), 1) << c.field;
-        EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("O valor de %1 está fora do intervalo").arg(c.field)))
+        EXPECT_TRUE(prompts.messages[0].startsWith(
+            QStringLiteral("O valor de %1 está fora do intervalo").arg(c.field)))
             << prompts.messages[0].toStdString();
         // The focus goes to the cell when it can take it (a hidden group's cannot).
         if (cell.focusable()) {
@@ -301,7 +302,8 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
     }
 
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password()};
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(),
+                    test::TestChain::Password()};
     options.cash = 100;
     options.fields = {{"eQde501", "2147483648"}};
     const ShowResult result = RunPrice(options);
