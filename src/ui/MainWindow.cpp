@@ -17,6 +17,7 @@
 
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
+#include "ui/TargetMarginView.h"
 
 namespace quiravo {
 
@@ -146,6 +147,7 @@ void MainWindow::BuildWidgets() {
     auto* sheet = new QGroupBox(this);
     sheet->setObjectName(QStringLiteral("Grupo"));
     BuildSheetView(*sheet, form_->Sheet);
+    InstallTargetMargin(*sheet, *form_);
     root->addWidget(sheet, 1);
 
     auto* bottom = new QHBoxLayout;
