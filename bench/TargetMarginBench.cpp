@@ -1,0 +1,95 @@
+// One search of the cash price for a wanted margin against one RecalculateSheet, over the
+// demo catalogue's product mix, store by store, with and without standard price points.
+// The floor is measured in the same run: the full leave of the cash price (the ladder, then
+// the calculation) on the same sheets. A search should cost a few dozen of those.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "cli/DemoChain.h"
+#include "core/RecordingPrompts.h"
+#include "data/ProcessState.h"
+#include "data/StoreRegistry.h"
+#include "plugin/TFormPrincipal.h"
+#include "pricing/ProductClass.h"
+#include "pricing/TargetMargin.h"
+
+namespace {
+
+using namespace quiravo;
+
+struct Bench {
+    RecordingPrompts prompts;
+    TFormPrincipal window{HostEnvironment(QString(), QString()), prompts};
+    std::vector<DemoProduct> products = DemoCatalogue(300);
+    std::vector<double> points;
+
+    Bench() {
+        // A shop's price list: 9,90 to 2.999,90 in growing steps.
+        for (double p = 9.9; p < 3000; p += p < 100 ? 5 : p < 500 ? 10 : 50) points.push_back(p);
+    }
+
+    void Load(std::size_t i) {
+        const DemoProduct& p = products[i % products.size()];
+        const int storeIndex = static_cast<int>(i % kStores.size());
+        PricingSheet& s = window.Sheet;
+        window.eLojas.setItemIndex(storeIndex);
+        Process().BicycleStore = kStores[storeIndex].bicycleStore;
+        window.eCodigo.setText(QString::number(p.code));
+        s.product.label = p.name + QLatin1Char(' ') + p.maker;
+        s.product.line = p.filo;
+        s.product.origin = p.origin;
+        s.product.cstIcms = p.cstIcms;
+        s.product.productOutputIpi = p.ipi;
+        s.product.kinds = ClassifyProduct(p.name, s.product.label, p.classId);
+        s.standardPrices = i % 2 ? points : std::vector<double>();
+        s.Write(s.eNF, p.cost);
+        s.Write(s.ePedido, p.cost);
+        s.Write(s.eIPI_Entrada, p.ipi);
+        s.Write(s.eFrete, 2);
+        s.Write(s.eICMS_Entrada, 12);
+        s.Write(*s.calculated[0], p.cost * 1.8);
+    }
+};
+
+void BM_TargetMarginSearch(benchmark::State& state) {
+    Bench bench;
+    PricingSheet& sheet = bench.window.Sheet;
+    const std::size_t cases = bench.products.size() * 2;
+
+    // Floor: one leave of the cash price per load.
+    const int floorRounds = 3000;
+    const auto floorStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < floorRounds; ++i) {
+        bench.Load(static_cast<std::size_t>(i) % cases);
+        bench.window.Ladder.DeriveInstallments();
+        bench.window.Engine.RecalculateSheet();
+        benchmark::DoNotOptimize(sheet.eLucro.text());
+    }
+    const double floorNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - floorStart).count() /
+        floorRounds;
+
+    std::size_t i = 0;
+    long long trials = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        bench.Load(i % cases);
+        const TargetMarginResult result = FindCashPriceForMargin(sheet, 30);
+        benchmark::DoNotOptimize(result.price);
+        trials += result.trials;
+        ++i;
+    }
+    const double runNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(i);
+    state.counters["search_us"] = runNs / 1000;
+    state.counters["recalc_us"] = floorNs / 1000;
+    state.counters["ratio"] = runNs / floorNs;
+    state.counters["trials"] = static_cast<double>(trials) / static_cast<double>(i);
+}
+BENCHMARK(BM_TargetMarginSearch);
+
+}  // namespace
+
+BENCHMARK_MAIN();
