@@ -17,7 +17,10 @@ QString BlockedText(TargetOutcome outcome) {
 void TFormPrincipal::WireTargetMargin() {
     // A new product entry: the last price for a margin is no news any more.
     eCodigo.onEnter = [this, inner = eCodigo.onEnter] {
-        if (!targetStatus_.isEmpty() && Label8.text() == targetStatus_) Label8.setText(QString());
+        if (!targetStatus_.isEmpty() && Label8.text() == targetStatus_) {
+            Label8.setText(QString());
+            Label8.setHint(QString());
+        }
         targetStatus_.clear();
         if (inner) inner();
     };
@@ -62,6 +65,7 @@ TargetMarginResult TFormPrincipal::ApplyTargetMargin(long double wantedMargin) {
         prompts_.Message(targetStatus_, MessageIcon::Information);
     }
     Label8.setText(targetStatus_);
+    Label8.setHint(targetStatus_);
     return result;
 }
 

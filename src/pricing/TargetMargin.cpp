@@ -215,10 +215,10 @@ QString TargetMarginStatus(const TargetMarginResult& result) {
     auto number = [](long double value) { return FormatDecimal(value, 2, true); };
     switch (result.outcome) {
         case TargetOutcome::Reached:
-            return QStringLiteral("Margem desejada de %1%: preço à vista %2 com margem de %3%")
-                .arg(number(result.wanted), number(result.price), number(result.margin));
+            return QStringLiteral("Preço à vista %1: margem %2% (desejada %3%)")
+                .arg(number(result.price), number(result.margin), number(result.wanted));
         case TargetOutcome::Unreachable:
-            return QStringLiteral("Margem desejada de %1% não alcançável: a melhor margem é %2%")
+            return QStringLiteral("Margem desejada %1% não alcançável: melhor margem %2%")
                 .arg(number(result.wanted), number(result.margin));
         case TargetOutcome::NoProduct:
             return QStringLiteral("Nenhum produto carregado para calcular o preço pela margem");

@@ -158,6 +158,12 @@ void MainWindow::BuildWidgets() {
         label->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(label);
     }
+    // The status line takes the row's free room and never widens the row: a long text is
+    // cut (its tool tip holds it whole) rather than pushing the boxes and buttons aside.
+    if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {
+        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bottom->setStretchFactor(status, 1);
+    }
     bottom->addStretch();
     for (const char* name : {"Button7", "btGravar", "btRepetir", "Button5"}) {
         auto* button = new QPushButton(this);

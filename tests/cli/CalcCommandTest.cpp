@@ -91,8 +91,9 @@ TEST(CalcCommandTest, ATargetMarginRunsFromTheCashPriceFoundForIt) {
     EXPECT_GE(target["margin"].toDouble(), 30.0);
     EXPECT_GT(target["trials"].toInt(), 0);
     EXPECT_EQ(points["fields"].toObject()["VlCalculado1"].toObject()["text"].toString(), "319,90");
-    EXPECT_EQ(target["message"].toString(), "Margem desejada de 30,00%: preço à vista 319,90 com margem de " +
-                                                points["fields"].toObject()["eLucro"].toObject()["text"].toString() + "%");
+    EXPECT_EQ(target["message"].toString(), "Preço à vista 319,90: margem " +
+                                                points["fields"].toObject()["eLucro"].toObject()["text"].toString() +
+                                                "% (desejada 30,00%)");
 
     // Not reachable: the sheet as without a target, the best margin said.
     const QJsonObject none = calc(R"("target_margin": 80)");

@@ -93,7 +93,7 @@ TEST_F(TargetMarginTest, TheWorkedExampleAtThirtyPercent) {
     EXPECT_EQ(static_cast<double>(r.margin), 30.0);
     EXPECT_GT(r.trials, 5);
     EXPECT_LT(r.trials, 60);
-    EXPECT_EQ(TargetMarginStatus(r), "Margem desejada de 30,00%: preço à vista 317,54 com margem de 30,00%");
+    EXPECT_EQ(TargetMarginStatus(r), "Preço à vista 317,54: margem 30,00% (desejada 30,00%)");
 
     EXPECT_EQ(static_cast<double>(LeaveCash(317.54L)), 30.0);
     EXPECT_EQ(s.calculated[1]->text(), "327,36");  // the ladder followed
@@ -125,7 +125,7 @@ TEST_F(TargetMarginTest, AMarginNoPriceGivesIsNotReachableAndSaysTheBest) {
         // 100 less the rates taken on the price: 10 + 0.65 + 3 + 1.8 + 1.2 + 17 + 1.02.
         EXPECT_LT(r.margin, 65.33L);
         EXPECT_GT(r.margin, 65.0L);
-        EXPECT_TRUE(TargetMarginStatus(r).contains("não alcançável: a melhor margem é 65,"));
+        EXPECT_TRUE(TargetMarginStatus(r).contains("não alcançável: melhor margem 65,"));
     }
     // Below the best margin it is found again, a thousand times the factory value at most.
     const TargetMarginResult near = FindCashPriceForMargin(s, 65);

@@ -86,6 +86,8 @@ protected:
         form->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path("VELDRA"), test::TestChain::User(),
                     test::TestChain::Password());
         window->Show();
+        window->showNormal();
+        window->setGeometry(0, 0, 1366, 768);  // the clerk's screen
         QApplication::setActiveWindow(window.get());
         QApplication::processEvents();
         auto* code = Widget<QLineEdit>("eCodigo");
@@ -108,8 +110,9 @@ protected:
         return window->findChild<W*>(QString::fromLatin1(name));
     }
     std::vector<QRect> Geometries() {
+        QApplication::processEvents();  // the layout follows a text change when it runs
         std::vector<QRect> out;
-        for (const char* name : {"Grupo", "eLucro", "VlCalculado1", "VlBalcao6", "btGravar", "Button5", "eNF", "lblProduto"}) {
+        for (const char* name : {"Grupo", "eLucro", "VlCalculado1", "VlBalcao6", "btGravar", "Button5", "eNF", "lblProduto", "chFora", "eRodape", "Label57"}) {
             QWidget* w = Widget<QWidget>(name);
             out.push_back(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()));
         }
@@ -134,6 +137,7 @@ TEST_F(TargetMarginWindowTest, CtrlMThirtyOkTypesThePriceAndTheLadderFollows) {
     PricingSheet& s = form->Sheet;
     ASSERT_LT(s.Read(s.eLucro), 30);
     const auto layout = Geometries();
+    const QSize smallest = window->minimumSizeHint();
     Clerk clerk(QStringLiteral("30"), Qt::Key_Return);
     CtrlM();
 
@@ -145,10 +149,13 @@ TEST_F(TargetMarginWindowTest, CtrlMThirtyOkTypesThePriceAndTheLadderFollows) {
     EXPECT_GE(s.Read(s.eLucro), 30);
     EXPECT_EQ(Widget<QLineEdit>("eLucro")->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::blue));
     EXPECT_EQ(Widget<QLabel>("Label8")->text(),
-              "Margem desejada de 30,00%: preço à vista " + s.calculated[0]->text() + " com margem de " +
-                  s.eLucro.text() + "%");
+              "Preço à vista " + s.calculated[0]->text() + ": margem " + s.eLucro.text() + "% (desejada 30,00%)");
+    EXPECT_EQ(Widget<QLabel>("Label8")->toolTip(), Widget<QLabel>("Label8")->text());
     EXPECT_EQ(form->Form().FocusedName(), "VlCalculado2");
     EXPECT_EQ(window->focusWidget(), Widget<QLineEdit>("VlCalculado2"));
+    EXPECT_EQ(Geometries(), layout);
+    EXPECT_EQ(window->minimumSizeHint(), smallest);  // the status line widens nothing
+    form->Label8.setText(QString(300, QLatin1Char('M')));
     EXPECT_EQ(Geometries(), layout);
 
     // The five other prices are the ladder's of that cash price.
@@ -189,7 +196,7 @@ TEST_F(TargetMarginWindowTest, TheMarginsMenuEntryOpensTheSameDialog) {
     EXPECT_TRUE(clerk.pickedMenuEntry);
     EXPECT_EQ(clerk.dialogTitle, "Margem desejada (%)");
     EXPECT_GE(s.Read(s.eLucro), 12.5L);
-    EXPECT_TRUE(Widget<QLabel>("Label8")->text().startsWith("Margem desejada de 12,50%: preço à vista "));
+    EXPECT_TRUE(Widget<QLabel>("Label8")->text().endsWith("% (desejada 12,50%)"));
 
     // A margin no price gives: said in a box and on the status line; the price stays.
     const QString cash = s.calculated[0]->text();
@@ -197,7 +204,7 @@ TEST_F(TargetMarginWindowTest, TheMarginsMenuEntryOpensTheSameDialog) {
     CtrlM();
     EXPECT_EQ(s.calculated[0]->text(), cash);
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith("Margem desejada de 99,00% não alcançável: a melhor margem é "));
+    EXPECT_TRUE(boxes.texts[0].startsWith("Margem desejada 99,00% não alcançável: melhor margem "));
     EXPECT_EQ(Widget<QLabel>("Label8")->text(), boxes.texts[0]);
 }
 
