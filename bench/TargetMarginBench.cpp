@@ -67,7 +67,8 @@ void BM_TargetMarginSearch(benchmark::State& state) {
         benchmark::DoNotOptimize(sheet.eLucro.text());
     }
     const double floorNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - floorStart).count() /
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - floorStart)
+            .count() /
         floorRounds;
 
     std::size_t i = 0;

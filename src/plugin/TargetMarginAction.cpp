@@ -57,6 +57,8 @@ TargetMarginResult TFormPrincipal::ApplyTargetMargin(long double wantedMargin) {
         result = FindCashPriceForMargin(Sheet, wantedMargin);
     }
     targetStatus_ = TargetMarginStatus(result);
+    Label8.setText(targetStatus_);
+    Label8.setHint(targetStatus_);
     if (result.reached()) {
         // Typed, then Enter: leaving derives the ladder and runs the calculation.
         Sheet.Write(cash, result.price);
@@ -64,8 +66,6 @@ TargetMarginResult TFormPrincipal::ApplyTargetMargin(long double wantedMargin) {
     } else {
         prompts_.Message(targetStatus_, MessageIcon::Information);
     }
-    Label8.setText(targetStatus_);
-    Label8.setHint(targetStatus_);
     return result;
 }
 

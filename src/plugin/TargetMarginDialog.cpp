@@ -18,8 +18,8 @@ TargetMarginDialog::TargetMarginDialog()
         if (key.text == QLatin1String(".")) key.text = QStringLiteral(",");
         if (key.key != Key::Other || key.text.size() != 1) return;
         const QChar ch = key.text[0];
-        if (ch.unicode() >= 0x20 && !(ch.isDigit() && ch.unicode() < 128) && ch != QLatin1Char(',') &&
-            ch != QLatin1Char('-'))
+        if (ch.unicode() >= 0x20 && !(ch.isDigit() && ch.unicode() < 128) &&
+            ch != QLatin1Char(',') && ch != QLatin1Char('-'))
             key.dropped = true;
     };
     btOk.setText(QStringLiteral("Ok"));
@@ -27,7 +27,8 @@ TargetMarginDialog::TargetMarginDialog()
 }
 
 std::optional<long double> TargetMarginDialog::Margin() const {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+([.,][0-9]*)?$|^-?[.,][0-9]+$"));
+    static const QRegularExpression number(
+        QStringLiteral("^-?[0-9]+([.,][0-9]*)?$|^-?[.,][0-9]+$"));
     const QString text = eMargem.text().trimmed();
     if (!number.match(text).hasMatch()) return std::nullopt;
     QString plain = text;

@@ -9,7 +9,7 @@
 namespace quiravo {
 
 class TargetMarginDialog {
-public:
+  public:
     TargetMarginDialog();
     FormModel& Form() { return form_; }
 
@@ -21,10 +21,10 @@ public:
     static inline const QString kInvalidMessage =
         QStringLiteral("Margem desejada inválida: digite um número, por exemplo 30 ou 27,5");
 
-private:
+  private:
     FormModel form_;
 
-public:
+  public:
     Control& eMargem;
     Control& btOk;
     Control& btCancelar;

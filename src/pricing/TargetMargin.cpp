@@ -18,8 +18,12 @@ using Real = long double;
 using Cents = long long;
 
 // Prices and margins are compared in whole hundredths, as their cells hold them.
-Cents ToCents(Real value) { return std::llround(RoundHalfAwayFromZero(value, 2) * 100); }
-Real FromCents(Cents cents) { return static_cast<Real>(cents) / 100; }
+Cents ToCents(Real value) {
+    return std::llround(RoundHalfAwayFromZero(value, 2) * 100);
+}
+Real FromCents(Cents cents) {
+    return static_cast<Real>(cents) / 100;
+}
 
 // eLucro before a trial: a run that fails before its last step leaves it so.
 const QString kNoMargin = QStringLiteral("?");
@@ -33,7 +37,7 @@ constexpr int kNeighbours = 5;
 // points, with an engine and a ladder of its own. A trial puts every cell back first, so
 // each one starts from the sheet as it was.
 class SheetCopy {
-public:
+  public:
     explicit SheetCopy(const PricingSheet& original)
         : eLojas_(form_.Add(QStringLiteral("eLojas"), ControlKind::Edit)),
           eCodigo_(form_.Add(QStringLiteral("eCodigo"), ControlKind::Edit)),
@@ -96,7 +100,7 @@ public:
 
     Real FactoryValue() const { return sheet_.Read(sheet_.eValorFabrica); }
 
-private:
+  private:
     RecordingPrompts prompts_;  // nobody reads what the copy would show
     FormModel form_;
     Control& eLojas_;
@@ -154,7 +158,8 @@ TargetMarginResult FindCashPriceForMargin(const PricingSheet& sheet, long double
     };
 
     // Bracket: lo misses (0 stands for "below every price"), hi reaches.
-    const Cents start = std::clamp<Cents>(ToCents(sheet.Read(*sheet.calculated[0])), 1, kLargestPrice);
+    const Cents start =
+        std::clamp<Cents>(ToCents(sheet.Read(*sheet.calculated[0])), 1, kLargestPrice);
     Cents lo = 0, hi = 0;
     if (reaches(start)) {
         hi = start;
@@ -218,7 +223,7 @@ QString TargetMarginStatus(const TargetMarginResult& result) {
             return QStringLiteral("Preço à vista %1: margem %2% (desejada %3%)")
                 .arg(number(result.price), number(result.margin), number(result.wanted));
         case TargetOutcome::Unreachable:
-            return QStringLiteral("Margem desejada %1% não alcançável: melhor margem %2%")
+            return QStringLiteral("Margem %1% não alcançável (melhor: %2%)")
                 .arg(number(result.wanted), number(result.margin));
         case TargetOutcome::NoProduct:
             return QStringLiteral("Nenhum produto carregado para calcular o preço pela margem");

@@ -12,11 +12,11 @@
 namespace quiravo {
 
 enum class TargetOutcome {
-    Reached,      // price holds the lowest cash price found that gives the margin
-    Unreachable,  // no price up to the search's bound gives it; margin is the best reached
-    NoProduct,    // the code is not above 0: the calculation does not run
-    UnknownStore, // the store has no calculation
-    PriceLocked,  // the cash price cannot be typed (disabled or read-only)
+    Reached,       // price holds the lowest cash price found that gives the margin
+    Unreachable,   // no price up to the search's bound gives it; margin is the best reached
+    NoProduct,     // the code is not above 0: the calculation does not run
+    UnknownStore,  // the store has no calculation
+    PriceLocked,   // the cash price cannot be typed (disabled or read-only)
 };
 
 struct TargetMarginResult {

@@ -20,15 +20,21 @@ void InstallTargetMargin(QWidget& sheet, TFormPrincipal& form) {
     auto* margin = sheet.findChild<QLineEdit*>(QStringLiteral("eLucro"));
     if (!margin) return;
     margin->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(margin, &QWidget::customContextMenuRequested, margin, [margin, open](const QPoint& at) {
-        // The edit's own entries (copy, select all), then ours.
-        std::unique_ptr<QMenu> menu(margin->createStandardContextMenu());
-        menu->setObjectName(QStringLiteral("menuLucro"));
-        menu->addSeparator();
-        QAction* wanted = menu->addAction(kTargetMarginMenuText);
-        wanted->setObjectName(QStringLiteral("acMargemDesejada"));
-        if (menu->exec(margin->mapToGlobal(at)) == wanted) open();
-    });
+    QObject::connect(
+        margin, &QWidget::customContextMenuRequested, margin, [margin, open](const QPoint& at) {
+            // What a read-only edit offers (Qt's own menu would speak English), then ours.
+            auto menu = std::make_unique<QMenu>(margin);
+            menu->setObjectName(QStringLiteral("menuLucro"));
+            QAction* copy =
+                menu->addAction(QStringLiteral("Copiar\tCtrl+C"), margin, &QLineEdit::copy);
+            copy->setEnabled(margin->hasSelectedText());
+            menu->addAction(QStringLiteral("Selecionar tudo\tCtrl+A"), margin,
+                            &QLineEdit::selectAll);
+            menu->addSeparator();
+            QAction* wanted = menu->addAction(kTargetMarginMenuText);
+            wanted->setObjectName(QStringLiteral("acMargemDesejada"));
+            if (menu->exec(margin->mapToGlobal(at)) == wanted) open();
+        });
 }
 
 }  // namespace quiravo

@@ -10,7 +10,8 @@ namespace quiravo {
 
 class TFormPrincipal;
 
-inline const QString kTargetMarginMenuText = QStringLiteral("Preço pela margem desejada...\tCtrl+M");
+inline const QString kTargetMarginMenuText =
+    QStringLiteral("Preço pela margem desejada...\tCtrl+M");
 
 // sheet is the group box that holds the sheet's widgets (Grupo).
 void InstallTargetMargin(QWidget& sheet, TFormPrincipal& form);

@@ -7,6 +7,7 @@
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
+#include "plugin/TargetMarginDialog.h"
 #include "pricing/Engine.h"
 #include "pricing/ProductClass.h"
 #include "pricing/TargetMargin.h"
@@ -19,10 +20,10 @@ namespace {
 // inputs are put in as the load and the clerk would; every check leaves the cash price
 // through the window's own focus model, so the search's copy is held against the sheet.
 class TargetMarginTest : public ::testing::Test {
-protected:
+  protected:
     void Product(const QString& store, int code, const QString& name, const QString& maker = "X",
-                 int classId = 50, const QString& filo = "M", int origin = 0, const QString& cst = "00",
-                 double ipi = 0) {
+                 int classId = 50, const QString& filo = "M", int origin = 0,
+                 const QString& cst = "00", double ipi = 0) {
         window.eLojas.setItemIndex(window.eLojas.items().indexOf(store));
         const StoreInfo* info = FindStore(store);
         Process().BicycleStore = info && info->bicycleStore;
@@ -38,8 +39,12 @@ protected:
         c.kinds = ClassifyProduct(name, c.label, classId);
     }
     void WorkedExampleInputs() {
-        for (const auto& [field, value] : {std::pair{&s.eNF, 100.0}, {&s.ePedido, 100.0}, {&s.eIPI_Entrada, 10.0},
-                                           {&s.eFrete, 2.0}, {&s.eICMS_Entrada, 12.0}, {s.calculated[0], 200.0}})
+        for (const auto& [field, value] : {std::pair{&s.eNF, 100.0},
+                                           {&s.ePedido, 100.0},
+                                           {&s.eIPI_Entrada, 10.0},
+                                           {&s.eFrete, 2.0},
+                                           {&s.eICMS_Entrada, 12.0},
+                                           {s.calculated[0], 200.0}})
             s.Write(*field, value);
     }
     // The cash price typed and left as the clerk leaves it; the margin it gives.
@@ -52,7 +57,8 @@ protected:
     QStringList Texts() {
         QStringList texts;
         for (Control* c : window.Form().TabOrder())
-            if (s.IsSheetField(*c)) texts << c->name() + "=" + c->text() + (c->readOnly() ? "L" : "");
+            if (s.IsSheetField(*c))
+                texts << c->name() + "=" + c->text() + (c->readOnly() ? "L" : "");
         return texts;
     }
     // The next lower cash price a leave can give: a cent less, or, where that cent snaps
@@ -125,7 +131,7 @@ TEST_F(TargetMarginTest, AMarginNoPriceGivesIsNotReachableAndSaysTheBest) {
         // 100 less the rates taken on the price: 10 + 0.65 + 3 + 1.8 + 1.2 + 17 + 1.02.
         EXPECT_LT(r.margin, 65.33L);
         EXPECT_GT(r.margin, 65.0L);
-        EXPECT_TRUE(TargetMarginStatus(r).contains("não alcançável: melhor margem 65,"));
+        EXPECT_TRUE(TargetMarginStatus(r).contains("não alcançável (melhor: 65,"));
     }
     // Below the best margin it is found again, a thousand times the factory value at most.
     const TargetMarginResult near = FindCashPriceForMargin(s, 65);
@@ -185,6 +191,63 @@ TEST_F(TargetMarginTest, TheWindowTypesThePriceAndLeavesIt) {
     EXPECT_EQ(window.Label8.text(), "");
 }
 
+TEST(TargetMarginDialogTest, TheMarginTypedIsANumberOrNothing) {
+    const struct {
+        const char* text;
+        std::optional<double> margin;
+    } cases[] = {{"30", 30},  {"27,5", 27.5},  {"27.5", 27.5}, {" -5 ", -5},
+                 {",5", 0.5}, {"0", 0},        {"", {}},       {"-", {}},
+                 {"abc", {}}, {"1.234,5", {}}, {"30%", {}},    {"2,5,1", {}}};
+    for (const auto& c : cases) {
+        TargetMarginDialog dialog;
+        dialog.eMargem.setText(QString::fromUtf8(c.text));
+        const auto margin = dialog.Margin();
+        ASSERT_EQ(margin.has_value(), c.margin.has_value()) << c.text;
+        if (margin) EXPECT_EQ(static_cast<double>(*margin), *c.margin) << c.text;
+    }
+    TargetMarginDialog dialog;
+    EXPECT_EQ(dialog.eMargem.label(), "Margem desejada (%)");
+    KeyPress point{Key::Other, QStringLiteral(".")}, letter{Key::Other, QStringLiteral("x")},
+        digit{Key::Other, QStringLiteral("7")};
+    dialog.eMargem.onKeyPress(point);
+    dialog.eMargem.onKeyPress(letter);
+    dialog.eMargem.onKeyPress(digit);
+    EXPECT_EQ(point.text, ",");
+    EXPECT_TRUE(letter.dropped);
+    EXPECT_FALSE(digit.dropped);
+}
+
+TEST_F(TargetMarginTest, TheDialogAsksForTheMarginAndChecksIt) {
+    Product("VELDRA", 1234567, "PASTILHA DE FREIO", "FREIOTEC");
+    WorkedExampleInputs();
+    window.Engine.RecalculateSheet();
+    QString typed;
+    prompts.dialogScript = [&](FormModel& dialog) {
+        if (typed.isNull()) return false;  // Cancelar
+        dialog.Get("eMargem").setText(typed);
+        return true;
+    };
+    window.TargetMarginClick();
+    EXPECT_EQ(prompts.dialogs, QStringList{"Margem desejada (%)"});
+    EXPECT_EQ(s.calculated[0]->text(), "200,00");
+    typed = "trinta";
+    window.TargetMarginClick();
+    EXPECT_EQ(prompts.messages, QStringList{TargetMarginDialog::kInvalidMessage});
+    EXPECT_EQ(s.calculated[0]->text(), "200,00");
+    typed = "30";
+    window.TargetMarginClick();
+    EXPECT_EQ(s.calculated[0]->text(), "317,54");
+    EXPECT_EQ(s.eLucro.text(), "30,00");
+    EXPECT_EQ(prompts.messages.size(), 1);
+
+    // No product: said at once, nothing asked.
+    window.eCodigo.setText("0");
+    window.TargetMarginClick();
+    EXPECT_EQ(prompts.dialogs.size(), 3);
+    EXPECT_EQ(prompts.messages.last(),
+              "Nenhum produto carregado para calcular o preço pela margem");
+}
+
 // The acceptance cases: every store calculation, every product kind, with and without
 // price points, from seeded random sheets.
 TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
@@ -198,12 +261,18 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
         const char* maker;
         int classId;
     };
-    const Kind kinds[] = {{"PASTILHA DE FREIO", "FREIOTEC", 50}, {"PNEU 90/90-18", "VIPAL", 60},
-                          {"CAMARA DE AR 18", "VIPAL", 60},     {"OLEO 2T", "LUBRAX", 70},
-                          {"GRAXA AZUL", "LUBRAX", 70},         {"TINTA SPRAY PRETA", "COLORGIN", 80},
-                          {"BICICLETA ARO 29", "CALOI", 90},    {"BICICLETA ELETRICA", "SENSE", 90},
-                          {"KIT MONTAGEM", "SHIMANO", 90},      {"BICICLETA USADA ARO 26", "REVENDA", kUsedBikeClassId}};
-    const int codes[] = {123456, 1000101, 4999999, 5000101, 6000101, 7000101, 8000101, 9000101, 9999999};
+    const Kind kinds[] = {{"PASTILHA DE FREIO", "FREIOTEC", 50},
+                          {"PNEU 90/90-18", "VIPAL", 60},
+                          {"CAMARA DE AR 18", "VIPAL", 60},
+                          {"OLEO 2T", "LUBRAX", 70},
+                          {"GRAXA AZUL", "LUBRAX", 70},
+                          {"TINTA SPRAY PRETA", "COLORGIN", 80},
+                          {"BICICLETA ARO 29", "CALOI", 90},
+                          {"BICICLETA ELETRICA", "SENSE", 90},
+                          {"KIT MONTAGEM", "SHIMANO", 90},
+                          {"BICICLETA USADA ARO 26", "REVENDA", kUsedBikeClassId}};
+    const int codes[] = {123456,  1000101, 4999999, 5000101, 6000101,
+                         7000101, 8000101, 9000101, 9999999};
     const char* const lines[] = {"M", "O", "B"};
     QSet<QString> calculations, kindNames;
     int reached = 0, unreachable = 0, withPoints = 0, snapped = 0;
@@ -233,7 +302,8 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
             // A shop's price list: prices ending in ,90 up to well above the purchase value.
             const int count = 20 + pick(200);
             const long double step = std::max<long double>(1, std::floor(nf * 6 / count));
-            for (int i = 0; i < count; ++i) s.standardPrices.push_back(static_cast<double>(i * step + 0.9L));
+            for (int i = 0; i < count; ++i)
+                s.standardPrices.push_back(static_cast<double>(i * step + 0.9L));
         }
         s.chPrecoPadrao.setCheckedSilently(pick(5) != 0);
         if (pick(2)) LeaveCash(s.Read(*s.calculated[0]));  // priced once already
@@ -247,20 +317,24 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
                                       .arg(static_cast<double>(wanted))
                                       .toStdString();
         ASSERT_EQ(Texts(), before) << where;
-        ASSERT_TRUE(r.outcome == TargetOutcome::Reached || r.outcome == TargetOutcome::Unreachable) << where;
+        ASSERT_TRUE(r.outcome == TargetOutcome::Reached || r.outcome == TargetOutcome::Unreachable)
+            << where;
         if (r.reached()) {
             ++reached;
             EXPECT_GE(r.margin, r.wanted) << where;
             EXPECT_EQ(LeaveCash(r.price), r.margin) << where;
-            EXPECT_EQ(s.Read(*s.calculated[0]), r.price) << where << ": the leave keeps the price found";
+            EXPECT_EQ(s.Read(*s.calculated[0]), r.price)
+                << where << ": the leave keeps the price found";
             if (const auto lower = NextLowerPrice(r.price)) {
-                EXPECT_LT(LeaveCash(*lower), r.wanted) << where << " at " << static_cast<double>(*lower);
+                EXPECT_LT(LeaveCash(*lower), r.wanted)
+                    << where << " at " << static_cast<double>(*lower);
                 if (*lower < r.price - 0.015L) ++snapped;
             }
         } else {
             ++unreachable;
             EXPECT_LT(r.margin, r.wanted) << where;
-            const long double bound = TargetSearchBound(s.Read(s.eValorFabrica), s.Read(*s.calculated[0]));
+            const long double bound =
+                TargetSearchBound(s.Read(s.eValorFabrica), s.Read(*s.calculated[0]));
             EXPECT_LT(LeaveCash(bound), r.wanted) << where;
         }
         EXPECT_LT(r.trials, 80) << where;

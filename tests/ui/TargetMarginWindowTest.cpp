@@ -33,7 +33,7 @@ values (1000101, 40, 40, 5, 2, 12);
 // The clerk at the modal boxes the window opens: picks the margin's menu entry, and in
 // "Margem desejada (%)" types the margin, then presses the key given.
 class Clerk {
-public:
+  public:
     Clerk(QString margin, Qt::Key key) : margin_(std::move(margin)), key_(key) {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Act(); });
         timer_.start(5);
@@ -41,7 +41,7 @@ public:
     QString dialogTitle, dialogLabel;
     bool pickedMenuEntry = false;
 
-private:
+  private:
     void Act() {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             if (auto* entry = menu->findChild<QAction*>(QStringLiteral("acMargemDesejada"))) {
@@ -71,7 +71,7 @@ private:
 // The real window on a chain, a product loaded by typing its code: the price for a margin
 // through the widgets.
 class TargetMarginWindowTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -81,10 +81,11 @@ protected:
             points += QStringLiteral("insert into valores_padrao values (%1);").arg(p);
         chain->Sql("SUPORTE", points);
         Process() = ProcessState();
-        window = std::make_unique<MainWindow>(nullptr, HostEnvironment(chain->HostFolder(), QString()));
+        window =
+            std::make_unique<MainWindow>(nullptr, HostEnvironment(chain->HostFolder(), QString()));
         form = &window->Form();
-        form->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path("VELDRA"), test::TestChain::User(),
-                    test::TestChain::Password());
+        form->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path("VELDRA"),
+                    test::TestChain::User(), test::TestChain::Password());
         window->Show();
         window->showNormal();
         window->setGeometry(0, 0, 1366, 768);  // the clerk's screen
@@ -112,7 +113,8 @@ protected:
     std::vector<QRect> Geometries() {
         QApplication::processEvents();  // the layout follows a text change when it runs
         std::vector<QRect> out;
-        for (const char* name : {"Grupo", "eLucro", "VlCalculado1", "VlBalcao6", "btGravar", "Button5", "eNF", "lblProduto", "chFora", "eRodape", "Label57"}) {
+        for (const char* name : {"Grupo", "eLucro", "VlCalculado1", "VlBalcao6", "btGravar",
+                                 "Button5", "eNF", "lblProduto", "chFora", "eRodape", "Label57"}) {
             QWidget* w = Widget<QWidget>(name);
             out.push_back(QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()));
         }
@@ -123,7 +125,8 @@ protected:
         QApplication::setActiveWindow(window.get());
         QWidget* focused = window->focusWidget();
         ASSERT_NE(focused, nullptr);
-        ASSERT_TRUE(Widget<QWidget>("Grupo")->isAncestorOf(focused)) << focused->objectName().toStdString();
+        ASSERT_TRUE(Widget<QWidget>("Grupo")->isAncestorOf(focused))
+            << focused->objectName().toStdString();
         QTest::keyClick(focused, Qt::Key_M, Qt::ControlModifier);
     }
     long double Price(int i) { return form->Sheet.Read(*form->Sheet.calculated[i]); }
@@ -147,9 +150,11 @@ TEST_F(TargetMarginWindowTest, CtrlMThirtyOkTypesThePriceAndTheLadderFollows) {
     const long double cash = Price(0);
     EXPECT_EQ(Widget<QLineEdit>("VlCalculado1")->text(), s.calculated[0]->text());
     EXPECT_GE(s.Read(s.eLucro), 30);
-    EXPECT_EQ(Widget<QLineEdit>("eLucro")->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::blue));
-    EXPECT_EQ(Widget<QLabel>("Label8")->text(),
-              "Preço à vista " + s.calculated[0]->text() + ": margem " + s.eLucro.text() + "% (desejada 30,00%)");
+    EXPECT_EQ(Widget<QLineEdit>("eLucro")->palette().color(QPalette::Active, QPalette::Text),
+              QColor(Qt::blue));
+    EXPECT_EQ(Widget<QLabel>("Label8")->text(), "Preço à vista " + s.calculated[0]->text() +
+                                                    ": margem " + s.eLucro.text() +
+                                                    "% (desejada 30,00%)");
     EXPECT_EQ(Widget<QLabel>("Label8")->toolTip(), Widget<QLabel>("Label8")->text());
     EXPECT_EQ(form->Form().FocusedName(), "VlCalculado2");
     EXPECT_EQ(window->focusWidget(), Widget<QLineEdit>("VlCalculado2"));
@@ -166,7 +171,8 @@ TEST_F(TargetMarginWindowTest, CtrlMThirtyOkTypesThePriceAndTheLadderFollows) {
     for (int i = 1; i < 6; ++i) EXPECT_EQ(Price(i), shown[i - 1]) << i;
     // The cash price is a point of the list (the ladder keeps it), and the point below
     // misses the margin.
-    const auto point = std::find(s.standardPrices.begin(), s.standardPrices.end(), static_cast<double>(cash));
+    const auto point =
+        std::find(s.standardPrices.begin(), s.standardPrices.end(), static_cast<double>(cash));
     ASSERT_NE(point, s.standardPrices.end()) << static_cast<double>(cash);
     ASSERT_NE(point, s.standardPrices.begin());
     form->Form().SetFocus(s.calculated[0]);
@@ -191,7 +197,8 @@ TEST_F(TargetMarginWindowTest, TheMarginsMenuEntryOpensTheSameDialog) {
     PricingSheet& s = form->Sheet;
     Clerk clerk(QStringLiteral("12.5"), Qt::Key_Return);  // the point becomes a comma
     auto* margin = Widget<QLineEdit>("eLucro");
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), margin->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
+                           margin->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(margin, &menu);
     EXPECT_TRUE(clerk.pickedMenuEntry);
     EXPECT_EQ(clerk.dialogTitle, "Margem desejada (%)");
@@ -204,7 +211,7 @@ TEST_F(TargetMarginWindowTest, TheMarginsMenuEntryOpensTheSameDialog) {
     CtrlM();
     EXPECT_EQ(s.calculated[0]->text(), cash);
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith("Margem desejada 99,00% não alcançável: melhor margem "));
+    EXPECT_TRUE(boxes.texts[0].startsWith("Margem 99,00% não alcançável (melhor: "));
     EXPECT_EQ(Widget<QLabel>("Label8")->text(), boxes.texts[0]);
 }
 
