@@ -1,7 +1,8 @@
 // One search of the cash price for a wanted margin against one RecalculateSheet, over the
 // demo catalogue's product mix, store by store, with and without standard price points.
-// The floor is measured in the same run: the full leave of the cash price (the ladder, then
-// the calculation) on the same sheets. A search should cost a few dozen of those.
+// The floors are measured in the same run on the same sheets: one recalculation, and one full
+// leave of the cash price (the ladder, then the calculation). A search should cost a few dozen
+// recalculations.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -57,19 +58,23 @@ void BM_TargetMarginSearch(benchmark::State& state) {
     PricingSheet& sheet = bench.window.Sheet;
     const std::size_t cases = bench.products.size() * 2;
 
-    // Floor: one leave of the cash price per load.
-    const int floorRounds = 3000;
-    const auto floorStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < floorRounds; ++i) {
-        bench.Load(static_cast<std::size_t>(i) % cases);
-        bench.window.Ladder.DeriveInstallments();
-        bench.window.Engine.RecalculateSheet();
-        benchmark::DoNotOptimize(sheet.eLucro.text());
-    }
-    const double floorNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - floorStart)
-            .count() /
-        floorRounds;
+    // Floors on the same loads: one RecalculateSheet, and one full leave of the cash price
+    // (the ladder, then the calculation), which is what each price the search tries costs.
+    auto timeEach = [&](bool ladder) {
+        const int rounds = 3000;
+        const auto from = std::chrono::steady_clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            bench.Load(static_cast<std::size_t>(r) % cases);
+            if (ladder) bench.window.Ladder.DeriveInstallments();
+            bench.window.Engine.RecalculateSheet();
+            benchmark::DoNotOptimize(sheet.eLucro.text());
+        }
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - from)
+                   .count() /
+               rounds;
+    };
+    const double recalcNs = timeEach(false);
+    const double leaveNs = timeEach(true);
 
     std::size_t i = 0;
     long long trials = 0;
@@ -85,8 +90,10 @@ void BM_TargetMarginSearch(benchmark::State& state) {
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(i);
     state.counters["search_us"] = runNs / 1000;
-    state.counters["recalc_us"] = floorNs / 1000;
-    state.counters["ratio"] = runNs / floorNs;
+    state.counters["recalc_us"] = recalcNs / 1000;
+    state.counters["leave_us"] = leaveNs / 1000;
+    state.counters["ratio"] = runNs / recalcNs;
+    state.counters["ratio_leaves"] = runNs / leaveNs;
     state.counters["trials"] = static_cast<double>(trials) / static_cast<double>(i);
 }
 BENCHMARK(BM_TargetMarginSearch);
