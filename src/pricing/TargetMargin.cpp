@@ -82,6 +82,7 @@ class SheetCopy {
         bool ran = false;  // the calculation got to the margin
         Cents price = 0;   // VlCalculado1 after the leave
         Cents margin = 0;  // eLucro, in hundredths of a point
+        Cents cost = 0;    // eCusto
     };
 
     // The cash price typed, then left.
@@ -95,6 +96,7 @@ class SheetCopy {
         trial.price = ToCents(sheet_.Read(cash));
         trial.ran = sheet_.eLucro.text() != kNoMargin && trial.price > 0;
         if (trial.ran) trial.margin = ToCents(sheet_.Read(sheet_.eLucro));
+        trial.cost = ToCents(sheet_.Read(sheet_.eCusto));
         return trial;
     }
 
@@ -156,6 +158,16 @@ TargetMarginResult FindCashPriceForMargin(const PricingSheet& sheet, long double
         const SheetCopy::Trial& trial = leave(typed);
         return trial.ran && trial.margin >= wanted;
     };
+
+    // The cost at the lowest price is what the purchase leaves to cover. When it is not
+    // above zero (no purchase typed, or entry credits the sale takes back exceeding the
+    // order) every margin is "reached" at a price of a cent, and no price means anything.
+    const SheetCopy::Trial& lowest = leave(1);
+    if (!lowest.ran || lowest.cost <= 0) {
+        result.outcome = TargetOutcome::NoCost;
+        result.trials = static_cast<int>(trials.size());
+        return result;
+    }
 
     // Bracket: lo misses (0 stands for "below every price"), hi reaches.
     const Cents start =
@@ -229,6 +241,10 @@ QString TargetMarginStatus(const TargetMarginResult& result) {
             return QStringLiteral("Nenhum produto carregado para calcular o preço pela margem");
         case TargetOutcome::UnknownStore:
             return QString::fromUtf8(kUnknownStoreMessage);
+        case TargetOutcome::NoCost:
+            return QStringLiteral(
+                "Sem custo a cobrir (custo de saída zero ou negativo): confira a Nota Fiscal e o "
+                "Pedido");
         case TargetOutcome::PriceLocked:
             return QStringLiteral("O preço à vista deste produto não pode ser alterado");
     }

@@ -17,6 +17,7 @@ enum class TargetOutcome {
     NoProduct,     // the code is not above 0: the calculation does not run
     UnknownStore,  // the store has no calculation
     PriceLocked,   // the cash price cannot be typed (disabled or read-only)
+    NoCost,        // the cost at the lowest price is not above zero: no price means anything
 };
 
 struct TargetMarginResult {

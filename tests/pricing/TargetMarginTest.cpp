@@ -154,6 +154,24 @@ TEST_F(TargetMarginTest, NoSearchWithoutACalculation) {
     s.calculated[0]->setEnabled(false);  // a restricted promotion
     EXPECT_EQ(FindCashPriceForMargin(s, 30).outcome, TargetOutcome::PriceLocked);
     s.calculated[0]->setEnabled(true);
+    // Nothing typed of the purchase: no cost to cover, every margin at a cent.
+    EXPECT_EQ(FindCashPriceForMargin(s, 30).outcome, TargetOutcome::NoCost);
+    EXPECT_EQ(FindCashPriceForMargin(s, 120).outcome, TargetOutcome::NoCost);
+    s.Write(s.eNF, 100);
+    s.Write(s.ePedido, 100);
+    EXPECT_EQ(FindCashPriceForMargin(s, 30).outcome, TargetOutcome::Reached);
+    // The entry credits LIMBARA takes back on the sale exceed an order of 0: the cost falls
+    // below zero at low prices, where any margin would be "reached".
+    Product("LIMBARA", 1234567, "PASTILHA DE FREIO");
+    s.Write(s.eNF, 100);
+    s.Write(s.ePIS_Entrada, 1.65);
+    s.Write(s.eCofins_Entrada, 7.6);
+    const TargetMarginResult credits = FindCashPriceForMargin(s, 30);
+    EXPECT_EQ(credits.outcome, TargetOutcome::NoCost);
+    EXPECT_EQ(
+        TargetMarginStatus(credits),
+        "Sem custo a cobrir (custo de saída zero ou negativo): confira a Nota Fiscal e o Pedido");
+    s.Write(s.ePedido, 100);
     EXPECT_EQ(FindCashPriceForMargin(s, 30).outcome, TargetOutcome::Reached);
     EXPECT_TRUE(prompts.messages.isEmpty());  // the copy shows nothing
 }
@@ -275,7 +293,7 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
                          7000101, 8000101, 9000101, 9999999};
     const char* const lines[] = {"M", "O", "B"};
     QSet<QString> calculations, kindNames;
-    int reached = 0, unreachable = 0, withPoints = 0, snapped = 0;
+    int reached = 0, unreachable = 0, noCost = 0, withPoints = 0, snapped = 0;
 
     for (int n = 0; n < 1000; ++n) {
         const QString store = QString::fromLatin1(kStores[n % kStores.size()].name);
@@ -286,7 +304,8 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
         kindNames << kind.name;
         const long double nf = money(100, 300000);
         s.Write(s.eNF, nf);
-        s.Write(s.ePedido, nf * (80 + pick(41)) / 100);
+        // Now and then an order not typed yet.
+        s.Write(s.ePedido, pick(25) == 0 ? 0 : nf * (80 + pick(41)) / 100);
         s.Write(s.eIPI_Entrada, pick(3) ? pick(16) : 0);
         s.Write(s.eSubstituicao, pick(6) == 0 ? money(0, 4000) : 0);
         s.Write(s.ePIS_Entrada, pick(4) == 0 ? 1.65 : 0);
@@ -317,9 +336,14 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
                                       .arg(static_cast<double>(wanted))
                                       .toStdString();
         ASSERT_EQ(Texts(), before) << where;
-        ASSERT_TRUE(r.outcome == TargetOutcome::Reached || r.outcome == TargetOutcome::Unreachable)
+        ASSERT_TRUE(r.outcome == TargetOutcome::Reached ||
+                    r.outcome == TargetOutcome::Unreachable || r.outcome == TargetOutcome::NoCost)
             << where;
-        if (r.reached()) {
+        if (r.outcome == TargetOutcome::NoCost) {
+            ++noCost;
+            LeaveCash(0.01L);
+            EXPECT_LE(s.Read(s.eCusto), 0) << where;
+        } else if (r.reached()) {
             ++reached;
             EXPECT_GE(r.margin, r.wanted) << where;
             EXPECT_EQ(LeaveCash(r.price), r.margin) << where;
@@ -343,6 +367,7 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
     EXPECT_EQ(kindNames.size(), static_cast<int>(std::size(kinds)));
     EXPECT_GT(reached, 700);
     EXPECT_GT(unreachable, 50);
+    EXPECT_GT(noCost, 0);
     EXPECT_GT(withPoints, 300);
     EXPECT_GT(snapped, 100);  // cases where the next lower price was a point, not a cent
 }
