@@ -30,7 +30,7 @@ const QString kNoMargin = QStringLiteral("?");
 
 // Below the boundary the bisection found, this many prices in a row must miss the margin
 // before the lowest one that reaches it is taken.
-constexpr int kNeighbours = 5;
+constexpr int kNeighbours = 3;
 
 // A sheet of its own holding what the window's sheet holds: every cell's text and lock,
 // the option boxes, the calculation context, the manual-rate memory and the standard price
@@ -169,13 +169,43 @@ TargetMarginResult FindCashPriceForMargin(const PricingSheet& sheet, long double
         return result;
     }
 
-    // Bracket: lo misses (0 stands for "below every price"), hi reaches.
-    const Cents start =
-        std::clamp<Cents>(ToCents(sheet.Read(*sheet.calculated[0])), 1, kLargestPrice);
+    // A first guess from the shape of the margin: each price bears the cost at the lowest
+    // price plus charges proportional to itself, so 100 - margin = 100 * (c1 + k * P) / P.
+    // The lowest price and one more give the guess; the rules' steps and rounding only
+    // move the answer a little from it, and the bracket below corrects that.
+    const Cents current = ToCents(sheet.Read(*sheet.calculated[0]));
+    const Cents probe = std::clamp<Cents>(
+        current > 1 ? current : std::max<Cents>(2 * lowest.cost, 100), 2, kLargestPrice);
+    const bool probeReaches = reaches(probe);
+    const SheetCopy::Trial& second = trials.at(probe);
+    // The factory value is known once the calculation has run.
+    const Cents bound = ToCents(TargetSearchBound(copy.FactoryValue(), FromCents(probe)));
+    auto unreachable = [&] {
+        result.outcome = TargetOutcome::Unreachable;
+        result.trials = static_cast<int>(trials.size());
+        if (best) {
+            result.price = FromCents(best->price);
+            result.margin = FromCents(best->margin);
+        }
+        return result;
+    };
+    Cents guess = probeReaches ? probe : bound;
+    if (second.ran) {
+        const Real fixed = FromCents(lowest.cost);
+        // The margin a price tends to as it grows.
+        const Real ceiling = FromCents(second.margin) + 100 * fixed / FromCents(probe);
+        if (ceiling > result.wanted)
+            guess = std::clamp<Cents>(ToCents(100 * fixed / (ceiling - result.wanted)), 1, bound);
+    }
+
+    // Bracket: lo misses (0 stands for "below every price"), hi reaches; the step grows
+    // from a small share of the guess.
     Cents lo = 0, hi = 0;
-    if (reaches(start)) {
-        hi = start;
-        for (Cents c = start / 2; c >= 1; c /= 2) {
+    const Cents step = std::max<Cents>(1, guess / 256);
+    if (reaches(guess)) {
+        hi = guess;
+        for (Cents d = step; hi > 1; d *= 2) {
+            const Cents c = std::max<Cents>(1, hi - d);
             if (!reaches(c)) {
                 lo = c;
                 break;
@@ -183,20 +213,10 @@ TargetMarginResult FindCashPriceForMargin(const PricingSheet& sheet, long double
             hi = c;
         }
     } else {
-        // The factory value is known once the calculation has run.
-        const Cents bound = ToCents(TargetSearchBound(copy.FactoryValue(), FromCents(start)));
-        lo = start;
-        while (hi == 0) {
-            if (lo >= bound) {
-                result.outcome = TargetOutcome::Unreachable;
-                result.trials = static_cast<int>(trials.size());
-                if (best) {
-                    result.price = FromCents(best->price);
-                    result.margin = FromCents(best->margin);
-                }
-                return result;
-            }
-            const Cents c = std::min(lo * 2, bound);
+        lo = guess;
+        for (Cents d = step; hi == 0; d *= 2) {
+            if (lo >= bound) return unreachable();
+            const Cents c = std::min(lo + d, bound);
             if (reaches(c))
                 hi = c;
             else
