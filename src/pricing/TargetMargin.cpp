@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -15,15 +16,8 @@ namespace quiravo {
 namespace {
 
 using Real = long double;
-using Cents = long long;
-
-// Prices and margins are compared in whole hundredths, as their cells hold them.
-Cents ToCents(Real value) {
-    return std::llround(RoundHalfAwayFromZero(value, 2) * 100);
-}
-Real FromCents(Cents cents) {
-    return static_cast<Real>(cents) / 100;
-}
+// Prices, costs and margins are compared in whole hundredths, as their cells hold them.
+using Cents = std::int64_t;
 
 // eLucro before a trial: a run that fails before its last step leaves it so.
 const QString kNoMargin = QStringLiteral("?");

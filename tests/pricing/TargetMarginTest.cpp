@@ -221,7 +221,9 @@ TEST(TargetMarginDialogTest, TheMarginTypedIsANumberOrNothing) {
         dialog.eMargem.setText(QString::fromUtf8(c.text));
         const auto margin = dialog.Margin();
         ASSERT_EQ(margin.has_value(), c.margin.has_value()) << c.text;
-        if (margin) EXPECT_EQ(static_cast<double>(*margin), *c.margin) << c.text;
+        if (margin) {
+            EXPECT_EQ(static_cast<double>(*margin), *c.margin) << c.text;
+        }
     }
     TargetMarginDialog dialog;
     EXPECT_EQ(dialog.eMargem.label(), "Margem desejada (%)");
