@@ -1,5 +1,5 @@
 // One search of the cash price for a wanted margin against one RecalculateSheet, over the
-// demo catalogue's product mix, store by store, with and without standard price points.
+// demo catalogue's product mix, store by store, without and with standard price points.
 // The floors are measured in the same run on the same sheets: one recalculation, and one full
 // leave of the cash price (the ladder, then the calculation). A search should cost a few dozen
 // recalculations.
@@ -30,6 +30,8 @@ struct Bench {
         for (double p = 9.9; p < 3000; p += p < 100 ? 5 : p < 500 ? 10 : 50) points.push_back(p);
     }
 
+    bool withPoints = false;
+
     void Load(std::size_t i) {
         const DemoProduct& p = products[i % products.size()];
         const int storeIndex = static_cast<int>(i % kStores.size());
@@ -43,7 +45,7 @@ struct Bench {
         s.product.cstIcms = p.cstIcms;
         s.product.productOutputIpi = p.ipi;
         s.product.kinds = ClassifyProduct(p.name, s.product.label, p.classId);
-        s.standardPrices = i % 2 ? points : std::vector<double>();
+        s.standardPrices = withPoints ? points : std::vector<double>();
         s.Write(s.eNF, p.cost);
         s.Write(s.ePedido, p.cost);
         s.Write(s.eIPI_Entrada, p.ipi);
@@ -56,7 +58,8 @@ struct Bench {
 void BM_TargetMarginSearch(benchmark::State& state) {
     Bench bench;
     PricingSheet& sheet = bench.window.Sheet;
-    const std::size_t cases = bench.products.size() * 2;
+    bench.withPoints = state.range(0) != 0;
+    const std::size_t cases = bench.products.size();
 
     // Floors on the same loads: one RecalculateSheet, and one full leave of the cash price
     // (the ladder, then the calculation), which is what each price the search tries costs.
@@ -96,7 +99,9 @@ void BM_TargetMarginSearch(benchmark::State& state) {
     state.counters["ratio_leaves"] = runNs / leaveNs;
     state.counters["trials"] = static_cast<double>(trials) / static_cast<double>(i);
 }
-BENCHMARK(BM_TargetMarginSearch);
+// 0: no standard price points; 1: a list of some 150 points, which the ladder runs through
+// at every leave.
+BENCHMARK(BM_TargetMarginSearch)->ArgName("points")->Arg(0)->Arg(1);
 
 }  // namespace
 
