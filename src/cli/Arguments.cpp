@@ -53,9 +53,14 @@ ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptio
             options.yes = true;
             continue;
         }
+        if (!price && arg == QLatin1String("--general-footer")) {
+            show.generalFooter = true;
+            continue;
+        }
         const bool known =
             arg == QLatin1String("--host-dir") || arg == QLatin1String("--store") ||
             arg == QLatin1String("--code") || arg == QLatin1String("--user") ||
+            arg == QLatin1String("--controls") ||
             (price && (arg == QLatin1String("--cash") || arg == QLatin1String("--set")));
         if (!known)
             return Error(QStringLiteral("opção desconhecida: \"%1\"").arg(arg.left(40)), true);
@@ -68,6 +73,8 @@ ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptio
             show.store = value;
         } else if (arg == QLatin1String("--user")) {
             show.userName = value;
+        } else if (arg == QLatin1String("--controls")) {
+            show.controls = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (arg == QLatin1String("--code")) {
             long double code = 0;
             if (!Whole(value, 1, 2147483647.0L, code))

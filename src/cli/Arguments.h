@@ -25,7 +25,8 @@ struct ParsedArguments {
     bool usage = false;  // the error is about the form of the command: show the usage too
 };
 
-// show and price. price takes --cash, --set and --yes as well. A --set value is handed on
+// show and price (both take --controls). show takes --general-footer, price --cash, --set
+// and --yes. A --set value is handed on
 // as the window shows it ("1234,5").
 ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptions& options);
 // demo-data: the config file's path goes to `config`.

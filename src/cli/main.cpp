@@ -1,9 +1,10 @@
 // quiravo: the workbench without its window, for support staff and scripts.
 //
 //   quiravo calc < case.json
-//   quiravo show --host-dir DIR --store NAME --code N [--user NAME]
+//   quiravo show --host-dir DIR --store NAME --code N [--user NAME] [--general-footer]
+//                [--controls NAME,NAME...]
 //   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
-//                 [--set FIELD=VALUE ...] [--yes]
+//                 [--set FIELD=VALUE ...] [--yes] [--controls NAME,NAME...]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
@@ -35,8 +36,9 @@ void PrintUsage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
+        "                  [--general-footer] [--controls NOME,NOME...]\n"
         "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes]\n"
+        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes] [--controls NOME,NOME...]\n"
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);

@@ -21,7 +21,7 @@ int Whole(const Control& edit) {
     return StoredIntegerOfText(edit.text(), edit.name(), false);
 }
 
-long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
+std::int64_t Cents(const Control& display) { return ToCents(ParseDecimal(display.text())); }
 
 }  // namespace
 
