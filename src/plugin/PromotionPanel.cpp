@@ -62,7 +62,8 @@ void TFormPrincipal::WirePromotionPanel() {
             // A quantity its column cannot hold is named and nothing is written.
             for (Control* quantity : groups_[g].quantities)
                 if (!TextFitsStoredInteger(quantity->text(), false)) {
-                    prompts_.Message(StoredIntegerMessage(quantity->name(), false), MessageIcon::Warning);
+                    prompts_.Message(StoredIntegerMessage(quantity->name(), false),
+                                     MessageIcon::Warning);
                     return;
                 }
             UpdateGroupQuantities(CodeOf(*groups_[g].link), GroupQuantities(g));

@@ -155,7 +155,8 @@ set term ; ^)");
 TEST_F(PromotionPanelTest, AQuantityBeyondItsColumnIsNamedAndNothingIsWritten) {
     auto quantities = [&](int code) {
         const Row row = *ReadProduct(window->AIBKWT(), code);
-        return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"), row.Int("Quant4")};
+        return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"),
+                                row.Int("Quant4")};
     };
     Click(window->cb50000);
     for (const char* text : {"2147483648", "99999999999999999999"}) {
@@ -164,7 +165,8 @@ TEST_F(PromotionPanelTest, AQuantityBeyondItsColumnIsNamedAndNothingIsWritten) {
         window->eQde502.setText(text);
         window->Run([&] { window->Form().SetFocus(&window->Sheet.eNF); });
         ASSERT_EQ(prompts.messages.size(), 1) << text;
-        EXPECT_TRUE(prompts.messages[0].startsWith("O valor de eQde502 está fora do intervalo")) << text;
+        EXPECT_TRUE(prompts.messages[0].startsWith("O valor de eQde502 está fora do intervalo"))
+            << text;
         EXPECT_EQ(quantities(5000101), (std::vector<int>{2, 4, 6, 8})) << text;
     }
 }
