@@ -121,6 +121,8 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
 BatchListWindow::~BatchListWindow() {
     delete binding_;
     binding_ = nullptr;
+    // The grid must not read the list while the window's children go.
+    grid_->setModel(nullptr);
 }
 
 void BatchListWindow::BuildWidgets() {
