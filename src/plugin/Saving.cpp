@@ -20,7 +20,12 @@ using Real = long double;
 // A linked code as the writes read it: a number, or 0.
 int CodeOrZero(const QString& text) { return ProductCode::FromText(text).Value(); }
 
-int Whole(const Control& edit) { return WholeNumber(edit.text()); }
+// A quantity as its INTEGER column stores it; one that does not fit reads 0 here and the
+// plan refuses the save (WholeNumberCellsRefusal). Quantities are never below zero: the
+// edits take digits only.
+int Whole(const Control& edit) {
+    return TextFitsStoredInteger(edit.text(), false) ? StoredIntegerOfText(edit.text(), edit.name(), false) : 0;
+}
 
 }  // namespace
 
@@ -52,6 +57,7 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     in.batchActive = process.BatchActive;
     in.pricesDefinedByBatch = PricesDefinedByBatch;
     in.promotionsSim = eAutomatico.text() == QLatin1String("SIM");
+    in.wholeNumberRefusal = WholeNumberCellsRefusal();
     in.maximumQuantity = Whole(Sheet.eQuantMaxima);
     in.eQde501 = Whole(eQde501);
     in.eQde502 = Whole(eQde502);

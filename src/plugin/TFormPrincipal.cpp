@@ -1,6 +1,8 @@
 #include "plugin/TFormPrincipal.h"
 
+#include "batch/TFrmLote.h"
 #include "data/Permissions.h"
+#include "plugin/BatchListView.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
 #include "data/ProcessState.h"
@@ -106,6 +108,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
+    WireTargetMargin();
     eCodigo.setText(QStringLiteral("0"));
     lblCodigo.onClick = [this] { lblCodigoClick(); };
     lblProduto.onClick = [this] { lblCodigoClick(); };
@@ -154,6 +157,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
     connection_.SetCredentials(userName, password);
+    connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
     process.MainDatabasePath = databasePath;
 
@@ -225,6 +229,7 @@ void TFormPrincipal::ReadStoreConfig() {
     ProcessState& process = Process();
     quiravo::ReadStoreConfig(environment_.HostFolder(), process);
     connection_.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+    connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
 }
 
 void TFormPrincipal::eLojasClick() {
@@ -286,6 +291,17 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoComissao.setEnabled(enabled);
 }
 
-void TFormPrincipal::Button5Click() {}
+void TFormPrincipal::Button5Click() {
+    if (!CreateBatchListView) return;
+    const std::unique_ptr<BatchListView> view = CreateBatchListView();
+    TFrmLote& lote = view->Lote();
+    lote.BatchStoreName = BatchStoreNameFor(eLojas.text());
+    lote.btCalcular.setEnabled(false);
+    ProcessState& process = Process();
+    process.ListHasPrices = false;
+    process.RunRequested = false;
+    view->ShowModal();
+    form_.SetFocus(&eCodigo);
+}
 
 }  // namespace quiravo

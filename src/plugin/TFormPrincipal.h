@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <array>
 #include <optional>
@@ -19,9 +20,12 @@
 #include "pricing/Ladder.h"
 #include "pricing/Sheet.h"
 #include "plugin/RowWriters.h"
+#include "pricing/TargetMargin.h"
 #include "publish/SavePreview.h"
 
 namespace quiravo {
+
+class BatchListView;
 
 class TFormPrincipal {
     // Declared first: the control references below are made by form_.
@@ -72,6 +76,11 @@ public:
     // The preview of the save, refreshed after every calculation and every load.
     void UpdatePreview();
     std::vector<PreviewRow> Preview;
+    // The cells a save stores as whole numbers (the quantities and CAT) hold values their
+    // columns can take; otherwise a message names the first that does not, the focus goes
+    // there and the save writes nothing.
+    bool WholeNumberCellsFit();
+    std::optional<SaveRefusal> WholeNumberCellsRefusal() const;
 
     // --- the promotion-group panel -----------------------------------------------------
     // One group of the panel: its box, link label, price displays and quantity edits.
@@ -181,9 +190,20 @@ public:
     // Refills the sheet's purchase and tax inputs from the family's last calculation.
     void ReloadLastCalculation();
 
+    // --- the cash price for a wanted margin ------------------------------------------
+    // Ctrl+M on the sheet and the entry of eLucro's menu: asks for the margin wanted.
+    void TargetMarginClick();
+    // Finds the lowest cash price that gives the margin, types it into VlCalculado1 and
+    // leaves it as a clerk would (the ladder and the calculation follow); the status label
+    // Label8 tells the price chosen and its margin. Nothing is saved.
+    TargetMarginResult ApplyTargetMargin(long double wantedMargin);
+
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
+
+    // "Automático": the batch list window, made by the views (nothing without them).
+    std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
 
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }
@@ -300,6 +320,8 @@ private:
     void WireProductFlags();
     void SavePromotionFlag(int flag);
     int FlagsProduct() const;
+    void WireTargetMargin();
+    QString targetStatus_;  // what Label8 shows of the last price for a margin
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.

@@ -117,7 +117,7 @@ PlannedStatement ProductPricesStatement(const RowInputs& in, int code, const Qua
         v.emplace_back(QStringLiteral("Caldrea%1").arg(i + 1), D(s.outOfState[i]));
     for (int i = 0; i < 4; ++i)
         v.emplace_back(QStringLiteral("VeldraAnt%1").arg(i + 1), D(s.current[i]));
-    v.emplace_back(QStringLiteral("Cat"), WholeNumber(s.eCAT));
+    v.emplace_back(QStringLiteral("Cat"), StoredInteger(s.eCAT, QStringLiteral("eCAT"), false));
     v.emplace_back(QStringLiteral("Custo_Filial"), D(s.eFilial));
     v.emplace_back(QStringLiteral("Custo_Saida"), D(cost));
     v.emplace_back(QStringLiteral("Despesa"),
@@ -168,7 +168,7 @@ std::optional<PlannedStatement> CalculationRecordStatement(const RowInputs& in, 
         {QStringLiteral("Vlr_IPI"), D(s.vIPI_Entrada)},
         {QStringLiteral("Vlr_Frete"), D(s.vFrete)},
         {QStringLiteral("Vlr_ICME"), D(s.vICMS_Entrada)},
-        {QStringLiteral("CAT"), WholeNumber(s.eCAT)},
+        {QStringLiteral("CAT"), StoredInteger(s.eCAT, QStringLiteral("eCAT"), false)},
         {QStringLiteral("ICM_Saida"), D(s.eICMS_Saida)},
         {QStringLiteral("IPI_Saida"), D(s.eIPI_Saida)},
         {QStringLiteral("Pis_Saida"), D(s.vPIS_Saida)},

@@ -44,6 +44,11 @@ SavePlan PlanSave(const SaveInputs& in) {
         return plan;
     }
 
+    if (in.wholeNumberRefusal) {
+        plan.refusal = in.wholeNumberRefusal;
+        return plan;
+    }
+
     const Prices6& v = s.calculated;
     const Real v1 = v[0];
     const bool special = IsSpecialGoods(kinds);

@@ -17,6 +17,14 @@
 
 namespace quiravo {
 
+struct SaveRefusal {
+    QString caption;  // empty: the plain message box
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    QString focus;            // the control that gets the focus afterwards
+    bool busyCursor = false;  // shown while the busy cursor is up
+};
+
 // Everything a save decides on.
 struct SaveInputs {
     ProductCode code;           // eCodigo
@@ -36,6 +44,9 @@ struct SaveInputs {
     bool batchActive = false;
     bool pricesDefinedByBatch = false;
     bool promotionsSim = false;  // eAutomatico shows "SIM"
+    // The first cell stored as a whole number (a quantity, the CAT) that its column cannot
+    // hold: the save is refused with this message before the minimum prices are checked.
+    std::optional<SaveRefusal> wholeNumberRefusal;
     // The quantities: eQuantMaxima, then the panel's edits.
     int maximumQuantity = 0;
     int eQde501 = 0, eQde502 = 0, eQde503 = 0, eQde60 = 0;
@@ -44,13 +55,6 @@ struct SaveInputs {
     std::function<long double(long double value, long double floor)> snap;
 };
 
-struct SaveRefusal {
-    QString caption;  // empty: the plain message box
-    QString text;
-    MessageIcon icon = MessageIcon::None;
-    QString focus;            // the control that gets the focus afterwards
-    bool busyCursor = false;  // shown while the busy cursor is up
-};
 
 struct SavePlan {
     // btGravar is disabled: nothing happens at all.

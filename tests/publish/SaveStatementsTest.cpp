@@ -209,7 +209,7 @@ begin
 end^
 set term ; ^)");
     const ShowResult result = RunPrice(Options(Cases()[0]));
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 3);  // a statement failed
     const QJsonArray messages =
         QJsonDocument::fromJson(result.output).object()["messages"].toArray();
     ASSERT_FALSE(messages.isEmpty()) << result.output.toStdString();

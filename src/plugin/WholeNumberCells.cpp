@@ -1,0 +1,27 @@
+// The cells a save stores in INTEGER columns, checked before anything is written.
+#include "core/Decimal.h"
+#include "plugin/TFormPrincipal.h"
+
+namespace quiravo {
+
+std::optional<SaveRefusal> TFormPrincipal::WholeNumberCellsRefusal() const {
+    auto refusal = [](const Control& cell) {
+        return SaveRefusal{QString(), StoredIntegerMessage(cell.name(), false), MessageIcon::Warning, cell.name(),
+                           false};
+    };
+    for (const Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60, &eQde701,
+                                    &eQde702, &eQde703, &eQde704, &eQde80})
+        if (!TextFitsStoredInteger(quantity->text(), false)) return refusal(*quantity);
+    if (!FitsStoredInteger(Sheet.Read(Sheet.eCAT), false)) return refusal(Sheet.eCAT);
+    return std::nullopt;
+}
+
+bool TFormPrincipal::WholeNumberCellsFit() {
+    const std::optional<SaveRefusal> refusal = WholeNumberCellsRefusal();
+    if (!refusal) return true;
+    prompts_.Message(refusal->text, refusal->icon);
+    form_.SetFocus(refusal->focus);
+    return false;
+}
+
+}  // namespace quiravo
