@@ -337,6 +337,21 @@ TEST(SavePlanTest, Refusals) {
     }
 }
 
+TEST(SavePlanTest, ACellItsColumnCannotHoldRefusesAfterTheRetiredTablesBeforeTheMinimums) {
+    SaveInputs in = Reference();
+    in.wholeNumberRefusal = SaveRefusal{QString(), "O valor de eQde501 está fora do intervalo",
+                                        MessageIcon::Warning, "eQde501", false};
+    in.minimumCash = 1000, in.minimumPriceBox = true;
+    SavePlan plan = PlanSave(in);
+    ASSERT_TRUE(plan.refusal);
+    EXPECT_EQ(plan.refusal->focus, "eQde501");
+    EXPECT_TRUE(plan.statements.empty());
+    in.code = ProductCode(7000000);
+    plan = PlanSave(in);
+    ASSERT_TRUE(plan.refusal);
+    EXPECT_EQ(plan.refusal->caption, "Erro...... ");
+}
+
 TEST(SavePlanTest, WhatDoesNotRefuse) {
     const std::pair<const char*, std::function<void(SaveInputs&)>> cases[] = {
         {"a price equal to its minimum",
