@@ -19,7 +19,10 @@ cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
       -DQUIRAVO_BENCHMARKS=OFF >/dev/null
 cmake --build "$here/build-asan" --parallel "$(nproc)"
 cd "$here/build-asan"
+# The spreadsheet export opens libxlsxwriter with RTLD_DEEPBIND (its minizip and QuaZip's
+# share names), which AddressSanitizer refuses; that one test runs in the plain build only.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure --parallel "$(nproc)" "$@"
+  ctest --output-on-failure --parallel "$(nproc)" \
+        --exclude-regex '^TFrmLoteTest\.ExportWritesTheShownFieldsOfTheItemsThatPass$' "$@"
