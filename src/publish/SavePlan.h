@@ -55,7 +55,6 @@ struct SaveInputs {
     std::function<long double(long double value, long double floor)> snap;
 };
 
-
 struct SavePlan {
     // btGravar is disabled: nothing happens at all.
     bool inactive = false;
