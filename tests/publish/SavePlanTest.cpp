@@ -6,6 +6,7 @@
 
 #include "core/Decimal.h"
 #include "publish/SavePlan.h"
+#include "publish/SavePreview.h"
 
 namespace quiravo {
 namespace {
@@ -386,6 +387,43 @@ TEST(SavePlanTest, StoresThatChangeTheSave) {
     EXPECT_EQ(PlanSave(in).statements.back().sql, "Delete From Tabela Where promocao in ('NULO') ");
     in.outOfStatePass = true;  // SERTAVOA
     EXPECT_TRUE(PlanSave(in).outOfStatePass);
+}
+
+TEST(SavePlanTest, ThePreviewOfAPlan) {
+    SaveInputs in = Reference();
+    in.linkedGroups[3].clear();  // no 80000 row: the mirror goes to code 0, left out
+    const SavePlan plan = PlanSave(in);
+    const QHash<int, Prices4> current{{1000101, {100, 104, 106, 109}},
+                                      {5000101, {90.21L, 93, 95.38L, 97.89L}}};
+    const std::vector<PreviewRow> rows = PreviewRows(plan, current);
+    std::vector<int> codes;
+    for (const PreviewRow& row : rows) codes.push_back(row.code);
+    EXPECT_EQ(codes, (std::vector<int>{1000101, 5000101, 6000101, 7000101, 9000101}));
+    EXPECT_FALSE(rows[0].Changes(0));
+    EXPECT_TRUE(rows[0].Changes(1));  // 104 now, 103 written
+    EXPECT_FALSE(rows[1].Changes(3));
+    EXPECT_TRUE(rows[2].Changes(0));  // no current prices known: every price is news
+    const QString text = PreviewText(plan, rows);
+    EXPECT_TRUE(text.startsWith("Código   Tabela")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1000101  NORMAL atual")) << text.toStdString();
+    EXPECT_TRUE(text.contains("103,00*")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("* preço que muda"));
+
+    in.saveEnabled = false;
+    EXPECT_EQ(PreviewText(PlanSave(in), {}),
+              "\"Gravar (F5)\" está desabilitado: nada seria gravado.");
+    in = Reference();
+    in.code = ProductCode(7000000);
+    const SavePlan refused = PlanSave(in);
+    EXPECT_TRUE(PreviewRows(refused, current).empty());
+    EXPECT_EQ(PreviewText(refused, {}), refused.refusal->text);
+    in = Reference();
+    in.promotionsSim = true;
+    in.rows.product.referenceCaption = "abc";
+    const SavePlan stops = PlanSave(in);
+    EXPECT_TRUE(
+        PreviewText(stops, PreviewRows(stops, current))
+            .contains("A gravação pararia aqui: 'abc' não é um código de referência válido"));
 }
 
 TEST(SavePlanTest, ProductCodeGroupsAndLabels) {
