@@ -30,8 +30,10 @@ using workbook_detail::Shown;
 void SheetCells::Set(int row, int column, CellValue value) {
     if (value.isEmpty())
         cells_.remove(Key(row, column));
-    else
+    else {
         cells_.insert(Key(row, column), std::move(value));
+        lastRow_ = std::max(lastRow_, row);
+    }
 }
 
 const CellValue& SheetCells::At(int row, int column) const {
@@ -153,6 +155,8 @@ const CellValue& Workbook::Cell(const QString& address) const {
                 .arg(address, Shown(path_)));
     return Cell(row, column);
 }
+
+int Workbook::LastRow() const { return selected_ < 0 ? 0 : sheets_[selected_]->LastRow(); }
 
 const CellValue& Workbook::Cell(int row, int column) const {
     static const SheetCells none;

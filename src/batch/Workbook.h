@@ -39,6 +39,8 @@ class SheetCells {
     void Set(int row, int column, CellValue value);
     const CellValue& At(int row, int column) const;
     qsizetype Count() const { return cells_.size(); }
+    // The last row that holds a cell (0 for an empty sheet).
+    int LastRow() const { return lastRow_; }
 
   private:
     static quint64 Key(int row, int column) {
@@ -46,6 +48,7 @@ class SheetCells {
                static_cast<quint32>(column);
     }
     QHash<quint64, CellValue> cells_;
+    int lastRow_ = 0;
 };
 
 // "A" -> 1, "Z" -> 26, "AA" -> 27; 0 when the text is not a column name.
@@ -82,6 +85,8 @@ class Workbook {
     // again costs nothing.
     void SelectSheet(int number);
     int SelectedSheet() const { return selected_ + 1; }
+    // The selected sheet's last row with a cell.
+    int LastRow() const;
 
     // A cell of the selected sheet by address ("B7"); throws WorkbookError for an address
     // that names no cell.
