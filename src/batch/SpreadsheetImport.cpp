@@ -384,6 +384,10 @@ private:
     int added_ = 0;
 };
 
+QString Items(int count) {
+    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(count);
+}
+
 }  // namespace
 
 ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settings,
@@ -403,10 +407,10 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
     for (;;) {
         if (progress && progress->CancelRequested()) {
             result.cancelled = true;
-            result.status = QStringLiteral("Importação cancelada antes da linha %1: %2 itens "
-                                           "importados até ali ficam na lista.")
+            result.status = QStringLiteral("Importação cancelada antes da linha %1: %2 já "
+                                           "importado(s) fica(m) na lista.")
                                 .arg(row + 1)
-                                .arg(list.Count());
+                                .arg(Items(list.Count()));
             break;
         }
         ++row;
@@ -425,8 +429,8 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
         if (importer.Cells().Text(config.Codigo, row).trimmed().isEmpty()) break;
     }
     if (!result.cancelled)
-        result.status = QStringLiteral("Importação concluída: %1 itens de %2 linhas lidas.")
-                            .arg(list.Count())
+        result.status = QStringLiteral("Importação concluída: %1 de %2 linha(s) da planilha.")
+                            .arg(Items(list.Count()))
                             .arg(row - std::max(config.Cabecalho, 0));
     return result;
 }

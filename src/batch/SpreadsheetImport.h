@@ -39,7 +39,8 @@ public:
 struct ImportResult {
     int lastRowRead = 0;
     bool cancelled = false;
-    // "Importação cancelada na linha 812: os 640 itens já lidos ficam na lista." and the like.
+    // What the window's status shows: how many items came from how many rows, or where the
+    // user cancelled and that the items read until then stay.
     QString status;
 };
 

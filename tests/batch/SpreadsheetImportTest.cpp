@@ -305,5 +305,165 @@ TEST_F(SpreadsheetImportTest, RowsOfTheStoreBecomeItems) {
     }
 }
 
+TEST_F(SpreadsheetImportTest, AnErrorEndsTheImportAndKeepsTheItemsBeforeIt) {
+    ColumnConfig config = BaseConfig();
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    config.Origem = "E";
+    config = Finished(config);
+    const std::vector<FixtureCell> good = {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(5)}};
+    struct Case {
+        const char* name;
+        std::vector<FixtureCell> row3;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a text in the code column", {{"A3", T("abc")}, {"B3", T("OLIRA")}},
+         "Erro: o código \"abc\" da célula A3 não é um número inteiro."},
+        {"a code that is not whole", {{"A3", N(1000001.5)}, {"B3", T("VELDRA")}},
+         "Erro: o código \"1000001,5\" da célula A3 não é um número inteiro."},
+        {"a text in a price column",
+         {{"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", T("12,5x")}},
+         "Erro: o preço \"12,5x\" da célula C3 não é um número."},
+        {"a single blank in a price cell is not blank",
+         {{"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", T(" ")}},
+         "Erro: o preço \" \" da célula C3 não é um número."},
+        {"an origin that is not a whole number",
+         {{"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", N(1)}, {"E3", N(1.5)}},
+         "Erro: a origem \"1,5\" da célula E3 não é um número inteiro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<FixtureCell> cells = good;
+        cells.insert(cells.end(), c.row3.begin(), c.row3.end());
+        cells.push_back({"A4", N(1000001)});
+        cells.push_back({"B4", T("VELDRA")});
+        cells.push_back({"C4", N(7)});
+        const QString file = Write(Format::Xlsx, cells);
+        try {
+            Import(file, config);
+            ADD_FAILURE() << "no error";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message().toStdString(), std::string(c.message));
+        }
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.Value(0, Codigo).toInt(), 1000000);
+        for (const QString& sql : statements) EXPECT_TRUE(sql.startsWith("Select p.Codigo"));
+    }
+}
+
+TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlone) {
+    list.Set(list.Append(), Codigo, 1234);
+    const ColumnConfig config = Finished(BaseConfig());
+    const std::vector<FixtureCell> cells = {{"A2", N(1000000)}, {"B2", T("VELDRA")}};
+
+    ColumnConfig third = config;
+    third.Aba = 3;
+    const QString twoSheets = Write(Format::Xlsx, cells, 2);
+    try {
+        Import(twoSheets, third);
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A planilha \"%1\" não tem a aba número 3: ela tem 2 "
+                                              "abas.").arg(twoSheets));
+    }
+    EXPECT_EQ(list.Count(), 1);
+
+    QFile whole(twoSheets);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = dir.filePath("cortada.xlsx");
+    test::WriteBytes(cut, bytes.left(bytes.size() - 200));
+    try {
+        Import(cut, config);
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A planilha \"%1\" está danificada").arg(cut)))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(list.Count(), 1);
+
+    ColumnConfig noCode = config;
+    noCode.Codigo.clear();
+    EXPECT_THROW(Import(twoSheets, noCode), AppError);
+    ColumnConfig badLetter = config;
+    badLetter.ABC = "1";
+    try {
+        Import(twoSheets, badLetter);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A coluna \"1\" informada para ABC na configuração "
+                                              "não é uma coluna de planilha (use letras de A a XFD)."));
+    }
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_TRUE(statements.isEmpty());
+}
+
+// Cancels when asked about the given row and records the rows it was shown.
+class CancelAt : public ImportProgress {
+public:
+    explicit CancelAt(int row) : row_(row) {}
+    void RowReached(int row, int lastRow) override {
+        shown << row;
+        last = lastRow;
+    }
+    bool CancelRequested() override { return !shown.isEmpty() && shown.last() + 1 == row_; }
+    QList<int> shown;
+    int last = 0;
+
+private:
+    int row_;
+};
+
+TEST_F(SpreadsheetImportTest, CancelBetweenRowsKeepsTheItemsRead) {
+    ColumnConfig config = BaseConfig();
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    config = Finished(config);
+    const QString file = Write(Format::Xlsx, {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(5)},
+                                              {"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", N(6)},
+                                              {"A4", N(1000001)}, {"B4", T("VELDRA")}, {"C4", N(6)}});
+    ImportSettings settings;
+    settings.config = config;
+    settings.storeName = QStringLiteral("VELDRA");
+    CancelAt progress(3);
+    const ImportResult result = ImportSpreadsheet(file, settings, connection, prompts, list, &progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(progress.shown, (QList<int>{2}));
+    EXPECT_EQ(progress.last, 4);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(result.status, QStringLiteral("Importação cancelada antes da linha 3: 1 item já "
+                                            "importado(s) fica(m) na lista."));
+    EXPECT_EQ(prompts.pendingEventRuns, 1);
+}
+
+TEST(ProductQuerySqlTest, GroupLinesFollowTheConfiguration) {
+    ColumnConfig config;
+    config.Tabelas[Group50000].Preco[0] = "F";
+    config.Tabelas[Group50000].HasPrices = true;
+    config.Tabelas[Group70000].EntraSaiTabela = "I";
+    config.Tabelas[Group90000].RegraPrecoCalculo = RulePreviousPrice;
+    const QStringList lines = ProductQuerySql(config).split('\n');
+    ASSERT_EQ(lines.size(), 14);
+    EXPECT_EQ(lines[0], "Select p.Codigo, p.Nome, p.Tipo, p.Cor, p.Fabricante,");
+    EXPECT_EQ(lines[9], "Where p.codigo_referencia = :Codigo  and (( p.tabela = 'NR' )");
+    EXPECT_EQ(lines[10], "or p.tabela = '50' ");
+    EXPECT_EQ(lines[11], "or p.tabela = '70' ");
+    EXPECT_EQ(lines[12], "or p.tabela = '90' ");
+    EXPECT_EQ(lines[13], ") order by 1");
+    EXPECT_EQ(ProductQuerySql(ColumnConfig{}).split('\n').size(), 11);
+}
+
+TEST(ImportCellsTest, BlankCellsAndTextsInTheLocale) {
+    EXPECT_TRUE(IsBlankCell({}));
+    EXPECT_TRUE(IsBlankCell(CellValue::Txt("")));
+    EXPECT_TRUE(IsBlankCell(CellValue::Num(0)));
+    EXPECT_FALSE(IsBlankCell(CellValue::Txt(" ")));
+    EXPECT_FALSE(IsBlankCell(CellValue::Txt("0")));
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    EXPECT_EQ(CellText(CellValue::Num(1000001), br), "1000001");
+    EXPECT_EQ(CellText(CellValue::Num(12.5), br), "12,5");
+    EXPECT_EQ(CellText(CellValue::Num(-0.1), br), "-0,1");
+    EXPECT_EQ(CellText(CellValue::Num(12.5), QLocale(QLocale::English, QLocale::UnitedStates)), "12.5");
+}
+
 }  // namespace
 }  // namespace quiravo
