@@ -1,16 +1,16 @@
 #include "batch/SpreadsheetImport.h"
 
-#include "batch/BatchList.h"
-#include "core/AppError.h"
-#include "core/Prompts.h"
-#include "data/Connection.h"
-
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <charconv>
 #include <cmath>
 #include <optional>
+
+#include "batch/BatchList.h"
+#include "core/AppError.h"
+#include "core/Prompts.h"
+#include "data/Connection.h"
 
 namespace quiravo {
 
@@ -42,9 +42,9 @@ QString CellText(const CellValue& cell, const QLocale& locale) {
             // The shortest digits that read back as the value, without exponent or grouping:
             // 1000001 -> "1000001", 12.5 -> "12,5".
             char buffer[400];
-            const auto end = std::to_chars(buffer, buffer + sizeof buffer, cell.number,
-                                           std::chars_format::fixed)
-                                 .ptr;
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, cell.number, std::chars_format::fixed)
+                    .ptr;
             QString text = QString::fromLatin1(buffer, end - buffer);
             text.replace(QLatin1Char('.'), locale.decimalPoint());
             if (text.startsWith(QLatin1Char('-'))) text.replace(0, 1, locale.negativeSign());
@@ -96,7 +96,7 @@ struct ProductRow {
 // query of this driver stays bound to the transaction it was prepared in, so a transaction
 // per row would mean a prepare per row.)
 class ProductQueryRunner {
-public:
+  public:
     ProductQueryRunner(Connection& connection, QString sql)
         : connection_(connection), sql_(std::move(sql)) {}
     ~ProductQueryRunner() {
@@ -122,9 +122,9 @@ public:
         while (query_->next()) {
             ProductRow row;
             row.code = query_->value(0).toInt();
-            row.description = (query_->value(1).toString() + QLatin1Char(' ') +
-                               query_->value(2).toString() + QLatin1Char(' ') +
-                               query_->value(3).toString());
+            row.description =
+                (query_->value(1).toString() + QLatin1Char(' ') + query_->value(2).toString() +
+                 QLatin1Char(' ') + query_->value(3).toString());
             for (int i = 0; i < 6; ++i) {
                 row.price[i] = query_->value(5 + i);
                 row.previous[i] = query_->value(11 + i);
@@ -134,11 +134,12 @@ public:
             rows.push_back(std::move(row));
         }
         query_->finish();
-        if (connection_.statementRan) connection_.statementRan(sql_, {{QStringLiteral("Codigo"), code}});
+        if (connection_.statementRan)
+            connection_.statementRan(sql_, {{QStringLiteral("Codigo"), code}});
         return rows;
     }
 
-private:
+  private:
     void Begin() {
         if (!db_.transaction()) Fail(db_.lastError());
     }
@@ -177,7 +178,7 @@ std::optional<long long> WholeNumber(const CellValue& cell) {
 }
 
 class RowReader {
-public:
+  public:
     RowReader(const Workbook& book, const ImportSettings& settings)
         : book_(book), locale_(settings.locale) {}
 
@@ -222,7 +223,7 @@ public:
         return value;
     }
 
-private:
+  private:
     const Workbook& book_;
     QLocale locale_;
 };
@@ -236,8 +237,9 @@ void CheckLetters(const ColumnConfig& config) {
                                .arg(letters, what));
     };
     if (config.Codigo.trimmed().isEmpty() || config.Empresa.trimmed().isEmpty())
-        throw AppError(QStringLiteral("Informe na configuração as colunas de Código e de Empresa "
-                                      "da planilha."));
+        throw AppError(
+            QStringLiteral("Informe na configuração as colunas de Código e de Empresa "
+                           "da planilha."));
     check(config.Codigo, QStringLiteral("Código"));
     check(config.Empresa, QStringLiteral("Empresa"));
     check(config.Origem, QStringLiteral("Origem"));
@@ -256,10 +258,12 @@ void CheckLetters(const ColumnConfig& config) {
     }
 }
 
-bool Configured(const QString& letters) { return !letters.trimmed().isEmpty(); }
+bool Configured(const QString& letters) {
+    return !letters.trimmed().isEmpty();
+}
 
 class Importer {
-public:
+  public:
     Importer(const Workbook& book, const ImportSettings& settings, Connection& connection,
              Prompts& prompts, BatchList& list)
         : settings_(settings),
@@ -314,7 +318,8 @@ public:
                 if (Configured(config_.Flag[5]))
                     flag6 = cells_.Integer(config_.Flag[5], row, QStringLiteral("o Flag 6"));
                 if (Configured(config_.ABC)) abc = cells_.Text(config_.ABC, row);
-                const QString* purchase[3] = {&config_.Compras1, &config_.Compras2, &config_.Compras3};
+                const QString* purchase[3] = {&config_.Compras1, &config_.Compras2,
+                                              &config_.Compras3};
                 for (int i = 0; i < 3; ++i)
                     if (Configured(*purchase[i])) compras[i] = cells_.Text(*purchase[i], row);
                 if (Configured(config_.Obs)) obs = cells_.Text(config_.Obs, row);
@@ -342,14 +347,19 @@ public:
                 for (int i = 0; i < 5; ++i)
                     if (Configured(config_.Flag[i])) list_.Set(item, Flag1 + i, flags[i]);
                 list_.Set(item, Flag6, flag6);
-                if (Configured(config_.Compras1)) list_.Set(item, Compras1, compras[0].trimmed().toUpper());
-                if (Configured(config_.Compras2)) list_.Set(item, Compras2, compras[1].trimmed().toUpper());
-                if (Configured(config_.Compras3)) list_.Set(item, Compras3, compras[2].trimmed().toUpper());
+                if (Configured(config_.Compras1))
+                    list_.Set(item, Compras1, compras[0].trimmed().toUpper());
+                if (Configured(config_.Compras2))
+                    list_.Set(item, Compras2, compras[1].trimmed().toUpper());
+                if (Configured(config_.Compras3))
+                    list_.Set(item, Compras3, compras[2].trimmed().toUpper());
             }
-            list_.Set(item, ABC, reference && Configured(config_.ABC) ? abc.trimmed().toUpper()
-                                                                      : QStringLiteral("-"));
-            list_.Set(item, Obs, reference && Configured(config_.Obs) ? obs.trimmed().toUpper()
-                                                                      : QStringLiteral("-"));
+            list_.Set(item, ABC,
+                      reference && Configured(config_.ABC) ? abc.trimmed().toUpper()
+                                                           : QStringLiteral("-"));
+            list_.Set(item, Obs,
+                      reference && Configured(config_.Obs) ? obs.trimmed().toUpper()
+                                                           : QStringLiteral("-"));
             list_.Set(item, Tabela, tableMark);
             list_.Set(item, RegraPrecoCalculo, table.RegraPrecoCalculo);
             if (!reference && Configured(table.Quantidade))
@@ -373,7 +383,7 @@ public:
     const RowReader& Cells() const { return cells_; }
     int Added() const { return added_; }
 
-private:
+  private:
     const ImportSettings& settings_;
     const ColumnConfig& config_;
     RowReader cells_;
@@ -407,8 +417,9 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
     for (;;) {
         if (progress && progress->CancelRequested()) {
             result.cancelled = true;
-            result.status = QStringLiteral("Importação cancelada antes da linha %1: %2 já "
-                                           "importado(s) fica(m) na lista.")
+            result.status = QStringLiteral(
+                                "Importação cancelada antes da linha %1: %2 já "
+                                "importado(s) fica(m) na lista.")
                                 .arg(row + 1)
                                 .arg(Items(list.Count()));
             break;

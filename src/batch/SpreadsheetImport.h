@@ -3,11 +3,11 @@
 // promotion-group products get one item each that carries what the row gives them.
 #pragma once
 
-#include "batch/ColumnConfig.h"
-#include "batch/Workbook.h"
-
 #include <QLocale>
 #include <QString>
+
+#include "batch/ColumnConfig.h"
+#include "batch/Workbook.h"
 
 namespace quiravo {
 
@@ -20,8 +20,8 @@ class Prompts;
 QLocale ImportLocale();
 
 struct ImportSettings {
-    ColumnConfig config;      // as confirmed in the configuration dialog
-    QString storeName;        // the list's store (BatchStoreName)
+    ColumnConfig config;       // as confirmed in the configuration dialog
+    QString storeName;         // the list's store (BatchStoreName)
     bool obeyMinimum = false;  // "Obedecer Valor Mínimo"
     int increase = 0;          // "Aumentar" (%)
     QLocale locale = QLocale(QLocale::Portuguese, QLocale::Brazil);
@@ -29,7 +29,7 @@ struct ImportSettings {
 
 // The window's progress bar and its cancel button. The import asks between rows.
 class ImportProgress {
-public:
+  public:
     virtual ~ImportProgress() = default;
     // row: the spreadsheet row about to be read; lastRow: the sheet's last row with a cell.
     virtual void RowReached(int row, int lastRow) { (void)row, (void)lastRow; }

@@ -1,6 +1,8 @@
 // The buyers' spreadsheets the demo installs import into the demo catalogue as described
 // in the README: one item per product that receives something, the row below its minimum
 // refused.
+#include <gtest/gtest.h>
+
 #include "batch/BatchList.h"
 #include "batch/ColumnConfig.h"
 #include "batch/SpreadsheetImport.h"
@@ -8,8 +10,6 @@
 #include "data/Connection.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
-
-#include <gtest/gtest.h>
 
 namespace quiravo {
 namespace {
@@ -43,9 +43,10 @@ TEST_F(DemoSpreadsheetsTest, BothSamplesFillTheListTheSameWay) {
         QStringList items;
         for (int i = 0; i < list.Count(); ++i)
             items << QStringLiteral("%1 %2/%3 q=%4 t=%5 f1=%6 abc=%7 calc=%8")
-                         .arg(list.Text(i, Codigo), list.Text(i, NovoPreco1), list.Text(i, NovoPreco2),
-                              list.Text(i, Quantidade), list.Text(i, Tabela), list.Text(i, Flag1),
-                              list.Text(i, ABC), list.Text(i, Calculado));
+                         .arg(list.Text(i, Codigo), list.Text(i, NovoPreco1),
+                              list.Text(i, NovoPreco2), list.Text(i, Quantidade),
+                              list.Text(i, Tabela), list.Text(i, Flag1), list.Text(i, ABC),
+                              list.Text(i, Calculado));
         EXPECT_EQ(items, (QStringList{
                              "1000005 189,90/199,90 q= t= f1= abc=A calc=",
                              "5000005 179,90/0,00 q=2 t=S f1= abc=- calc=",

@@ -1,3 +1,8 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "batch/BatchList.h"
 #include "batch/SpreadsheetImport.h"
 #include "core/AppError.h"
@@ -5,11 +10,6 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
 #include "support/WorkbookFixtures.h"
-
-#include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace quiravo {
 namespace {
@@ -58,8 +58,12 @@ ColumnConfig Finished(ColumnConfig c) {
     return c;
 }
 
-CellValue N(double v) { return CellValue::Num(v); }
-CellValue T(const char* v) { return CellValue::Txt(QString::fromUtf8(v)); }
+CellValue N(double v) {
+    return CellValue::Num(v);
+}
+CellValue T(const char* v) {
+    return CellValue::Txt(QString::fromUtf8(v));
+}
 
 enum class Format { Xlsx, XlsxConstantMemory, Ods, Csv, Xls };
 
@@ -77,7 +81,7 @@ QString Describe(const BatchList& list, int row, const QString& expected) {
 }
 
 class SpreadsheetImportTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -216,11 +220,21 @@ TEST_F(SpreadsheetImportTest, RowsOfTheStoreBecomeItems) {
         {"header row 1, data in rows 2 to 4, row 5 empty ends the import",
          Format::XlsxConstantMemory,
          normalPrice,
-         {{"A1", T("Código")}, {"B1", T("Empresa")}, {"C1", T("Preço")},
-          {"A2", N(1000000)}, {"B2", T("veldra ")}, {"C2", N(12.5)},
-          {"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", T("1.234,50")},
-          {"A4", N(1000000)}, {"B4", T("OLIRA")}, {"C4", N(1)},
-          {"A6", N(1000001)}, {"B6", T("VELDRA")}, {"C6", N(2)}},
+         {{"A1", T("Código")},
+          {"B1", T("Empresa")},
+          {"C1", T("Preço")},
+          {"A2", N(1000000)},
+          {"B2", T("veldra ")},
+          {"C2", N(12.5)},
+          {"A3", N(1000001)},
+          {"B3", T("VELDRA")},
+          {"C3", T("1.234,50")},
+          {"A4", N(1000000)},
+          {"B4", T("OLIRA")},
+          {"C4", N(1)},
+          {"A6", N(1000001)},
+          {"B6", T("VELDRA")},
+          {"C6", N(2)}},
          false,
          {"Codigo=1000000 CodRef=1000000 Empresa=VELDRA NovoPreco1=12,50 Preco1=100,00 "
           "Produto=PNEU_ARO_14_PRETO ABC=- Obs=- RegraPrecoCalculo=0 PrecoMinimo=20 "
@@ -229,67 +243,152 @@ TEST_F(SpreadsheetImportTest, RowsOfTheStoreBecomeItems) {
          {1000000, 1000001},
          {},
          5},
-        {"an empty code in row 3 ends the import there", Format::Xlsx, normalPrice,
-         {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(5)},
+        {"an empty code in row 3 ends the import there",
+         Format::Xlsx,
+         normalPrice,
+         {{"A2", N(1000000)},
+          {"B2", T("VELDRA")},
+          {"C2", N(5)},
           {"B3", T("OLIRA")},
-          {"A4", N(1000001)}, {"B4", T("VELDRA")}, {"C4", N(6)}},
-         false, {"Codigo=1000000 NovoPreco1=5,00"}, {1000000}, {}, 3},
-        {"a row of the store with an empty code: code 0 not found, then the end", Format::Xlsx,
+          {"A4", N(1000001)},
+          {"B4", T("VELDRA")},
+          {"C4", N(6)}},
+         false,
+         {"Codigo=1000000 NovoPreco1=5,00"},
+         {1000000},
+         {},
+         3},
+        {"a row of the store with an empty code: code 0 not found, then the end",
+         Format::Xlsx,
          normalPrice,
          {{"B2", T("VELDRA")}, {"C2", N(5)}, {"A3", N(1000001)}, {"B3", T("VELDRA")}},
-         false, {}, {0}, {"Código 0 não encontrado"}, 2},
-        {"a row of another company: no query; an unknown code: its message", Format::Xlsx,
+         false,
+         {},
+         {0},
+         {"Código 0 não encontrado"},
+         2},
+        {"a row of another company: no query; an unknown code: its message",
+         Format::Xlsx,
          normalPrice,
-         {{"A2", N(1000000)}, {"B2", T("OLIRA")}, {"C2", N(5)},
-          {"A3", N(1234567)}, {"B3", T("VELDRA")}, {"C3", N(5)}},
-         false, {}, {1234567}, {"Código 1234567 não encontrado"}, 4},
+         {{"A2", N(1000000)},
+          {"B2", T("OLIRA")},
+          {"C2", N(5)},
+          {"A3", N(1234567)},
+          {"B3", T("VELDRA")},
+          {"C3", N(5)}},
+         false,
+         {},
+         {1234567},
+         {"Código 1234567 não encontrado"},
+         4},
         {"group 50000 with a price column and rule 1, its quantity, the origin of the reference",
-         Format::Ods, group50,
-         {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(12.5), FixtureCell::Look::Currency},
-          {"E2", N(2)}, {"F2", N(9.9), FixtureCell::Look::Currency}, {"J2", N(12)}},
+         Format::Ods,
+         group50,
+         {{"A2", N(1000000)},
+          {"B2", T("VELDRA")},
+          {"C2", N(12.5), FixtureCell::Look::Currency},
+          {"E2", N(2)},
+          {"F2", N(9.9), FixtureCell::Look::Currency},
+          {"J2", N(12)}},
          false,
          {"Codigo=1000000 NovoPreco1=12,50 RegraPrecoCalculo=0 Origem=2 Quantidade=",
           "Codigo=5000000 CodRef=1000000 NovoPreco1=9,90 Preco2=91,00 RegraPrecoCalculo=1 "
           "Origem= Quantidade=12"},
-         {1000000}, {}, 3},
-        {"a price cell holding 0 is blank; a row with nothing is skipped", Format::Xlsx,
+         {1000000},
+         {},
+         3},
+        {"a price cell holding 0 is blank; a row with nothing is skipped",
+         Format::Xlsx,
          zeroPrice,
-         {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(0)}, {"D2", N(5)},
-          {"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", N(0)}, {"D3", T("")}},
-         false, {"Codigo=1000000 NovoPreco1=0,00 NovoPreco2=5,00"}, {1000000, 1000001}, {}, 4},
-        {"flags all empty and no prices: skipped; the origin alone makes no item", Format::Xlsx,
+         {{"A2", N(1000000)},
+          {"B2", T("VELDRA")},
+          {"C2", N(0)},
+          {"D2", N(5)},
+          {"A3", N(1000001)},
+          {"B3", T("VELDRA")},
+          {"C3", N(0)},
+          {"D3", T("")}},
+         false,
+         {"Codigo=1000000 NovoPreco1=0,00 NovoPreco2=5,00"},
+         {1000000, 1000001},
+         {},
+         4},
+        {"flags all empty and no prices: skipped; the origin alone makes no item",
+         Format::Xlsx,
          flags,
-         {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"E2", N(1)},
-          {"A3", N(1000001)}, {"B3", T("VELDRA")}, {"G3", T("s")}, {"L3", N(3)}},
-         false, {"Codigo=1000001 Flag1=s Flag6=3 ABC=- Obs=- NovoPreco1=0,00"},
-         {1000000, 1000001}, {}, 4},
-        {"ABC, remark and purchase columns: an empty cell gives empty, not \"-\"", Format::Xlsx,
+         {{"A2", N(1000000)},
+          {"B2", T("VELDRA")},
+          {"E2", N(1)},
+          {"A3", N(1000001)},
+          {"B3", T("VELDRA")},
+          {"G3", T("s")},
+          {"L3", N(3)}},
+         false,
+         {"Codigo=1000001 Flag1=s Flag6=3 ABC=- Obs=- NovoPreco1=0,00"},
+         {1000000, 1000001},
+         {},
+         4},
+        {"ABC, remark and purchase columns: an empty cell gives empty, not \"-\"",
+         Format::Xlsx,
          abc,
-         {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(5)}, {"K2", T(" conferir ")},
+         {{"A2", N(1000000)},
+          {"B2", T("VELDRA")},
+          {"C2", N(5)},
+          {"K2", T(" conferir ")},
           {"M2", T("s")}},
-         false, {"Codigo=1000000 ABC= Obs=CONFERIR Compras1=S"}, {1000000}, {}, 3},
-        {"table mark \"sim\" for the group product, not read for the reference", Format::Xls,
+         false,
+         {"Codigo=1000000 ABC= Obs=CONFERIR Compras1=S"},
+         {1000000},
+         {},
+         3},
+        {"table mark \"sim\" for the group product, not read for the reference",
+         Format::Xls,
          tableMark,
          {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(5)}, {"I2", T(" sim")}},
-         false, {"Codigo=1000000 Tabela=", "Codigo=5000000 Tabela=S NovoPreco1=0,00"},
-         {1000000}, {}, 3},
+         false,
+         {"Codigo=1000000 Tabela=", "Codigo=5000000 Tabela=S NovoPreco1=0,00"},
+         {1000000},
+         {},
+         3},
         {"minimum prices: a price 3 below preco_minimo2 refuses the later group rows too",
-         Format::Csv, minimum,
-         {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(25)}, {"N2", N(9)}, {"F2", N(30)},
-          {"A3", N(1000000)}, {"B3", T("VELDRA")}, {"C3", N(25)}, {"N3", N(11)}, {"F3", N(30)}},
+         Format::Csv,
+         minimum,
+         {{"A2", N(1000000)},
+          {"B2", T("VELDRA")},
+          {"C2", N(25)},
+          {"N2", N(9)},
+          {"F2", N(30)},
+          {"A3", N(1000000)},
+          {"B3", T("VELDRA")},
+          {"C3", N(25)},
+          {"N3", N(11)},
+          {"F3", N(30)}},
          true,
-         {"Codigo=1000000 NovoPreco3=9,00 Calculado=NÃO", "Codigo=5000000 NovoPreco1=30,00 Calculado=NÃO",
+         {"Codigo=1000000 NovoPreco3=9,00 Calculado=NÃO",
+          "Codigo=5000000 NovoPreco1=30,00 Calculado=NÃO",
           "Codigo=1000000 NovoPreco3=11,00 Calculado=", "Codigo=5000000 Calculado="},
-         {1000000, 1000000}, {}, 4},
-        {"the same rows without \"Obedecer Valor Mínimo\": nothing refused", Format::Csv, minimum,
+         {1000000, 1000000},
+         {},
+         4},
+        {"the same rows without \"Obedecer Valor Mínimo\": nothing refused",
+         Format::Csv,
+         minimum,
          {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(25)}, {"N2", N(9)}, {"F2", N(30)}},
-         false, {"Codigo=1000000 Calculado=", "Codigo=5000000 Calculado="}, {1000000}, {}, 3},
+         false,
+         {"Codigo=1000000 Calculado=", "Codigo=5000000 Calculado="},
+         {1000000},
+         {},
+         3},
         {"rule \"Preço Anterior\" in group 70000: no price column read, previous prices taken",
-         Format::Xlsx, previous,
+         Format::Xlsx,
+         previous,
          {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", T("não é lido")}},
-         false, {"Codigo=7000000 NovoPreco1=60,00 NovoPreco2=0,00 NovoPreco3=0,00 NovoPreco4=65,00 "
-                 "RegraPrecoCalculo=2"},
-         {1000000}, {}, 3},
+         false,
+         {"Codigo=7000000 NovoPreco1=60,00 NovoPreco2=0,00 NovoPreco3=0,00 NovoPreco4=65,00 "
+          "RegraPrecoCalculo=2"},
+         {1000000},
+         {},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +396,8 @@ TEST_F(SpreadsheetImportTest, RowsOfTheStoreBecomeItems) {
         const QString file = Write(c.format, c.cells);
         const ImportResult result = Import(file, c.config, c.obeyMinimum, 0);
         ASSERT_EQ(list.Count(), c.items.size());
-        for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(Describe(list, i, c.items[i]).toStdString(), c.items[i].toStdString());
+        for (int i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(Describe(list, i, c.items[i]).toStdString(), c.items[i].toStdString());
         EXPECT_EQ(queriedCodes, c.queried);
         EXPECT_EQ(prompts.messages, QStringList(c.messages));
         EXPECT_EQ(result.lastRowRead, c.lastRowRead);
@@ -317,9 +417,11 @@ TEST_F(SpreadsheetImportTest, AnErrorEndsTheImportAndKeepsTheItemsBeforeIt) {
         const char* message;
     };
     const Case cases[] = {
-        {"a text in the code column", {{"A3", T("abc")}, {"B3", T("OLIRA")}},
+        {"a text in the code column",
+         {{"A3", T("abc")}, {"B3", T("OLIRA")}},
          "Erro: o código \"abc\" da célula A3 não é um número inteiro."},
-        {"a code that is not whole", {{"A3", N(1000001.5)}, {"B3", T("VELDRA")}},
+        {"a code that is not whole",
+         {{"A3", N(1000001.5)}, {"B3", T("VELDRA")}},
          "Erro: o código \"1000001,5\" da célula A3 não é um número inteiro."},
         {"a text in a price column",
          {{"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", T("12,5x")}},
@@ -364,7 +466,8 @@ TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlo
         ADD_FAILURE() << "no error";
     } catch (const WorkbookError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("A planilha \"%1\" não tem a aba número 3: ela tem 2 "
-                                              "abas.").arg(twoSheets));
+                                              "abas.")
+                                   .arg(twoSheets));
     }
     EXPECT_EQ(list.Count(), 1);
 
@@ -377,7 +480,8 @@ TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlo
         Import(cut, config);
         ADD_FAILURE() << "no error";
     } catch (const WorkbookError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("A planilha \"%1\" está danificada").arg(cut)))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("A planilha \"%1\" está danificada").arg(cut)))
             << e.message().toStdString();
     }
     EXPECT_EQ(list.Count(), 1);
@@ -391,8 +495,9 @@ TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlo
         Import(twoSheets, badLetter);
         ADD_FAILURE() << "no error";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("A coluna \"1\" informada para ABC na configuração "
-                                              "não é uma coluna de planilha (use letras de A a XFD)."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("A coluna \"1\" informada para ABC na configuração "
+                                 "não é uma coluna de planilha (use letras de A a XFD)."));
     }
     EXPECT_EQ(list.Count(), 1);
     EXPECT_TRUE(statements.isEmpty());
@@ -400,7 +505,7 @@ TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlo
 
 // Cancels when asked about the given row and records the rows it was shown.
 class CancelAt : public ImportProgress {
-public:
+  public:
     explicit CancelAt(int row) : row_(row) {}
     void RowReached(int row, int lastRow) override {
         shown << row;
@@ -410,7 +515,7 @@ public:
     QList<int> shown;
     int last = 0;
 
-private:
+  private:
     int row_;
 };
 
@@ -418,14 +523,21 @@ TEST_F(SpreadsheetImportTest, CancelBetweenRowsKeepsTheItemsRead) {
     ColumnConfig config = BaseConfig();
     config.Tabelas[GroupNormal].Preco[0] = "C";
     config = Finished(config);
-    const QString file = Write(Format::Xlsx, {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"C2", N(5)},
-                                              {"A3", N(1000001)}, {"B3", T("VELDRA")}, {"C3", N(6)},
-                                              {"A4", N(1000001)}, {"B4", T("VELDRA")}, {"C4", N(6)}});
+    const QString file = Write(Format::Xlsx, {{"A2", N(1000000)},
+                                              {"B2", T("VELDRA")},
+                                              {"C2", N(5)},
+                                              {"A3", N(1000001)},
+                                              {"B3", T("VELDRA")},
+                                              {"C3", N(6)},
+                                              {"A4", N(1000001)},
+                                              {"B4", T("VELDRA")},
+                                              {"C4", N(6)}});
     ImportSettings settings;
     settings.config = config;
     settings.storeName = QStringLiteral("VELDRA");
     CancelAt progress(3);
-    const ImportResult result = ImportSpreadsheet(file, settings, connection, prompts, list, &progress);
+    const ImportResult result =
+        ImportSpreadsheet(file, settings, connection, prompts, list, &progress);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(progress.shown, (QList<int>{2}));
     EXPECT_EQ(progress.last, 4);
@@ -462,7 +574,8 @@ TEST(ImportCellsTest, BlankCellsAndTextsInTheLocale) {
     EXPECT_EQ(CellText(CellValue::Num(1000001), br), "1000001");
     EXPECT_EQ(CellText(CellValue::Num(12.5), br), "12,5");
     EXPECT_EQ(CellText(CellValue::Num(-0.1), br), "-0,1");
-    EXPECT_EQ(CellText(CellValue::Num(12.5), QLocale(QLocale::English, QLocale::UnitedStates)), "12.5");
+    EXPECT_EQ(CellText(CellValue::Num(12.5), QLocale(QLocale::English, QLocale::UnitedStates)),
+              "12.5");
 }
 
 }  // namespace
