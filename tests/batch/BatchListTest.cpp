@@ -2,6 +2,7 @@
 
 #include "batch/BatchList.h"
 #include "core/AppError.h"
+#include "support/QtPrint.h"
 
 namespace quiravo {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "batch/ColumnConfig.h"
 #include "core/HostEnvironment.h"
+#include "support/QtPrint.h"
 
 namespace quiravo {
 namespace {

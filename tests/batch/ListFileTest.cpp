@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include "batch/ListFile.h"
+#include "support/QtPrint.h"
 
 namespace quiravo {
 namespace {
