@@ -53,6 +53,12 @@ int ColumnNumber(const QString& letters) {
     return number <= 16384 ? number : 0;
 }
 
+QString ColumnLetters(int column) {
+    QString letters;
+    for (; column > 0; column = (column - 1) / 26) letters.prepend(QChar(u'A' + (column - 1) % 26));
+    return letters;
+}
+
 bool ParseCellAddress(const QString& address, int* row, int* column) {
     qsizetype split = 0;
     while (split < address.size() && address[split].isLetter()) ++split;
@@ -156,7 +162,14 @@ const CellValue& Workbook::Cell(const QString& address) const {
     return Cell(row, column);
 }
 
-int Workbook::LastRow() const { return selected_ < 0 ? 0 : sheets_[selected_]->LastRow(); }
+const SheetCells& Workbook::Sheet() const {
+    static const SheetCells none;
+    return selected_ < 0 ? none : *sheets_[selected_];
+}
+
+int Workbook::LastRow() const {
+    return selected_ < 0 ? 0 : sheets_[selected_]->LastRow();
+}
 
 const CellValue& Workbook::Cell(int row, int column) const {
     static const SheetCells none;

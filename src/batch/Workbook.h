@@ -41,6 +41,12 @@ class SheetCells {
     qsizetype Count() const { return cells_.size(); }
     // The last row that holds a cell (0 for an empty sheet).
     int LastRow() const { return lastRow_; }
+    // Every cell with a value, in no particular order: f(row, column, value).
+    template <typename F>
+    void ForEach(F f) const {
+        for (auto it = cells_.cbegin(); it != cells_.cend(); ++it)
+            f(static_cast<int>(it.key() >> 32), static_cast<int>(it.key() & 0xFFFFFFFFu), *it);
+    }
 
   private:
     static quint64 Key(int row, int column) {
@@ -53,6 +59,8 @@ class SheetCells {
 
 // "A" -> 1, "Z" -> 26, "AA" -> 27; 0 when the text is not a column name.
 int ColumnNumber(const QString& letters);
+// 1 -> "A", 28 -> "AB".
+QString ColumnLetters(int column);
 // "AB12" -> row 12, column 28; false when the text is not a cell address.
 bool ParseCellAddress(const QString& address, int* row, int* column);
 
@@ -87,6 +95,8 @@ class Workbook {
     int SelectedSheet() const { return selected_ + 1; }
     // The selected sheet's last row with a cell.
     int LastRow() const;
+    // The selected sheet's cells.
+    const SheetCells& Sheet() const;
 
     // A cell of the selected sheet by address ("B7"); throws WorkbookError for an address
     // that names no cell.
