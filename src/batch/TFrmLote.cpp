@@ -5,6 +5,7 @@
 
 #include "batch/ListExport.h"
 #include "batch/ListFile.h"
+#include "batch/SpreadsheetImport.h"
 #include "batch/TFormConfig.h"
 #include "core/AppError.h"
 #include "data/ProcessState.h"
@@ -113,6 +114,8 @@ TFrmLote::TFrmLote(const HostEnvironment& environment, Prompts& prompts, Connect
       eCodigo(form_.Add(QStringLiteral("eCodigo"), ControlKind::Edit)),
       Label4(form_.Add(QStringLiteral("Label4"), ControlKind::Label)),
       Button9(form_.Add(QStringLiteral("Button9"), ControlKind::Button)),
+      lblImportacao(form_.Add(QStringLiteral("lblImportacao"), ControlKind::Label)),
+      btCancelarImportacao(form_.Add(QStringLiteral("btCancelarImportacao"), ControlKind::Button)),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -168,6 +171,10 @@ TFrmLote::TFrmLote(const HostEnvironment& environment, Prompts& prompts, Connect
     Label4.setText(QStringLiteral("Digite o código e tecle ENTER   "));
     Button9.setText(QStringLiteral("Fechar (esc)"));
     Button9.onClick = [this] { Button9Click(); };
+    lblImportacao.setVisible(false);
+    btCancelarImportacao.setText(QStringLiteral("Cancelar importação"));
+    btCancelarImportacao.setVisible(false);
+    btCancelarImportacao.onClick = [this] { ImportCancelRequested = true; };
 
     FieldVisible.fill(true);
     for (const ColumnSpec& spec : kGrid) {
@@ -232,8 +239,85 @@ bool TFrmLote::ConfirmColumnConfig() {
 }
 
 void TFrmLote::Button1Click() {
+    if (Importing) return;  // a click that reached the window while it was importing
     if (!ConfirmColumnConfig()) return;
-    if (ImportSpreadsheet) ImportSpreadsheet();
+    if (ImportSpreadsheet)
+        ImportSpreadsheet();
+    else
+        ImportChosenSpreadsheet();
+}
+
+namespace {
+
+// The window's side of a running import: the progress it shows, the cancel button, and the
+// controls that must not run meanwhile.
+class WindowImportProgress : public ImportProgress {
+public:
+    explicit WindowImportProgress(TFrmLote& window) : window_(window) {
+        window_.Importing = true;
+        window_.ImportCancelRequested = false;
+        window_.Button1.setEnabled(false);
+        window_.lblImportacao.setVisible(true);
+        window_.btCancelarImportacao.setVisible(true);
+    }
+    ~WindowImportProgress() override {
+        window_.Importing = false;
+        window_.Button1.setEnabled(true);
+        window_.btCancelarImportacao.setVisible(false);
+    }
+    WindowImportProgress(const WindowImportProgress&) = delete;
+    WindowImportProgress& operator=(const WindowImportProgress&) = delete;
+
+    void RowReached(int row, int lastRow) override {
+        window_.ImportRow = row;
+        window_.ImportLastRow = lastRow;
+        window_.lblImportacao.setText(
+            QStringLiteral("Importando: linha %1 de %2").arg(row).arg(std::max(row, lastRow)));
+        window_.UpdateCount();
+    }
+    bool CancelRequested() override { return window_.ImportCancelRequested; }
+
+private:
+    TFrmLote& window_;
+};
+
+}  // namespace
+
+void TFrmLote::ImportChosenSpreadsheet() {
+    ProcessState& process = Process();
+    const QString file = prompts_.OpenFileName(
+        QStringLiteral("Abrir"),
+        QStringLiteral("Planilhas (*.xlsx *.xls *.ods *.csv *.txt);;Todos os arquivos (*)"),
+        process.LastSpreadsheetFile);
+    if (file.isEmpty()) return;
+    process.LastSpreadsheetFile = file;
+
+    ImportSettings settings;
+    settings.config = Config;
+    settings.storeName = BatchStoreName;
+    settings.obeyMinimum = eValorMinimo.checked();
+    settings.increase = SpinValue();
+    settings.locale = ImportLocale();
+    ImportResult result;
+    {
+        WindowImportProgress progress(*this);
+        BusyCursor busy(prompts_);
+        try {
+            result = quiravo::ImportSpreadsheet(file, settings, connection_, prompts_, csDados,
+                                                &progress);
+        } catch (...) {
+            UpdateCount();
+            lblImportacao.setText(QStringLiteral("Importação interrompida por erro: %1 na lista.")
+                                      .arg(csDados.Count() == 1
+                                               ? QStringLiteral("1 item")
+                                               : QStringLiteral("%1 itens").arg(csDados.Count())));
+            throw;
+        }
+    }
+    lblImportacao.setText(result.status);
+    csDados.SetCurrent(csDados.Empty() ? -1 : 0);
+    btCalcular.setEnabled(!csDados.Empty());
+    UpdateCount();
 }
 
 void TFrmLote::eNaoCalcularClick() {

@@ -68,6 +68,10 @@ class TFrmLote {
     // "Importar Excel": the configuration, then the spreadsheet import when there is one.
     void Button1Click();
     std::function<void()> ImportSpreadsheet;
+    // The open dialog (on LastSpreadsheetFile), then the chosen spreadsheet read into the
+    // list. An error ends it with its message, the items read before it kept and
+    // "Executar" as it was.
+    void ImportChosenSpreadsheet();
 
     void eNaoCalcularClick();
     // "Todos": NovoPreco2 = Preco2 increased by the spin box's percentage, for every item
@@ -157,6 +161,15 @@ class TFrmLote {
     Control& eCodigo;
     Control& Label4;  // "Digite o código e tecle ENTER   "
     Control& Button9;
+    // The import's progress, shown while it runs: the row being read and the sheet's
+    // last row (for a progress bar), its text, and a button that stops it between rows.
+    // After the import the text says what it did.
+    Control& lblImportacao;
+    Control& btCancelarImportacao;
+    int ImportRow = 0;
+    int ImportLastRow = 0;
+    bool ImportCancelRequested = false;
+    bool Importing = false;
 
   private:
     AppExceptionHandler errors_;
