@@ -464,16 +464,17 @@ void TFrmLote::Button4Click() {
     OpenListFile(path);
 }
 
-void TFrmLote::OpenListFile(const QString& path) {
+bool TFrmLote::OpenListFile(const QString& path) {
     // The whole file is read first: the list on screen changes only when it was a list.
     std::vector<ListItem> items;
     try {
         items = ReadListFile(path);
     } catch (const ListFileError& error) {
         prompts_.Message(error.message(), MessageIcon::Error);
-        return;
+        return false;
     }
     csDados.Replace(items);
+    return true;
 }
 
 void TFrmLote::MenuEntryClick(Control& button, const QString& entry) {

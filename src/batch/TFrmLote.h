@@ -92,7 +92,7 @@ class TFrmLote {
     void ExportListToSpreadsheet();
     // "Abrir": a list file replaces the list; a file that cannot be read leaves it as it was.
     void Button4Click();
-    void OpenListFile(const QString& path);
+    bool OpenListFile(const QString& path);
     // An entry of the drop-down menu of "Tirar Tabela" or "Filtrar" (their items).
     void MenuEntryClick(Control& button, const QString& entry);
     // The filter menu's entries: "Exibir todos", "Não calculado", "Lucro Negativo".

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "cli/BatchCommand.h"
 #include "cli/CalcCommand.h"
 #include "cli/DemoChain.h"
 #include "cli/ShowCommand.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
         if (command == "calc") return Calc();
         if (command == "show") return ShowOrPrice(args, false);
         if (command == "price") return ShowOrPrice(args, true);
+        if (command == "batch") return quiravo::BatchMain(args);
     } catch (const std::exception& error) {
         Fail(quiravo::ExceptionMessage(error));
         return 1;

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <array>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "publish/RowWriters.h"
 
 namespace quiravo {
+
+class BatchListView;
 
 class TFormPrincipal {
     // Declared first: the control references below are made by form_.
@@ -178,6 +181,9 @@ public:
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
+
+    // "Automático": the batch list window, made by the views (nothing without them).
+    std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
 
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }

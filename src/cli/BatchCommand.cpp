@@ -1,0 +1,227 @@
+#include "cli/BatchCommand.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "batch/ListFile.h"
+#include "batch/TFrmLote.h"
+#include "core/AppError.h"
+#include "data/ProcessState.h"
+#include "data/StoreRegistry.h"
+
+namespace quiravo {
+namespace {
+
+const char kUsage[] =
+    "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
+    "                   (--codes C1,C2,... | --list ARQUIVO) --import-only [--out ARQUIVO]\n";
+
+QString IconName(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information:
+            return QStringLiteral("information");
+        case MessageIcon::Warning:
+            return QStringLiteral("warning");
+        case MessageIcon::Error:
+            return QStringLiteral("error");
+        case MessageIcon::Question:
+            return QStringLiteral("question");
+        case MessageIcon::None:
+            break;
+    }
+    return QStringLiteral("none");
+}
+
+// Every box the list window would show, recorded; questions answered "no", dialogs cancelled.
+class BatchPrompts : public Prompts {
+  public:
+    void Message(const QString& text, MessageIcon icon) override { Message(QString(), text, icon); }
+    void Message(const QString& caption, const QString& text, MessageIcon icon) override {
+        boxes.append(QJsonObject{
+            {"kind", "message"}, {"icon", IconName(icon)}, {"caption", caption}, {"text", text}});
+        std::fprintf(
+            stderr, "%s\n",
+            QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
+    }
+    bool Confirm(const QString& text) override { return Confirm(QString(), text); }
+    bool Confirm(const QString& caption, const QString& text) override {
+        boxes.append(QJsonObject{
+            {"kind", "question"}, {"icon", "question"}, {"caption", caption}, {"text", text}});
+        return false;
+    }
+    void Beep() override {}
+    void SetBusy(bool) override {}
+    QString OpenFileName(const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&) override { return {}; }
+    void ProcessPendingEvents() override {}
+
+    QJsonArray boxes;
+};
+
+struct Options {
+    QString hostDir;
+    QString store;
+    QString userName = qEnvironmentVariable("ISC_USER");
+    QList<qint64> codes;
+    bool haveCodes = false;
+    QString list;
+    bool importOnly = false;
+    QString out;
+};
+
+// The store of the list by its name or its "dbconfig.ini" key (SERTAVOA or SERTAVO).
+const StoreInfo* StoreNamed(const QString& name) {
+    if (const StoreInfo* store = FindStore(name)) return store;
+    for (const StoreInfo& store : kStores)
+        if (name == QLatin1String(store.configKey)) return &store;
+    return nullptr;
+}
+
+QString ParseOptions(const QStringList& args, Options& options) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--import-only")) {
+            options.importOnly = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) return QStringLiteral("falta o valor de %1").arg(arg);
+        const QString& value = args[++i];
+        if (arg == QLatin1String("--host-dir"))
+            options.hostDir = value;
+        else if (arg == QLatin1String("--store"))
+            options.store = value;
+        else if (arg == QLatin1String("--user"))
+            options.userName = value;
+        else if (arg == QLatin1String("--list"))
+            options.list = value;
+        else if (arg == QLatin1String("--out"))
+            options.out = value;
+        else if (arg == QLatin1String("--codes")) {
+            options.haveCodes = true;
+            for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const qint64 code = part.trimmed().toLongLong(&ok);
+                if (!ok || code < 0)
+                    return QStringLiteral("código inválido em --codes: \"%1\"").arg(part);
+                options.codes << code;
+            }
+            if (options.codes.isEmpty()) return QStringLiteral("--codes sem nenhum código");
+        } else {
+            return QStringLiteral("opção desconhecida: %1").arg(arg);
+        }
+    }
+    if (options.hostDir.isEmpty()) return QStringLiteral("falta --host-dir");
+    if (options.store.isEmpty()) return QStringLiteral("falta --store");
+    if (!StoreNamed(options.store))
+        return QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
+    if (options.haveCodes == !options.list.isEmpty())
+        return QStringLiteral("informe --codes ou --list (um dos dois)");
+    if (!options.importOnly)
+        return QStringLiteral(
+            "a execução do lote pela linha de comando ainda não existe: use --import-only");
+    return QString();
+}
+
+QJsonValue FieldJson(const QVariant& value, int field) {
+    if (value.isNull()) return QJsonValue();
+    switch (FieldOf(field).type) {
+        case FieldType::Integer:
+            return value.toInt();
+        case FieldType::Float:
+            return value.toDouble();
+        case FieldType::String:
+            return value.toString();
+    }
+    return QJsonValue();
+}
+
+QByteArray Report(const TFrmLote& lote, const BatchPrompts& prompts) {
+    QJsonArray items;
+    for (const ListItem& item : lote.csDados.Items()) {
+        QJsonObject fields;
+        for (int field = 0; field < kFieldCount; ++field)
+            fields.insert(QString::fromLatin1(FieldOf(field).name), FieldJson(item[field], field));
+        items.append(fields);
+    }
+    return QJsonDocument(QJsonObject{{"store", lote.BatchStoreName},
+                                     {"items", items},
+                                     {"prompts", prompts.boxes}})
+        .toJson(QJsonDocument::Indented);
+}
+
+}  // namespace
+
+BatchResult RunBatch(const QStringList& args) {
+    BatchResult result;
+    Options options;
+    if (const QString problem = ParseOptions(args, options); !problem.isEmpty()) {
+        result.exitCode = 2;
+        result.error = problem + QLatin1Char('\n') + QString::fromLatin1(kUsage);
+        return result;
+    }
+    const StoreInfo& store = *StoreNamed(options.store);
+    const QString storeName = QString::fromLatin1(store.name);
+    ProcessState& process = Process();
+    process.CurrentStoreName = storeName;
+
+    BatchPrompts prompts;
+    Connection connection;
+    // The list file of the window is never touched here: only --out is written.
+    TFrmLote lote(HostEnvironment(options.hostDir, QString()), prompts, connection);
+    lote.FormCreate();
+    lote.BatchStoreName = BatchStoreNameFor(storeName);
+
+    if (options.haveCodes) {
+        if (!ReadStoreConfig(options.hostDir, process)) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("não há dbconfig.ini em %1").arg(options.hostDir);
+            return result;
+        }
+        connection.SetCredentials(options.userName, qEnvironmentVariable("ISC_PASSWORD"));
+        connection.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+        connection.SetDatabaseName(process.DatabasePathOfStore(storeName));
+        try {
+            connection.Connect();
+        } catch (const std::exception& error) {
+            result.exitCode = 1;
+            result.error = QStringLiteral("%1: %2").arg(storeName, ExceptionMessage(error));
+            return result;
+        }
+        // Typed into the floating panel as a clerk types: the code, then Enter.
+        lote.Run([&] { lote.Button8Click(); });
+        for (qint64 code : options.codes) {
+            lote.Run([&] {
+                lote.eCodigo.setText(QString::number(code));
+                KeyPress enter{Key::Enter, QStringLiteral("\r")};
+                lote.eCodigo.onKeyPress(enter);
+            });
+        }
+    } else if (!lote.OpenListFile(options.list)) {
+        result.exitCode = 1;
+        result.output = Report(lote, prompts);
+        return result;
+    }
+
+    if (!options.out.isEmpty()) {
+        try {
+            WriteListFile(options.out, lote.csDados.Items());
+        } catch (const std::exception& error) {
+            result.exitCode = 1;
+            result.error = ExceptionMessage(error);
+        }
+    }
+    result.output = Report(lote, prompts);
+    return result;
+}
+
+int BatchMain(const QStringList& args) {
+    const BatchResult result = RunBatch(args);
+    if (!result.error.isEmpty())
+        std::fprintf(stderr, "quiravo: %s\n", result.error.toUtf8().constData());
+    std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
+    return result.exitCode;
+}
+
+}  // namespace quiravo
