@@ -229,13 +229,17 @@ bool TFrmLote::ConfirmColumnConfig() {
     dialog.Fill(Config);
     if (!dialog.Execute()) return false;
     LoadColumnConfig();
+    ApplyColumnConfig();
+    return true;
+}
+
+void TFrmLote::ApplyColumnConfig() {
     ProcessState& process = Process();
     process.ListHasPrices = ConfigHasPrices(Config);
     eSalvarPrecos.setCheckedSilently(false);
     OcultarColunas(process.ListHasPrices);
     eNaoCalcular.setEnabled(process.ListHasPrices);
     SetFieldVisible(Perc, SpinValue() != 0);
-    return true;
 }
 
 void TFrmLote::Button1Click() {
@@ -290,8 +294,11 @@ void TFrmLote::ImportChosenSpreadsheet() {
         QStringLiteral("Planilhas (*.xlsx *.xls *.ods *.csv *.txt);;Todos os arquivos (*)"),
         process.LastSpreadsheetFile);
     if (file.isEmpty()) return;
-    process.LastSpreadsheetFile = file;
+    ImportSpreadsheetFile(file);
+}
 
+void TFrmLote::ImportSpreadsheetFile(const QString& file) {
+    Process().LastSpreadsheetFile = file;
     ImportSettings settings;
     settings.config = Config;
     settings.storeName = BatchStoreName;

@@ -65,6 +65,9 @@ class TFrmLote {
     // again and prepares the window for a list of the new configuration (ListHasPrices,
     // the columns, "Não calcular"). False when the dialog was cancelled.
     bool ConfirmColumnConfig();
+    // What a confirmed configuration changes in the window (the part of ConfirmColumnConfig
+    // after "Ok"), for a configuration already in Config.
+    void ApplyColumnConfig();
     // "Importar Excel": the configuration, then the spreadsheet import when there is one.
     void Button1Click();
     std::function<void()> ImportSpreadsheet;
@@ -72,6 +75,8 @@ class TFrmLote {
     // list. An error ends it with its message, the items read before it kept and
     // "Executar" as it was.
     void ImportChosenSpreadsheet();
+    // The import of that file, as the open dialog's choice.
+    void ImportSpreadsheetFile(const QString& file);
 
     void eNaoCalcularClick();
     // "Todos": NovoPreco2 = Preco2 increased by the spin box's percentage, for every item
