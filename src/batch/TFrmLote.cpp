@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <exception>
 
 #include "batch/ListExport.h"
 #include "batch/ListFile.h"
@@ -260,13 +261,23 @@ public:
     explicit WindowImportProgress(TFrmLote& window) : window_(window) {
         window_.Importing = true;
         window_.ImportCancelRequested = false;
-        window_.Button1.setEnabled(false);
+        // Nothing else of the window runs while it imports (the window repaints and the
+        // cancel button works between rows): each control is given back as it was.
+        for (Control* control :
+             {&window_.Button1, &window_.btnPromo, &window_.eNaoCalcular, &window_.eValorMinimo,
+              &window_.DBGrid1, &window_.eValor, &window_.Button1111, &window_.Button8,
+              &window_.Button2, &window_.Button6, &window_.Button3, &window_.Button4,
+              &window_.btFiltro, &window_.btCalcular, &window_.btFechar, &window_.eCodigo,
+              &window_.Button9}) {
+            held_.push_back({control, control->enabled()});
+            control->setEnabled(false);
+        }
         window_.lblImportacao.setVisible(true);
         window_.btCancelarImportacao.setVisible(true);
     }
     ~WindowImportProgress() override {
         window_.Importing = false;
-        window_.Button1.setEnabled(true);
+        for (const auto& [control, enabled] : held_) control->setEnabled(enabled);
         window_.btCancelarImportacao.setVisible(false);
     }
     WindowImportProgress(const WindowImportProgress&) = delete;
@@ -283,6 +294,7 @@ public:
 
 private:
     TFrmLote& window_;
+    std::vector<std::pair<Control*, bool>> held_;
 };
 
 }  // namespace
@@ -306,6 +318,7 @@ void TFrmLote::ImportSpreadsheetFile(const QString& file) {
     settings.increase = SpinValue();
     settings.locale = ImportLocale();
     ImportResult result;
+    std::exception_ptr failure;
     {
         WindowImportProgress progress(*this);
         BusyCursor busy(prompts_);
@@ -313,13 +326,17 @@ void TFrmLote::ImportSpreadsheetFile(const QString& file) {
             result = quiravo::ImportSpreadsheet(file, settings, connection_, prompts_, csDados,
                                                 &progress);
         } catch (...) {
-            UpdateCount();
-            lblImportacao.setText(QStringLiteral("Importação interrompida por erro: %1 na lista.")
-                                      .arg(csDados.Count() == 1
-                                               ? QStringLiteral("1 item")
-                                               : QStringLiteral("%1 itens").arg(csDados.Count())));
-            throw;
+            failure = std::current_exception();
         }
+    }
+    UpdateCount();
+    if (failure) {
+        // "Executar" stays as it was; the application's error box shows the message.
+        lblImportacao.setText(QStringLiteral("Importação interrompida por erro: %1 na lista.")
+                                  .arg(csDados.Count() == 1
+                                           ? QStringLiteral("1 item")
+                                           : QStringLiteral("%1 itens").arg(csDados.Count())));
+        std::rethrow_exception(failure);
     }
     lblImportacao.setText(result.status);
     csDados.SetCurrent(csDados.Empty() ? -1 : 0);

@@ -181,6 +181,8 @@ TEST_F(ImportWindowTest, CancelButtonStopsBetweenRows) {
             ScriptedPrompts::ProcessPendingEvents();
             EXPECT_TRUE(window->btCancelarImportacao.visible());
             EXPECT_FALSE(window->Button1.enabled());
+            EXPECT_FALSE(window->Button2.enabled());  // "Limpar Lista"
+            EXPECT_FALSE(window->btFechar.enabled());
             window->btCancelarImportacao.click();
         }
     } cancelling;
@@ -197,6 +199,8 @@ TEST_F(ImportWindowTest, CancelButtonStopsBetweenRows) {
               QStringLiteral("Importação cancelada antes da linha 3: 1 item já importado(s) "
                              "fica(m) na lista."));
     EXPECT_TRUE(window.btCalcular.enabled());
+    EXPECT_TRUE(window.btFechar.enabled());
+    EXPECT_TRUE(window.Button2.enabled());
 }
 
 }  // namespace
