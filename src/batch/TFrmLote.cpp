@@ -261,6 +261,7 @@ public:
     explicit WindowImportProgress(TFrmLote& window) : window_(window) {
         window_.Importing = true;
         window_.ImportCancelRequested = false;
+        window_.ImportRow = window_.ImportLastRow = 0;
         // Nothing else of the window runs while it imports (the window repaints and the
         // cancel button works between rows): each control is given back as it was.
         for (Control* control :
@@ -332,10 +333,12 @@ void TFrmLote::ImportSpreadsheetFile(const QString& file) {
     UpdateCount();
     if (failure) {
         // "Executar" stays as it was; the application's error box shows the message.
-        lblImportacao.setText(QStringLiteral("Importação interrompida por erro: %1 na lista.")
-                                  .arg(csDados.Count() == 1
-                                           ? QStringLiteral("1 item")
-                                           : QStringLiteral("%1 itens").arg(csDados.Count())));
+        const QString items = csDados.Count() == 1 ? QStringLiteral("1 item")
+                                                   : QStringLiteral("%1 itens").arg(csDados.Count());
+        lblImportacao.setText(
+            ImportRow == 0
+                ? QStringLiteral("A planilha não foi importada: a lista ficou como estava.")
+                : QStringLiteral("Importação interrompida por erro: %1 na lista.").arg(items));
         std::rethrow_exception(failure);
     }
     lblImportacao.setText(result.status);

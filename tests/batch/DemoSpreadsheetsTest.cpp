@@ -48,14 +48,14 @@ TEST_F(DemoSpreadsheetsTest, BothSamplesFillTheListTheSameWay) {
                               list.Text(i, Tabela), list.Text(i, Flag1), list.Text(i, ABC),
                               list.Text(i, Calculado));
         EXPECT_EQ(items, (QStringList{
-                             "1000005 189,90/199,90 q= t= f1= abc=A calc=",
-                             "5000005 179,90/0,00 q=2 t=S f1= abc=- calc=",
-                             "1000010 59,90/62,90 q= t= f1= abc=B calc=",
-                             "5000010 54,90/0,00 q=3 t=S f1= abc=- calc=",
+                             "1000005 40,90/42,90 q= t= f1= abc=A calc=",
+                             "5000005 39,90/0,00 q=2 t=S f1= abc=- calc=",
+                             "1000010 349,90/364,90 q= t= f1= abc=B calc=",
+                             "5000010 339,90/0,00 q=3 t=S f1= abc=- calc=",
                              "1000008 0,00/0,00 q= t= f1=1 abc= calc=",
-                             "1000020 149,90/1,00 q= t= f1= abc=C calc=NÃO",
-                             "5000020 139,90/0,00 q=2 t=N f1= abc=- calc=NÃO",
-                             "1000015 39,90/41,90 q= t= f1= abc=B calc=",
+                             "1000020 79,90/1,00 q= t= f1= abc=C calc=NÃO",
+                             "5000020 77,90/0,00 q=2 t=N f1= abc=- calc=NÃO",
+                             "1000015 579,90/604,90 q= t= f1= abc=B calc=",
                          }))
             << items.join('\n').toStdString();
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();

@@ -170,6 +170,8 @@ TEST_F(ImportWindowTest, AnErrorKeepsTheItemsAndExecutar) {
     EXPECT_TRUE(prompts.messages[1].startsWith("O arquivo \""))
         << prompts.messages[1].toStdString();
     EXPECT_EQ(lote->csDados.Count(), 1);
+    EXPECT_EQ(lote->lblImportacao.text(),
+              QStringLiteral("A planilha não foi importada: a lista ficou como estava."));
 }
 
 TEST_F(ImportWindowTest, CancelButtonStopsBetweenRows) {
