@@ -44,7 +44,18 @@ QChar CsvReader::Separator(QStringView text) {
 }
 
 SheetCells CsvReader::Parse(QStringView text) {
-    const QChar separator = Separator(text);
+    // Excel writes and reads a first line "sep=;" that names the separator; it is not a row.
+    QChar separator;
+    if (text.size() >= 5 && text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) &&
+        (text.size() == 5 || text[5] == QLatin1Char('\r') || text[5] == QLatin1Char('\n'))) {
+        separator = text[4];
+        qsizetype skip = 5;
+        if (skip < text.size() && text[skip] == QLatin1Char('\r')) ++skip;
+        if (skip < text.size() && text[skip] == QLatin1Char('\n')) ++skip;
+        text = text.mid(skip);
+    } else {
+        separator = Separator(text);
+    }
     SheetCells cells;
     int row = 1, column = 1;
     QString field;

@@ -1,7 +1,8 @@
 // Text files of values (.csv, .txt) as a spreadsheet opens them: one sheet, every cell a
 // text exactly as written. The separator is the one the header line uses (";" as Brazilian
 // spreadsheets write it, tab, or ","); UTF-8 (with or without a byte-order mark), UTF-16
-// with its mark, and otherwise Windows-1252.
+// with its mark, and otherwise Windows-1252. A first line "sep=;" (as Excel writes it)
+// names the separator.
 #pragma once
 
 #include "batch/Workbook.h"

@@ -247,6 +247,9 @@ TEST_F(WorkbookTest, CsvAsABrazilianSpreadsheetSavesIt) {
         {"commas when the header has no semicolon; LF and CR line ends",
          QByteArray("codigo,preco\n1000001,\"12,50\"\r2,3\n"),
          {{"A1", T("codigo")}, {"B2", T("12,50")}, {"A3", T("2")}, {"B3", T("3")}}},
+        {"a first line \"sep=,\" names the separator and is no row",
+         QByteArray("sep=,\r\na;b,c\r\n"),
+         {{"A1", T("a;b")}, {"B1", T("c")}, {"A2", {}}}},
         {"tabs (Unicode text)",
          QByteArray("\xFF\xFE"
                     "a\0\t\0b\0\r\0\n\0",
