@@ -107,6 +107,8 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
     BuildWidgets();
     binding_ = new FormBinding(lote_->Form(), *this, lote_->Errors(), nullptr);
     binding_->BindAll();
+    // The code panel's size follows its captions, which the binding has just put in.
+    if (auto* panel = findChild<QFrame*>(QStringLiteral("Panel1"))) panel->adjustSize();
     connect(&lote_->Form(), &FormModel::closeRequested, this, [this](bool accepted) {
         if (accepted)
             accept();
