@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -83,7 +84,8 @@ TEST_F(WorkbookTest, EveryWriterReadsBackTheSameCells) {
          },
          WorkbookFormat::Xlsx},
         {"office suite .ods", "c.ods", test::WriteOds, WorkbookFormat::Ods},
-        {"legacy .xls", "d.xls", test::WriteXls, WorkbookFormat::Xls},
+        {"legacy .xls", "d.xls", [](const QString& p, const auto& s) { test::WriteXls(p, s); },
+         WorkbookFormat::Xls},
     };
     const std::vector<FixtureSheet> book = BuyerBook();
     for (const Writer& writer : writers) {
@@ -320,6 +322,15 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookSayWhatIsWrong) {
                     .startsWith(QStringLiteral("A planilha \"%1\" está danificada: a parte "
                                                "\"content.xml\" não é um XML válido")
                                     .arg(half)));
+
+    // A legacy workbook under 4 KiB, its data in the compound file's mini stream, reads too.
+    const QString small = File("pequena.xls");
+    test::WriteXls(small, {{QStringLiteral("A"), {{"A1", T("x")}, {"B2", N(2.5)}}}}, true);
+    ASSERT_LT(QFileInfo(small).size(), 4096);
+    Workbook smallBook = Workbook::Open(small);
+    smallBook.SelectSheet(1);
+    EXPECT_EQ(smallBook.Cell("A1"), T("x"));
+    EXPECT_EQ(smallBook.Cell("B2"), N(2.5));
 
     const QString empty = File("vazia.xlsx");
     test::WriteBytes(empty, {});

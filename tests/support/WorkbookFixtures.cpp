@@ -206,6 +206,77 @@ QByteArray CompoundFile(QByteArray stream) {
     return header + fat + directory + stream;
 }
 
+// The same container with the stream in the mini stream (64-byte sectors), as writers do for
+// streams under 4 KiB.
+QByteArray SmallCompoundFile(QByteArray stream) {
+    const quint32 endOfChain = 0xFFFFFFFE, freeSector = 0xFFFFFFFF, fatSector = 0xFFFFFFFD;
+    const quint32 streamSize = stream.size();
+    if (streamSize >= 4096)
+        throw std::runtime_error("a mini-stream workbook must stay under 4 KiB");
+    stream.append(QByteArray((64 - stream.size() % 64) % 64, '\0'));
+    const quint32 miniSectors = stream.size() / 64;
+    QByteArray container = stream;
+    container.append(QByteArray((512 - container.size() % 512) % 512, '\0'));
+    const quint32 containerSectors = container.size() / 512;
+
+    QByteArray header;
+    header.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.append(QByteArray(16, '\0'));
+    PutU16(header, 0x003E);
+    PutU16(header, 0x0003);
+    PutU16(header, 0xFFFE);
+    PutU16(header, 9);
+    PutU16(header, 6);
+    header.append(QByteArray(6, '\0'));
+    PutU32(header, 0);
+    PutU32(header, 1);  // FAT sectors
+    PutU32(header, 1);  // first directory sector
+    PutU32(header, 0);
+    PutU32(header, 4096);  // mini-stream cutoff
+    PutU32(header, 2);     // first mini-FAT sector
+    PutU32(header, 1);     // mini-FAT sectors
+    PutU32(header, endOfChain);
+    PutU32(header, 0);
+    PutU32(header, 0);
+    for (int i = 1; i < 109; ++i) PutU32(header, freeSector);
+
+    QByteArray fat;
+    PutU32(fat, fatSector);
+    PutU32(fat, endOfChain);  // directory
+    PutU32(fat, endOfChain);  // mini FAT
+    for (quint32 i = 0; i < containerSectors; ++i)
+        PutU32(fat, i + 1 == containerSectors ? endOfChain : 4 + i);
+    while (fat.size() < 512) PutU32(fat, freeSector);
+    QByteArray miniFat;
+    for (quint32 i = 0; i < miniSectors; ++i)
+        PutU32(miniFat, i + 1 == miniSectors ? endOfChain : i + 1);
+    while (miniFat.size() < 512) PutU32(miniFat, freeSector);
+
+    auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        QByteArray n = Utf16(name);
+        e.append(n);
+        e.append(QByteArray(64 - n.size(), '\0'));
+        PutU16(e, name.isEmpty() ? 0 : static_cast<quint16>(n.size() + 2));
+        e.append(static_cast<char>(type));
+        e.append(static_cast<char>(1));
+        PutU32(e, 0xFFFFFFFF);
+        PutU32(e, 0xFFFFFFFF);
+        PutU32(e, child);
+        e.append(QByteArray(16 + 4 + 16, '\0'));
+        PutU32(e, start);
+        PutU32(e, size);
+        PutU32(e, 0);
+        return e;
+    };
+    QByteArray directory;
+    directory.append(entry(QStringLiteral("Root Entry"), 5, 1, 3, miniSectors * 64));
+    directory.append(entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize));
+    directory.append(entry(QString(), 0, 0xFFFFFFFF, 0, 0));
+    directory.append(entry(QString(), 0, 0xFFFFFFFF, 0, 0));
+    return header + fat + directory + miniFat + container;
+}
+
 }  // namespace
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
@@ -354,7 +425,7 @@ void WriteOds(const QString& path, const std::vector<FixtureSheet>& sheets) {
                     {QStringLiteral("META-INF/manifest.xml"), manifest}});
 }
 
-void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets) {
+void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool small) {
     // Shared strings first: every text of every sheet.
     QStringList strings;
     for (const FixtureSheet& sheet : sheets)
@@ -382,7 +453,7 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets) {
     Record(globals, 0x0022, zero);  // dates from 1900
     // Cell formats, all "General": the 16 every workbook has and more, as a workbook with
     // many styles has, so that the data passes 4 KiB whatever the cells.
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < (small ? 16 : 200); ++i) {
         QByteArray xf;
         PutU16(xf, 0);
         PutU16(xf, 0);
@@ -445,6 +516,10 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets) {
             }
         }
         Record(stream, 0x000A, {});
+    }
+    if (small) {
+        WriteBytes(path, SmallCompoundFile(stream));
+        return;
     }
     if (stream.size() <= 4096) throw std::runtime_error("xls fixture must pass 4 KiB");
     WriteBytes(path, CompoundFile(stream));

@@ -30,8 +30,9 @@ enum class XlsxMode { SharedStrings, ConstantMemory };
 void WriteXlsx(const QString& path, const std::vector<FixtureSheet>& sheets,
                XlsxMode mode = XlsxMode::SharedStrings);
 void WriteOds(const QString& path, const std::vector<FixtureSheet>& sheets);
-// The .xls gets enough cells for its data to pass 4 KiB, as the files Excel writes do.
-void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets);
+// The .xls gets enough cell formats for its data to pass 4 KiB, as the files Excel writes
+// do; `small` keeps it under 4 KiB, in the compound file's mini stream.
+void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool small = false);
 // A zip with the given entries (name, bytes); the first is stored uncompressed.
 void WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries);
 void WriteBytes(const QString& path, const QByteArray& bytes);
