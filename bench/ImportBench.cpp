@@ -1,6 +1,7 @@
 // "Importar Excel" of a 10 000-row buyer's spreadsheet on a demo chain at scale. The floor,
 // measured in the same run: parsing the file, reading each row's code cell and one bare
-// product query per row through QtSql (prepared once).
+// product query per row through QtSql (prepared once). A second benchmark imports through
+// the list window with its grid shown (offscreen) against the bare import.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
 // QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
@@ -8,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include "core/RecordingPrompts.h"
 #include "data/Connection.h"
 #include "data/ProfileFile.h"
+#include "ui/BatchListWindow.h"
 
 namespace {
 
@@ -180,10 +182,55 @@ void BM_ImportSpreadsheet(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportSpreadsheet)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The same import from "Importar Excel" of the list window, its grid on (an offscreen)
+// screen, against the bare import of the same run.
+void BM_ImportIntoTheWindow(benchmark::State& state) {
+    const QString veldra = Veldra();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("compras.xlsx"));
+    WriteSheet(file);
+    Connection connection;
+    connection.SetCredentials(qEnvironmentVariable("ISC_USER"),
+                              qEnvironmentVariable("ISC_PASSWORD"));
+    connection.SetDatabaseName(veldra);
+    connection.Connect();
+
+    ImportSettings settings;
+    settings.config = Config();
+    settings.storeName = QStringLiteral("VELDRA");
+    RecordingPrompts prompts;
+    BatchList bare;
+    auto start = std::chrono::steady_clock::now();
+    ImportSpreadsheet(file, settings, connection, prompts, bare);
+    const double bareMs = Since(start);
+
+    BatchListWindow window(
+        nullptr, HostEnvironment(dir.path(), dir.filePath(QStringLiteral("l.xml"))), connection);
+    window.show();
+    TFrmLote& lote = window.Lote();
+    lote.Config = Config();
+    lote.BatchStoreName = QStringLiteral("VELDRA");
+    double windowMs = 0;
+    int imports = 0;
+    for (auto _ : state) {
+        start = std::chrono::steady_clock::now();
+        lote.ImportSpreadsheetFile(file);
+        QCoreApplication::processEvents();
+        windowMs += Since(start);
+        ++imports;
+    }
+    state.counters["items"] = lote.csDados.Count();
+    state.counters["window_ms"] = windowMs / imports;
+    state.counters["bare_import_ms"] = bareMs;
+    state.counters["ratio"] = windowMs / imports / bareMs;
+}
+BENCHMARK(BM_ImportIntoTheWindow)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -409,7 +409,16 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
     book.SelectSheet(config.Aba);
     list.Clear();
 
-    Importer importer(book, settings, connection, prompts, list);
+    // The items are gathered apart and handed to the list once, when the import ends in any
+    // way: a list shown in a grid would otherwise be laid out again for every field of every
+    // item.
+    BatchList staged;
+    struct Publish {
+        BatchList& from;
+        BatchList& to;
+        ~Publish() { to.Replace(from.Items()); }
+    } publish{staged, list};
+    Importer importer(book, settings, connection, prompts, staged);
     const QString store = settings.storeName.trimmed().toUpper();
     const int lastRow = book.LastRow();
     ImportResult result;
@@ -421,11 +430,11 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
                                 "Importação cancelada antes da linha %1: %2 já "
                                 "importado(s) fica(m) na lista.")
                                 .arg(row + 1)
-                                .arg(Items(list.Count()));
+                                .arg(Items(staged.Count()));
             break;
         }
         ++row;
-        if (progress) progress->RowReached(row, lastRow);
+        if (progress) progress->RowReached(row, lastRow, staged.Count());
         result.lastRowRead = row;
         try {
             const int code = importer.Cells().Code(config.Codigo, row);
@@ -441,7 +450,7 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
     }
     if (!result.cancelled)
         result.status = QStringLiteral("Importação concluída: %1 de %2 linha(s) da planilha.")
-                            .arg(Items(list.Count()))
+                            .arg(Items(staged.Count()))
                             .arg(row - std::max(config.Cabecalho, 0));
     return result;
 }

@@ -31,8 +31,9 @@ struct ImportSettings {
 class ImportProgress {
   public:
     virtual ~ImportProgress() = default;
-    // row: the spreadsheet row about to be read; lastRow: the sheet's last row with a cell.
-    virtual void RowReached(int row, int lastRow) { (void)row, (void)lastRow; }
+    // row: the spreadsheet row about to be read; lastRow: the sheet's last row with a cell;
+    // items: the items read so far (the list receives them when the import ends).
+    virtual void RowReached(int row, int lastRow, int items) { (void)row, (void)lastRow, (void)items; }
     virtual bool CancelRequested() { return false; }
 };
 
@@ -51,6 +52,7 @@ QString ProductQuerySql(const ColumnConfig& config);
 // Steps from the open workbook to the filled list: opens the file and the configured sheet
 // (WorkbookError, the list untouched), empties the list, reads the rows. An error while a
 // row is handled ends the import as AppError "Erro: " + its text, the items before it kept.
+// The list receives the items in one change when the import ends, however it ends.
 ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settings,
                                Connection& connection, Prompts& prompts, BatchList& list,
                                ImportProgress* progress = nullptr);

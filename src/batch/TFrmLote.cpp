@@ -284,12 +284,13 @@ public:
     WindowImportProgress(const WindowImportProgress&) = delete;
     WindowImportProgress& operator=(const WindowImportProgress&) = delete;
 
-    void RowReached(int row, int lastRow) override {
+    void RowReached(int row, int lastRow, int items) override {
         window_.ImportRow = row;
         window_.ImportLastRow = lastRow;
-        window_.lblImportacao.setText(
-            QStringLiteral("Importando: linha %1 de %2").arg(row).arg(std::max(row, lastRow)));
-        window_.UpdateCount();
+        window_.lblImportacao.setText(QStringLiteral("Importando: linha %1 de %2 (%3 itens)")
+                                          .arg(row)
+                                          .arg(std::max(row, lastRow))
+                                          .arg(items));
     }
     bool CancelRequested() override { return window_.ImportCancelRequested; }
 

@@ -120,6 +120,8 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
 }
 
 BatchListWindow::~BatchListWindow() {
+    // Hidden while the list still exists: the grid asks its model on the way out.
+    hide();
     delete binding_;
     binding_ = nullptr;
 }
@@ -195,7 +197,10 @@ void BatchListWindow::BuildWidgets() {
     progress->setVisible(false);
     progress->setMaximumWidth(360);
     importBar->addWidget(progress);
-    importBar->addWidget(label("lblImportacao"));
+    // A width of its own: a text that changes on every row must not lay the window out again.
+    auto* importText = label("lblImportacao");
+    importText->setFixedWidth(640);
+    importBar->addWidget(importText);
     importBar->addStretch();
     auto* cancelImport = new QPushButton(this);
     cancelImport->setObjectName(QStringLiteral("btCancelarImportacao"));

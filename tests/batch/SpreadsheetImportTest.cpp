@@ -507,12 +507,14 @@ TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlo
 class CancelAt : public ImportProgress {
   public:
     explicit CancelAt(int row) : row_(row) {}
-    void RowReached(int row, int lastRow) override {
+    void RowReached(int row, int lastRow, int items) override {
         shown << row;
         last = lastRow;
+        counts << items;
     }
     bool CancelRequested() override { return !shown.isEmpty() && shown.last() + 1 == row_; }
     QList<int> shown;
+    QList<int> counts;
     int last = 0;
 
   private:
@@ -540,6 +542,7 @@ TEST_F(SpreadsheetImportTest, CancelBetweenRowsKeepsTheItemsRead) {
         ImportSpreadsheet(file, settings, connection, prompts, list, &progress);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(progress.shown, (QList<int>{2}));
+    EXPECT_EQ(progress.counts, (QList<int>{0}));
     EXPECT_EQ(progress.last, 4);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(result.status, QStringLiteral("Importação cancelada antes da linha 3: 1 item já "
