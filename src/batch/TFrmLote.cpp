@@ -448,9 +448,11 @@ void TFrmLote::Button2Click() {
 
 void TFrmLote::Button6Click() {
     const int row = csDados.Current();
-    if (csDados.Empty()) throw AppError(QStringLiteral("Não há item para deletar: a lista está vazia."));
+    if (csDados.Empty())
+        throw AppError(QStringLiteral("Não há item para deletar: a lista está vazia."));
     if (row < 0 || !csDados.Passes(row))
-        throw AppError(QStringLiteral("Não há item para deletar: nenhum item da lista é mostrado."));
+        throw AppError(
+            QStringLiteral("Não há item para deletar: nenhum item da lista é mostrado."));
     csDados.Remove(row);
     btCalcular.setEnabled(!csDados.Empty());
 }

@@ -124,6 +124,8 @@ BatchListWindow::~BatchListWindow() {
     hide();
     delete binding_;
     binding_ = nullptr;
+    // The grid must not read the list while the window's children go.
+    grid_->setModel(nullptr);
 }
 
 void BatchListWindow::BuildWidgets() {
