@@ -1,5 +1,6 @@
 #include "cli/BatchCommand.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +18,9 @@ namespace {
 
 const char kUsage[] =
     "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
-    "                   (--codes C1,C2,... | --list ARQUIVO) --import-only [--out ARQUIVO]\n";
+    "                   (--codes C1,C2,... | --list ARQUIVO |\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                   --import-only [--out ARQUIVO]\n";
 
 // Every box the list window would have shown, as the other commands print them.
 QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
@@ -37,6 +40,10 @@ struct Options {
     QList<qint64> codes;
     bool haveCodes = false;
     QString list;
+    QString spreadsheet;
+    QString config;  // empty: the host folder's "config_columns.ini"
+    bool obeyMinimum = false;
+    int increase = 0;
     bool importOnly = false;
     QString out;
 };
@@ -56,6 +63,10 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.importOnly = true;
             continue;
         }
+        if (arg == QLatin1String("--obey-minimum")) {
+            options.obeyMinimum = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return QStringLiteral("falta o valor de %1").arg(arg);
         const QString& value = args[++i];
         if (arg == QLatin1String("--host-dir"))
@@ -68,6 +79,15 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.list = value;
         else if (arg == QLatin1String("--out"))
             options.out = value;
+        else if (arg == QLatin1String("--spreadsheet"))
+            options.spreadsheet = value;
+        else if (arg == QLatin1String("--config"))
+            options.config = value;
+        else if (arg == QLatin1String("--increase")) {
+            bool ok = false;
+            options.increase = value.trimmed().toInt(&ok);
+            if (!ok) return QStringLiteral("--increase precisa de um número inteiro: \"%1\"").arg(value);
+        }
         else if (arg == QLatin1String("--codes")) {
             options.haveCodes = true;
             for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -86,8 +106,11 @@ QString ParseOptions(const QStringList& args, Options& options) {
     if (options.store.isEmpty()) return QStringLiteral("falta --store");
     if (!StoreNamed(options.store))
         return QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
-    if (options.haveCodes == !options.list.isEmpty())
-        return QStringLiteral("informe --codes ou --list (um dos dois)");
+    if (int(options.haveCodes) + int(!options.list.isEmpty()) + int(!options.spreadsheet.isEmpty()) != 1)
+        return QStringLiteral("informe --codes, --list ou --spreadsheet (um dos três)");
+    if (options.spreadsheet.isEmpty() &&
+        (!options.config.isEmpty() || options.obeyMinimum || options.increase != 0))
+        return QStringLiteral("--config, --obey-minimum e --increase valem só com --spreadsheet");
     if (!options.importOnly)
         return QStringLiteral(
             "a execução do lote pela linha de comando ainda não existe: use --import-only");
@@ -143,7 +166,7 @@ BatchResult RunBatch(const QStringList& args) {
     lote.FormCreate();
     lote.BatchStoreName = BatchStoreNameFor(storeName);
 
-    if (options.haveCodes) {
+    if (options.haveCodes || !options.spreadsheet.isEmpty()) {
         if (!ReadStoreConfig(options.hostDir, process)) {
             result.exitCode = 2;
             result.error = QStringLiteral("não há dbconfig.ini em %1").arg(options.hostDir);
@@ -160,6 +183,31 @@ BatchResult RunBatch(const QStringList& args) {
             result.error = QStringLiteral("%1: %2").arg(storeName, ExceptionMessage(error));
             return result;
         }
+    }
+    if (!options.spreadsheet.isEmpty()) {
+        // "Importar Excel" with the configuration taken as confirmed in its dialog.
+        const QString config = options.config.isEmpty()
+                                   ? ColumnConfigPath(HostEnvironment(options.hostDir, QString()))
+                                   : options.config;
+        if (!QFileInfo(config).isFile()) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("não há configuração de colunas em %1").arg(config);
+            return result;
+        }
+        lote.Config = LoadColumnConfig(config);
+        lote.eValorMinimo.setChecked(options.obeyMinimum);
+        lote.eValor.setText(QString::number(options.increase));
+        lote.ApplyColumnConfig();
+        try {
+            lote.ImportSpreadsheetFile(options.spreadsheet);
+        } catch (const std::exception& error) {
+            // The items read before the error are printed all the same.
+            result.exitCode = 1;
+            result.error = ExceptionMessage(error);
+            result.output = Report(lote, prompts);
+            return result;
+        }
+    } else if (options.haveCodes) {
         // Typed into the floating panel as a clerk types: the code, then Enter.
         lote.Button8Click();
         for (qint64 code : options.codes) {
