@@ -336,8 +336,11 @@ void TFrmLote::Button2Click() {
 
 void TFrmLote::Button6Click() {
     const int row = csDados.Current();
-    if (csDados.Empty() || row < 0 || !csDados.Passes(row))
+    if (csDados.Empty())
         throw AppError(QStringLiteral("Não há item para deletar: a lista está vazia."));
+    if (row < 0 || !csDados.Passes(row))
+        throw AppError(
+            QStringLiteral("Não há item para deletar: nenhum item da lista é mostrado."));
     csDados.Remove(row);
     btCalcular.setEnabled(!csDados.Empty());
 }

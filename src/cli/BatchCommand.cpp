@@ -8,6 +8,7 @@
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "core/AppError.h"
+#include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
 
@@ -18,47 +19,16 @@ const char kUsage[] =
     "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
     "                   (--codes C1,C2,... | --list ARQUIVO) --import-only [--out ARQUIVO]\n";
 
-QString IconName(MessageIcon icon) {
-    switch (icon) {
-        case MessageIcon::Information:
-            return QStringLiteral("information");
-        case MessageIcon::Warning:
-            return QStringLiteral("warning");
-        case MessageIcon::Error:
-            return QStringLiteral("error");
-        case MessageIcon::Question:
-            return QStringLiteral("question");
-        case MessageIcon::None:
-            break;
+// Every box the list window would have shown, as the other commands print them.
+QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
+    QJsonArray out;
+    for (const RecordingPrompts::Shown& box : prompts.shown) {
+        QJsonObject item{{"kind", box.kind}, {"caption", box.caption}, {"text", box.text}};
+        if (box.answer) item.insert("answer", *box.answer);
+        out.append(item);
     }
-    return QStringLiteral("none");
+    return out;
 }
-
-// Every box the list window would show, recorded; questions answered "no", dialogs cancelled.
-class BatchPrompts : public Prompts {
-  public:
-    void Message(const QString& text, MessageIcon icon) override { Message(QString(), text, icon); }
-    void Message(const QString& caption, const QString& text, MessageIcon icon) override {
-        boxes.append(QJsonObject{
-            {"kind", "message"}, {"icon", IconName(icon)}, {"caption", caption}, {"text", text}});
-        std::fprintf(
-            stderr, "%s\n",
-            QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
-    }
-    bool Confirm(const QString& text) override { return Confirm(QString(), text); }
-    bool Confirm(const QString& caption, const QString& text) override {
-        boxes.append(QJsonObject{
-            {"kind", "question"}, {"icon", "question"}, {"caption", caption}, {"text", text}});
-        return false;
-    }
-    void Beep() override {}
-    void SetBusy(bool) override {}
-    QString OpenFileName(const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&) override { return {}; }
-    void ProcessPendingEvents() override {}
-
-    QJsonArray boxes;
-};
 
 struct Options {
     QString hostDir;
@@ -137,7 +107,7 @@ QJsonValue FieldJson(const QVariant& value, int field) {
     return QJsonValue();
 }
 
-QByteArray Report(const TFrmLote& lote, const BatchPrompts& prompts) {
+QByteArray Report(const TFrmLote& lote, const RecordingPrompts& prompts) {
     QJsonArray items;
     for (const ListItem& item : lote.csDados.Items()) {
         QJsonObject fields;
@@ -147,7 +117,7 @@ QByteArray Report(const TFrmLote& lote, const BatchPrompts& prompts) {
     }
     return QJsonDocument(QJsonObject{{"store", lote.BatchStoreName},
                                      {"items", items},
-                                     {"prompts", prompts.boxes}})
+                                     {"prompts", PromptsToJson(prompts)}})
         .toJson(QJsonDocument::Indented);
 }
 
@@ -166,7 +136,7 @@ BatchResult RunBatch(const QStringList& args) {
     ProcessState& process = Process();
     process.CurrentStoreName = storeName;
 
-    BatchPrompts prompts;
+    RecordingPrompts prompts(true);  // questions answered "no", boxes also on stderr
     Connection connection;
     // The list file of the window is never touched here: only --out is written.
     TFrmLote lote(HostEnvironment(options.hostDir, QString()), prompts, connection);
@@ -190,13 +160,20 @@ BatchResult RunBatch(const QStringList& args) {
             return result;
         }
         // Typed into the floating panel as a clerk types: the code, then Enter.
-        lote.Run([&] { lote.Button8Click(); });
+        lote.Button8Click();
         for (qint64 code : options.codes) {
-            lote.Run([&] {
+            try {
                 lote.eCodigo.setText(QString::number(code));
                 KeyPress enter{Key::Enter, QStringLiteral("\r")};
                 lote.eCodigo.onKeyPress(enter);
-            });
+            } catch (const std::exception& error) {
+                // A database that fails half-way: the list is not the one asked for.
+                result.exitCode = 1;
+                result.error =
+                    QStringLiteral("código %1: %2").arg(code).arg(ExceptionMessage(error));
+                result.output = Report(lote, prompts);
+                return result;
+            }
         }
     } else if (!lote.OpenListFile(options.list)) {
         result.exitCode = 1;

@@ -10,6 +10,7 @@ namespace quiravo {
 
 struct BatchResult {
     int exitCode = 0;   // 0 built, 1 a list file or the database could not be read, 2 bad options
+                        // (a code that is not found is a box, not a failure)
     QByteArray output;  // the JSON object (empty for exit code 2)
     QString error;
 };

@@ -106,6 +106,8 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
     BuildWidgets();
     binding_ = new FormBinding(lote_->Form(), *this, lote_->Errors(), nullptr);
     binding_->BindAll();
+    // The code panel's size follows its captions, which the binding has just put in.
+    if (auto* panel = findChild<QFrame*>(QStringLiteral("Panel1"))) panel->adjustSize();
     connect(&lote_->Form(), &FormModel::closeRequested, this, [this](bool accepted) {
         if (accepted)
             accept();
@@ -119,6 +121,8 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
 BatchListWindow::~BatchListWindow() {
     delete binding_;
     binding_ = nullptr;
+    // The grid must not read the list while the window's children go.
+    grid_->setModel(nullptr);
 }
 
 void BatchListWindow::BuildWidgets() {

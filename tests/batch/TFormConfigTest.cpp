@@ -23,6 +23,7 @@ class TFormConfigTest : public ::testing::Test {
     test::ScriptedPrompts prompts;
     TFormConfig dialog{path, prompts};
     Control& Get(const char* name) { return dialog.Form().Get(QString::fromLatin1(name)); }
+    Control& Get(const QByteArray& name) { return Get(name.constData()); }
     void Type(const char* name, const QString& text) {
         Control& control = Get(name);
         dialog.Form().SetFocus(&control);
@@ -142,6 +143,22 @@ TEST_F(TFormConfigTest, FillingChecksTheTableBoxOfAGroupWithPricesAndNoTableColu
     dialog.btOkClick();
     const QByteArray file = Contents(path);
     EXPECT_FALSE(file.contains("EntraTabela="));
+
+    // "Limpar": a group's prices, quantity and table mark; under "Normal" its prices only.
+    Get("eQuantidade50").setText("Q");
+    Get("eEntraSaiTabela50").setText("T");
+    Get("eNrPreco1").setText("N");
+    Get("btLimpar50").click();
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_TRUE(Get(QStringLiteral("e50Preco%1").arg(i).toLatin1()).text().isEmpty());
+    EXPECT_TRUE(Get("eQuantidade50").text().isEmpty());
+    EXPECT_TRUE(Get("eEntraSaiTabela50").text().isEmpty());
+    EXPECT_FALSE(Get("eEntraTabela50").checked());
+    EXPECT_EQ(Get("e70Preco1").text(), "G");
+    Get("eEntraSaiTabela70").setText("H");
+    Get("btLimparNr").click();
+    EXPECT_TRUE(Get("eNrPreco1").text().isEmpty());
+    EXPECT_EQ(Get("eEntraSaiTabela70").text(), "H");
     const ColumnConfig read = LoadColumnConfig(path);
     EXPECT_EQ(read.Tabelas[Group60000].Preco[2], "K");
     EXPECT_EQ(read.Tabelas[Group60000].RegraPrecoCalculo, -1);

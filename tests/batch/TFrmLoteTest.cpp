@@ -177,6 +177,15 @@ TEST_F(TFrmLoteTest, ManualInsertionWithTheKeyFilterAndTheZeroCode) {
     EXPECT_FALSE(lote->Panel1.visible());
 }
 
+TEST_F(TFrmLoteTest, NaoCalcularDecidesWhetherANegativeProfitCanBeAllowed) {
+    lote->eNaoCalcular.setEnabled(true);
+    lote->Run([&] { lote->eNaoCalcular.setChecked(true); });
+    EXPECT_FALSE(lote->eLucroNegativo.enabled());
+    lote->Run([&] { lote->eNaoCalcular.setChecked(false); });
+    EXPECT_TRUE(lote->eLucroNegativo.enabled());
+    EXPECT_TRUE(lote->eLucroNegativo.checked());
+}
+
 TEST_F(TFrmLoteTest, TodosRaisesPriceTwoByThePercentage) {
     AddItem(1000101, 3, kCalculatedYes);
     lote->csDados.Set(0, CustoSaida, 30.0);

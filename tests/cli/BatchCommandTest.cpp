@@ -55,8 +55,8 @@ TEST_F(BatchCommandTest, CodesBuildTheListAsManualInsertionDoes) {
     const QJsonArray prompts = json["prompts"].toArray();
     ASSERT_EQ(prompts.size(), 2);  // one per code that is not found
     for (const QJsonValue& box : prompts) {
-        EXPECT_EQ(box["kind"].toString(), "message");
-        EXPECT_EQ(box["icon"].toString(), "error");
+        EXPECT_EQ(box["kind"].toString(), "error");
+        EXPECT_EQ(box["caption"].toString(), "Quiravo");
         EXPECT_EQ(box["text"].toString(), QStringLiteral("Código não encontrado"));
     }
     const std::vector<ListItem> written = ReadListFile(out);
