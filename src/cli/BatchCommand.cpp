@@ -17,7 +17,12 @@ namespace {
 
 const char kUsage[] =
     "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
-    "                   (--codes C1,C2,... | --list ARQUIVO) --import-only [--out ARQUIVO]\n";
+    "                   (--codes C1,C2,... | --list ARQUIVO) --import-only [--out ARQUIVO]\n"
+    "       quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
+    "                   (--codes C1,C2,... | --list ARQUIVO) [--no-calculation]\n"
+    "                   [--refuse-negative-profit] [--keep-previous-prices] [--keep-higher-p3-p4]\n"
+    "                   [--obey-minimum] [--increase N] [--dry-run] [--yes] [--out ARQUIVO]\n"
+    "                   [--xlsx ARQUIVO]\n";
 
 // Every box the list window would have shown, as the other commands print them.
 QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
@@ -39,6 +44,7 @@ struct Options {
     QString list;
     bool importOnly = false;
     QString out;
+    BatchJobOptions job;  // the run's own options
 };
 
 // The store of the list by its name or its "dbconfig.ini" key (SERTAVOA or SERTAVO).
@@ -56,6 +62,19 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.importOnly = true;
             continue;
         }
+        // The list window's check boxes and the run's switches.
+        const std::pair<const char*, bool*> switches[] = {
+            {"--no-calculation", &options.job.noCalculation},
+            {"--refuse-negative-profit", &options.job.refuseNegativeProfit},
+            {"--keep-previous-prices", &options.job.keepPreviousPrices},
+            {"--keep-higher-p3-p4", &options.job.keepHigherP3P4},
+            {"--obey-minimum", &options.job.obeyMinimum},
+            {"--dry-run", &options.job.dryRun},
+            {"--yes", &options.job.yes}};
+        bool isSwitch = false;
+        for (const auto& [name, flag] : switches)
+            if (arg == QLatin1String(name)) *flag = isSwitch = true;
+        if (isSwitch) continue;
         if (i + 1 >= args.size()) return QStringLiteral("falta o valor de %1").arg(arg);
         const QString& value = args[++i];
         if (arg == QLatin1String("--host-dir"))
@@ -68,6 +87,14 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.list = value;
         else if (arg == QLatin1String("--out"))
             options.out = value;
+        else if (arg == QLatin1String("--xlsx"))
+            options.job.xlsx = value;
+        else if (arg == QLatin1String("--increase")) {
+            bool ok = false;
+            const int percent = value.trimmed().toInt(&ok);
+            if (!ok) return QStringLiteral("--increase espera um número inteiro: \"%1\"").arg(value);
+            options.job.increase = percent;
+        }
         else if (arg == QLatin1String("--codes")) {
             options.haveCodes = true;
             for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -88,9 +115,6 @@ QString ParseOptions(const QStringList& args, Options& options) {
         return QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
     if (options.haveCodes == !options.list.isEmpty())
         return QStringLiteral("informe --codes ou --list (um dos dois)");
-    if (!options.importOnly)
-        return QStringLiteral(
-            "a execução do lote pela linha de comando ainda não existe: use --import-only");
     return QString();
 }
 
@@ -133,6 +157,16 @@ BatchResult RunBatch(const QStringList& args) {
     }
     const StoreInfo& store = *StoreNamed(options.store);
     const QString storeName = QString::fromLatin1(store.name);
+    if (!options.importOnly) {
+        BatchJobOptions job = options.job;
+        job.hostDir = options.hostDir;
+        job.store = storeName;
+        job.userName = options.userName;
+        job.codes = options.codes;
+        job.list = options.list;
+        job.out = options.out;
+        return RunBatchJob(job);
+    }
     ProcessState& process = Process();
     process.CurrentStoreName = storeName;
 
