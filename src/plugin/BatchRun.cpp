@@ -260,7 +260,11 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
             form_.SetFocus(s.calculated[i]);
             if (calculationRule) continue;
             const long double given = number(NovoPreco1 + i);
-            const long double current = number(Preco1 + i);
+            // A manually inserted item carries no current prices: the product's own, as
+            // loaded, stand for them (never a 0 that would publish a zero price).
+            const long double current = working.Value(row, Preco1 + i).isNull()
+                                            ? s.Read(*s.current[i])
+                                            : number(Preco1 + i);
             if (given > 0)
                 s.Write(*s.calculated[i], given);
             else if (given == 0)
