@@ -39,10 +39,20 @@ std::array<QString, 6> ItemFlags(const BatchList& list, int row) {
     return flags;
 }
 
+QString AbcOf(const BatchList& list, int row) {
+    const QVariant abc = list.Value(row, ABC);
+    return abc.isNull() ? QStringLiteral("-") : abc.toString();
+}
+
+QString RemarkOf(const BatchList& list, int row) {
+    const QVariant remark = list.Value(row, Obs);
+    return remark.isNull() ? QStringLiteral("-") : remark.toString();
+}
+
 bool FlagsGiven(const BatchList& list, int row) {
     for (const QString& flag : ItemFlags(list, row))
         if (!flag.isEmpty()) return true;
-    return list.String(row, ABC) != QLatin1String("-");
+    return AbcOf(list, row) != QLatin1String("-");
 }
 
 QString FlagsProblem(const BatchList& list, int row) {
@@ -60,7 +70,7 @@ QString FlagsProblem(const BatchList& list, int row) {
 bool PurchaseFlagsGiven(const BatchList& list, int row) {
     for (int field : {Compras1, Compras2, Compras3})
         if (!list.String(row, field).isEmpty()) return true;
-    return list.String(row, Obs) != QLatin1String("-");
+    return RemarkOf(list, row) != QLatin1String("-");
 }
 
 int QuantityOf(const QString& text) {

@@ -35,6 +35,11 @@ QString DefiningText(int code, int position, int count);
 // Step by step what an item asks for.
 // Flags 1 to 6 as text (flag 6 is an integer field: empty when null).
 std::array<QString, 6> ItemFlags(const BatchList& list, int row);
+// The ABC letter and the purchase remark as the writers take them: "-" (not given) also
+// for an item that never had one (manual insertion leaves both unset), so that such an
+// item does not wipe the product's class or remark.
+QString AbcOf(const BatchList& list, int row);
+QString RemarkOf(const BatchList& list, int row);
 // Any flag given, or an ABC letter other than "-".
 bool FlagsGiven(const BatchList& list, int row);
 // The product flags are whole numbers in the database: the first given flag that is

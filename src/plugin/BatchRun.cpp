@@ -215,12 +215,12 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     }
 
     if (FlagsGiven(working, row)) {
-        WriteBatchFlags(code, ItemFlags(working, row), working.String(row, ABC));
+        WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
         done = true;
     }
     if (PurchaseFlagsGiven(working, row)) {
         WritePurchaseFlags(code, working.String(row, Compras1), working.String(row, Compras2),
-                           working.String(row, Compras3), working.String(row, Obs));
+                           working.String(row, Compras3), RemarkOf(working, row));
         done = true;
     }
     if (const std::optional<int> origin = OriginToUpdate(working, row)) UpdateProductOrigin(code, *origin);

@@ -242,7 +242,9 @@ TEST_F(BatchRunTest, CalculationModeTypesThePricesAndSavesThroughTheWindow) {
 
     EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"SIM", "SIM", "NÃO", "NÃO"}));
     EXPECT_EQ(Prices(1000101), (std::vector<double>{200, 104, 12, 15, 100, 105}));
-    EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 12.5, 15, 16, 17, 18}));
+    // Price 4 of the second item has no current price in the list: the product's own (23)
+    // is the higher one.
+    EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 12.5, 15, 23, 17, 18}));
     EXPECT_EQ(Prices(1000303)[0], 30);
     EXPECT_TRUE(Rows(erp::Calculo, "Codigo", 1000303).empty());
     const Row record = Rows(erp::Calculo, "Codigo", 1000101).at(0);
@@ -285,6 +287,15 @@ TEST_F(BatchRunTest, RuleZeroTakesTheWindowsCalculationAndPriceSixFollowsTheStor
         Run(*list);
         EXPECT_EQ(Prices(1000202)[5], c.price6) << c.store;
     }
+}
+
+TEST_F(BatchRunTest, AnItemWithoutCurrentPricesKeepsTheProductsOwn) {
+    // As "Inserir Item" leaves it: a new price 1 typed in, no current prices in the list.
+    auto lote = List(true);
+    const int row = Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
+    lote->csDados.Set(row, RegraPrecoCalculo, QVariant());
+    Run(*lote);
+    EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
 }
 
 TEST_F(BatchRunTest, PriceDefinitionModeWritesThePricesDirectly) {
@@ -456,6 +467,9 @@ TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNoth
     EXPECT_NE(result, nullptr);
     EXPECT_FALSE(resultExecutar);
     EXPECT_EQ(Prices(1000202)[0], 22);
+    // An inserted item has no ABC letter and no remark: the product keeps its own.
+    EXPECT_TRUE(Rows(erp::N_Promocao, "Produto", 1000202).empty());
+    EXPECT_TRUE(Rows(erp::n_compras, "produto", 1000202).empty());
     ExpectNoBatchState();
 
     // After that run, the close box: RunRequested was cleared before the window showed.
