@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <exception>
 
 #include "batch/ListExport.h"
 #include "batch/ListFile.h"
+#include "batch/SpreadsheetImport.h"
 #include "batch/TFormConfig.h"
 #include "core/AppError.h"
 #include "data/ProcessState.h"
@@ -113,6 +115,8 @@ TFrmLote::TFrmLote(const HostEnvironment& environment, Prompts& prompts, Connect
       eCodigo(form_.Add(QStringLiteral("eCodigo"), ControlKind::Edit)),
       Label4(form_.Add(QStringLiteral("Label4"), ControlKind::Label)),
       Button9(form_.Add(QStringLiteral("Button9"), ControlKind::Button)),
+      lblImportacao(form_.Add(QStringLiteral("lblImportacao"), ControlKind::Label)),
+      btCancelarImportacao(form_.Add(QStringLiteral("btCancelarImportacao"), ControlKind::Button)),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -168,6 +172,10 @@ TFrmLote::TFrmLote(const HostEnvironment& environment, Prompts& prompts, Connect
     Label4.setText(QStringLiteral("Digite o código e tecle ENTER   "));
     Button9.setText(QStringLiteral("Fechar (esc)"));
     Button9.onClick = [this] { Button9Click(); };
+    lblImportacao.setVisible(false);
+    btCancelarImportacao.setText(QStringLiteral("Cancelar importação"));
+    btCancelarImportacao.setVisible(false);
+    btCancelarImportacao.onClick = [this] { ImportCancelRequested = true; };
 
     FieldVisible.fill(true);
     for (const ColumnSpec& spec : kGrid) {
@@ -222,18 +230,122 @@ bool TFrmLote::ConfirmColumnConfig() {
     dialog.Fill(Config);
     if (!dialog.Execute()) return false;
     LoadColumnConfig();
+    ApplyColumnConfig();
+    return true;
+}
+
+void TFrmLote::ApplyColumnConfig() {
     ProcessState& process = Process();
     process.ListHasPrices = ConfigHasPrices(Config);
     eSalvarPrecos.setCheckedSilently(false);
     OcultarColunas(process.ListHasPrices);
     eNaoCalcular.setEnabled(process.ListHasPrices);
     SetFieldVisible(Perc, SpinValue() != 0);
-    return true;
 }
 
 void TFrmLote::Button1Click() {
+    if (Importing) return;  // a click that reached the window while it was importing
     if (!ConfirmColumnConfig()) return;
-    if (ImportSpreadsheet) ImportSpreadsheet();
+    if (ImportSpreadsheet)
+        ImportSpreadsheet();
+    else
+        ImportChosenSpreadsheet();
+}
+
+namespace {
+
+// The window's side of a running import: the progress it shows, the cancel button, and the
+// controls that must not run meanwhile.
+class WindowImportProgress : public ImportProgress {
+public:
+    explicit WindowImportProgress(TFrmLote& window) : window_(window) {
+        window_.Importing = true;
+        window_.ImportCancelRequested = false;
+        window_.ImportRow = window_.ImportLastRow = 0;
+        // Nothing else of the window runs while it imports (the window repaints and the
+        // cancel button works between rows): each control is given back as it was.
+        for (Control* control :
+             {&window_.Button1, &window_.btnPromo, &window_.eNaoCalcular, &window_.eValorMinimo,
+              &window_.DBGrid1, &window_.eValor, &window_.Button1111, &window_.Button8,
+              &window_.Button2, &window_.Button6, &window_.Button3, &window_.Button4,
+              &window_.btFiltro, &window_.btCalcular, &window_.btFechar, &window_.eCodigo,
+              &window_.Button9}) {
+            held_.push_back({control, control->enabled()});
+            control->setEnabled(false);
+        }
+        window_.lblImportacao.setVisible(true);
+        window_.btCancelarImportacao.setVisible(true);
+    }
+    ~WindowImportProgress() override {
+        window_.Importing = false;
+        for (const auto& [control, enabled] : held_) control->setEnabled(enabled);
+        window_.btCancelarImportacao.setVisible(false);
+    }
+    WindowImportProgress(const WindowImportProgress&) = delete;
+    WindowImportProgress& operator=(const WindowImportProgress&) = delete;
+
+    void RowReached(int row, int lastRow, int items) override {
+        window_.ImportRow = row;
+        window_.ImportLastRow = lastRow;
+        window_.lblImportacao.setText(QStringLiteral("Importando: linha %1 de %2 (%3 itens)")
+                                          .arg(row)
+                                          .arg(std::max(row, lastRow))
+                                          .arg(items));
+    }
+    bool CancelRequested() override { return window_.ImportCancelRequested; }
+
+private:
+    TFrmLote& window_;
+    std::vector<std::pair<Control*, bool>> held_;
+};
+
+}  // namespace
+
+void TFrmLote::ImportChosenSpreadsheet() {
+    ProcessState& process = Process();
+    const QString file = prompts_.OpenFileName(
+        QStringLiteral("Abrir"),
+        QStringLiteral("Planilhas (*.xlsx *.xls *.ods *.csv *.txt);;Todos os arquivos (*)"),
+        process.LastSpreadsheetFile);
+    if (file.isEmpty()) return;
+    ImportSpreadsheetFile(file);
+}
+
+void TFrmLote::ImportSpreadsheetFile(const QString& file) {
+    Process().LastSpreadsheetFile = file;
+    ImportSettings settings;
+    settings.config = Config;
+    settings.storeName = BatchStoreName;
+    settings.obeyMinimum = eValorMinimo.checked();
+    settings.increase = SpinValue();
+    settings.locale = ImportLocale();
+    ImportResult result;
+    std::exception_ptr failure;
+    {
+        WindowImportProgress progress(*this);
+        BusyCursor busy(prompts_);
+        try {
+            result = quiravo::ImportSpreadsheet(file, settings, connection_, prompts_, csDados,
+                                                &progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    UpdateCount();
+    if (failure) {
+        // "Executar" stays as it was; the application's error box shows the message.
+        const QString items = csDados.Count() == 1 ? QStringLiteral("1 item")
+                                                   : QStringLiteral("%1 itens").arg(csDados.Count());
+        lblImportacao.setText(
+            ImportRow == 0
+                ? QStringLiteral("A planilha não foi importada: a lista ficou como estava.")
+                : QStringLiteral("Importação interrompida por erro: %1 na lista.").arg(items));
+        std::rethrow_exception(failure);
+    }
+    lblImportacao.setText(result.status);
+    csDados.SetCurrent(csDados.Empty() ? -1 : 0);
+    btCalcular.setEnabled(!csDados.Empty());
+    UpdateCount();
 }
 
 void TFrmLote::eNaoCalcularClick() {

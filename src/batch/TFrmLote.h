@@ -65,9 +65,18 @@ class TFrmLote {
     // again and prepares the window for a list of the new configuration (ListHasPrices,
     // the columns, "Não calcular"). False when the dialog was cancelled.
     bool ConfirmColumnConfig();
+    // What a confirmed configuration changes in the window (the part of ConfirmColumnConfig
+    // after "Ok"), for a configuration already in Config.
+    void ApplyColumnConfig();
     // "Importar Excel": the configuration, then the spreadsheet import when there is one.
     void Button1Click();
     std::function<void()> ImportSpreadsheet;
+    // The open dialog (on LastSpreadsheetFile), then the chosen spreadsheet read into the
+    // list. An error ends it with its message, the items read before it kept and
+    // "Executar" as it was.
+    void ImportChosenSpreadsheet();
+    // The import of that file, as the open dialog's choice.
+    void ImportSpreadsheetFile(const QString& file);
 
     void eNaoCalcularClick();
     // "Todos": NovoPreco2 = Preco2 increased by the spin box's percentage, for every item
@@ -157,6 +166,15 @@ class TFrmLote {
     Control& eCodigo;
     Control& Label4;  // "Digite o código e tecle ENTER   "
     Control& Button9;
+    // The import's progress, shown while it runs: the row being read and the sheet's
+    // last row (for a progress bar), its text, and a button that stops it between rows.
+    // After the import the text says what it did.
+    Control& lblImportacao;
+    Control& btCancelarImportacao;
+    int ImportRow = 0;
+    int ImportLastRow = 0;
+    bool ImportCancelRequested = false;
+    bool Importing = false;
 
   private:
     AppExceptionHandler errors_;

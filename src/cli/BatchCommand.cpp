@@ -1,5 +1,6 @@
 #include "cli/BatchCommand.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,12 +18,14 @@ namespace {
 
 const char kUsage[] =
     "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
-    "                   (--codes C1,C2,... | --list ARQUIVO) --import-only [--out ARQUIVO]\n"
+    "                   (--codes C1,C2,... | --list ARQUIVO |\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                   --import-only [--out ARQUIVO]\n"
     "       quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
-    "                   (--codes C1,C2,... | --list ARQUIVO) [--no-calculation]\n"
-    "                   [--refuse-negative-profit] [--keep-previous-prices] [--keep-higher-p3-p4]\n"
-    "                   [--obey-minimum] [--increase N] [--dry-run] [--yes] [--out ARQUIVO]\n"
-    "                   [--xlsx ARQUIVO]\n";
+    "                   (--codes C1,C2,... | --list ARQUIVO |\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                   [--no-calculation] [--refuse-negative-profit] [--keep-previous-prices]\n"
+    "                   [--keep-higher-p3-p4] [--dry-run] [--yes] [--out ARQUIVO] [--xlsx ARQUIVO]\n";
 
 // Every box the list window would have shown, as the other commands print them.
 QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
@@ -42,6 +45,10 @@ struct Options {
     QList<qint64> codes;
     bool haveCodes = false;
     QString list;
+    QString spreadsheet;
+    QString config;  // empty: the host folder's "config_columns.ini"
+    bool obeyMinimum = false;
+    int increase = 0;
     bool importOnly = false;
     QString out;
     BatchJobOptions job;  // the run's own options
@@ -62,13 +69,16 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.importOnly = true;
             continue;
         }
-        // The list window's check boxes and the run's switches.
+        if (arg == QLatin1String("--obey-minimum")) {
+            options.obeyMinimum = true;
+            continue;
+        }
+        // The list window's other check boxes and the run's switches.
         const std::pair<const char*, bool*> switches[] = {
             {"--no-calculation", &options.job.noCalculation},
             {"--refuse-negative-profit", &options.job.refuseNegativeProfit},
             {"--keep-previous-prices", &options.job.keepPreviousPrices},
             {"--keep-higher-p3-p4", &options.job.keepHigherP3P4},
-            {"--obey-minimum", &options.job.obeyMinimum},
             {"--dry-run", &options.job.dryRun},
             {"--yes", &options.job.yes}};
         bool isSwitch = false;
@@ -89,11 +99,14 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.out = value;
         else if (arg == QLatin1String("--xlsx"))
             options.job.xlsx = value;
+        else if (arg == QLatin1String("--spreadsheet"))
+            options.spreadsheet = value;
+        else if (arg == QLatin1String("--config"))
+            options.config = value;
         else if (arg == QLatin1String("--increase")) {
             bool ok = false;
-            const int percent = value.trimmed().toInt(&ok);
-            if (!ok) return QStringLiteral("--increase espera um número inteiro: \"%1\"").arg(value);
-            options.job.increase = percent;
+            options.increase = value.trimmed().toInt(&ok);
+            if (!ok) return QStringLiteral("--increase precisa de um número inteiro: \"%1\"").arg(value);
         }
         else if (arg == QLatin1String("--codes")) {
             options.haveCodes = true;
@@ -113,8 +126,11 @@ QString ParseOptions(const QStringList& args, Options& options) {
     if (options.store.isEmpty()) return QStringLiteral("falta --store");
     if (!StoreNamed(options.store))
         return QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
-    if (options.haveCodes == !options.list.isEmpty())
-        return QStringLiteral("informe --codes ou --list (um dos dois)");
+    if (int(options.haveCodes) + int(!options.list.isEmpty()) + int(!options.spreadsheet.isEmpty()) != 1)
+        return QStringLiteral("informe --codes, --list ou --spreadsheet (um dos três)");
+    if (options.spreadsheet.isEmpty() &&
+        (!options.config.isEmpty() || options.obeyMinimum || options.increase != 0))
+        return QStringLiteral("--config, --obey-minimum e --increase valem só com --spreadsheet");
     return QString();
 }
 
@@ -164,6 +180,10 @@ BatchResult RunBatch(const QStringList& args) {
         job.userName = options.userName;
         job.codes = options.codes;
         job.list = options.list;
+        job.spreadsheet = options.spreadsheet;
+        job.config = options.config;
+        job.obeyMinimum = options.obeyMinimum;
+        job.increase = options.increase;
         job.out = options.out;
         return RunBatchJob(job);
     }
@@ -177,7 +197,7 @@ BatchResult RunBatch(const QStringList& args) {
     lote.FormCreate();
     lote.BatchStoreName = BatchStoreNameFor(storeName);
 
-    if (options.haveCodes) {
+    if (options.haveCodes || !options.spreadsheet.isEmpty()) {
         if (!ReadStoreConfig(options.hostDir, process)) {
             result.exitCode = 2;
             result.error = QStringLiteral("não há dbconfig.ini em %1").arg(options.hostDir);
@@ -185,14 +205,40 @@ BatchResult RunBatch(const QStringList& args) {
         }
         connection.SetCredentials(options.userName, qEnvironmentVariable("ISC_PASSWORD"));
         connection.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+        connection.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
         connection.SetDatabaseName(process.DatabasePathOfStore(storeName));
         try {
             connection.Connect();
         } catch (const std::exception& error) {
-            result.exitCode = 1;
+            result.exitCode = 3;
             result.error = QStringLiteral("%1: %2").arg(storeName, ExceptionMessage(error));
             return result;
         }
+    }
+    if (!options.spreadsheet.isEmpty()) {
+        // "Importar Excel" with the configuration taken as confirmed in its dialog.
+        const QString config = options.config.isEmpty()
+                                   ? ColumnConfigPath(HostEnvironment(options.hostDir, QString()))
+                                   : options.config;
+        if (!QFileInfo(config).isFile()) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("não há configuração de colunas em %1").arg(config);
+            return result;
+        }
+        lote.Config = LoadColumnConfig(config);
+        lote.eValorMinimo.setChecked(options.obeyMinimum);
+        lote.eValor.setText(QString::number(options.increase));
+        lote.ApplyColumnConfig();
+        try {
+            lote.ImportSpreadsheetFile(options.spreadsheet);
+        } catch (const std::exception& error) {
+            // The items read before the error are printed all the same.
+            result.exitCode = 1;
+            result.error = ExceptionMessage(error);
+            result.output = Report(lote, prompts);
+            return result;
+        }
+    } else if (options.haveCodes) {
         // Typed into the floating panel as a clerk types: the code, then Enter.
         lote.Button8Click();
         for (qint64 code : options.codes) {
@@ -202,7 +248,7 @@ BatchResult RunBatch(const QStringList& args) {
                 lote.eCodigo.onKeyPress(enter);
             } catch (const std::exception& error) {
                 // A database that fails half-way: the list is not the one asked for.
-                result.exitCode = 1;
+                result.exitCode = 3;
                 result.error =
                     QStringLiteral("código %1: %2").arg(code).arg(ExceptionMessage(error));
                 result.output = Report(lote, prompts);

@@ -10,8 +10,9 @@
 namespace quiravo {
 
 struct BatchResult {
-    int exitCode = 0;   // 0 built, 1 a list file or the database could not be read, 2 bad options
-                        // (a code that is not found is a box, not a failure)
+    int exitCode = 0;   // 0 built, 1 a list file could not be read or written, 2 bad options,
+                        // 3 the database could not be reached or failed (a code that is not
+                        // found is a box, not a failure)
     QByteArray output;  // the JSON object (empty for exit code 2)
     QString error;
 };
@@ -23,12 +24,14 @@ struct BatchJobOptions {
     QString userName;
     QList<qint64> codes;  // manual insertion, when list is empty
     QString list;         // a list file
+    QString spreadsheet;  // "Importar Excel" of this file, with config (empty: the host's)
+    QString config;
     bool noCalculation = false;         // "Não calcular"
     bool refuseNegativeProfit = false;  // "Permitir Lucro Negavito" unchecked
     bool keepPreviousPrices = false;    // "Guardar Preço Anterior"
     bool keepHigherP3P4 = false;        // "Considerar o maior valor (P3 / P4)"
-    bool obeyMinimum = false;           // "Obedecer Valor Mínimo"
-    std::optional<int> increase;        // "Aumentar" N % and "Todos"
+    bool obeyMinimum = false;           // "Obedecer Valor Mínimo" (the import's)
+    int increase = 0;                   // "Aumentar" N % (the import's)
     bool dryRun = false;                // every database left as it was
     bool yes = false;                   // the confirmation answered "yes"
     QString out;                        // the list file written at the end

@@ -132,7 +132,7 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
         window.Start(QStringLiteral("quiravo"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
                      options.userName, qEnvironmentVariable("ISC_PASSWORD"));
     } catch (const std::exception& error) {
-        result.exitCode = 1;
+        result.exitCode = 3;  // the chain cannot be reached
         result.error = ExceptionMessage(error);
         return result;
     }
@@ -182,7 +182,29 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     lote.BatchStoreName = BatchStoreNameFor(window.eLojas.text());
     process.ListHasPrices = false;
     process.RunRequested = false;
-    if (options.list.isEmpty()) {
+    if (!options.spreadsheet.isEmpty()) {
+        // "Importar Excel" with the configuration taken as confirmed in its dialog.
+        const QString config = options.config.isEmpty()
+                                   ? ColumnConfigPath(HostEnvironment(options.hostDir, QString()))
+                                   : options.config;
+        if (!QFileInfo(config).isFile()) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("não há configuração de colunas em %1").arg(config);
+            return result;
+        }
+        lote.Config = LoadColumnConfig(config);
+        lote.eValorMinimo.setChecked(options.obeyMinimum);
+        lote.eValor.setText(QString::number(options.increase));
+        lote.ApplyColumnConfig();
+        try {
+            lote.ImportSpreadsheetFile(options.spreadsheet);
+        } catch (const std::exception& error) {
+            result.exitCode = 1;
+            result.error = ExceptionMessage(error);
+            result.output = report(lote.csDados.Items(), {}, nullptr);
+            return result;
+        }
+    } else if (options.list.isEmpty()) {
         lote.Run([&] { lote.Button8Click(); });
         for (qint64 code : options.codes) {
             lote.Run([&] {
@@ -204,11 +226,6 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     lote.eLucroNegativo.setCheckedSilently(!options.refuseNegativeProfit);
     lote.eSalvarPrecos.setCheckedSilently(options.keepPreviousPrices);
     lote.eMaiorValor.setCheckedSilently(options.keepHigherP3P4);
-    lote.eValorMinimo.setCheckedSilently(options.obeyMinimum);
-    if (options.increase) {
-        lote.eValor.setText(QString::number(*options.increase));
-        lote.Run([&] { lote.Button1111Click(); });
-    }
 
     QJsonArray statements;
     window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {

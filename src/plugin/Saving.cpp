@@ -31,7 +31,10 @@ int CodeOrZero(const QString& text) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+// Quantities are never below zero: the edits take digits only.
+int Whole(const Control& edit) {
+    return StoredIntegerOfText(edit.text(), edit.name(), false);
+}
 
 }  // namespace
 
@@ -115,6 +118,11 @@ bool TFormPrincipal::SaveCalculation() {
         return set;
     };
     auto sixty = [&] { return snap(0.99L * (v1 - v1 * 0.07L), 0); };
+
+    if (!WholeNumberCellsFit()) {
+        LastSaveRefusal = QStringLiteral("Quantidade ou CAT fora do que a coluna aceita");
+        return false;
+    }
 
     // Minimum prices, before anything is written.
     if (!process.BatchActive && (ToCents(Product.minimumCash) > 0 || ToCents(Product.minimumOthers) > 0)) {

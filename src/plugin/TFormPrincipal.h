@@ -75,6 +75,10 @@ public:
     // then holds the text of the box that said why.
     bool SaveCalculation();
     QString LastSaveRefusal;
+    // The cells a save stores as whole numbers (the quantities and CAT) hold values their
+    // columns can take; otherwise a message names the first that does not, the focus goes
+    // there and the save writes nothing.
+    bool WholeNumberCellsFit();
 
     // --- the promotion-group panel -----------------------------------------------------
     // One group of the panel: its box, link label, price displays and quantity edits.

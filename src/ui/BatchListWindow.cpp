@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -119,6 +120,8 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
 }
 
 BatchListWindow::~BatchListWindow() {
+    // Hidden while the list still exists: the grid asks its model on the way out.
+    hide();
     delete binding_;
     binding_ = nullptr;
     // The grid must not read the list while the window's children go.
@@ -184,12 +187,35 @@ void BatchListWindow::BuildWidgets() {
             [this] { FollowCurrent(lote_->csDados.Current()); });
     root->addWidget(grid_, 1);
 
-    auto* bottom = new QHBoxLayout;
     auto label = [this](const char* name) {
         auto* widget = new QLabel(this);
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
     };
+    // The import's progress: the row being read, its text and the cancel button.
+    auto* importBar = new QHBoxLayout;
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("pbImportacao"));
+    progress->setVisible(false);
+    progress->setMaximumWidth(360);
+    importBar->addWidget(progress);
+    // A width of its own: a text that changes on every row must not lay the window out again.
+    auto* importText = label("lblImportacao");
+    importText->setFixedWidth(640);
+    importBar->addWidget(importText);
+    importBar->addStretch();
+    auto* cancelImport = new QPushButton(this);
+    cancelImport->setObjectName(QStringLiteral("btCancelarImportacao"));
+    cancelImport->setAutoDefault(false);
+    importBar->addWidget(cancelImport);
+    root->addLayout(importBar);
+    connect(&lote_->lblImportacao, &Control::changed, progress, [this, progress] {
+        progress->setVisible(lote_->Importing);
+        progress->setRange(0, std::max(1, lote_->ImportLastRow));
+        progress->setValue(std::min(lote_->ImportRow, std::max(1, lote_->ImportLastRow)));
+    });
+
+    auto* bottom = new QHBoxLayout;
     bottom->addWidget(label("Label1"));
     spin_ = new QSpinBox(this);
     spin_->setObjectName(QStringLiteral("eValor"));
@@ -255,6 +281,11 @@ void BatchListWindow::ShowModal() {
 }
 
 void BatchListWindow::done(int result) {
+    // Closing while a spreadsheet is read stops the import between rows instead.
+    if (lote_->Importing) {
+        lote_->ImportCancelRequested = true;
+        return;
+    }
     // The list goes to the list file however the window closes.
     if (!closed_) {
         closed_ = true;

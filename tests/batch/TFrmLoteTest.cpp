@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -8,6 +6,7 @@
 #include <QXmlStreamReader>
 
 #include "batch/ListFile.h"
+#include "batch/Workbook.h"
 #include "batch/TFrmLote.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -18,35 +17,18 @@
 namespace quiravo {
 namespace {
 
-QByteArray ZipEntry(QuaZip& zip, const QString& name) {
-    if (!zip.setCurrentFile(name)) return {};
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-// The cells of the first sheet of a workbook, by address ("A1"), as text.
+// The cells of the first sheet of a workbook, by address ("A1"), as text (numbers in their
+// shortest form), read back with the import's workbook reader.
 QHash<QString, QString> SheetCells(const QString& path) {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip)) return {};
-    QStringList shared;
-    QXmlStreamReader strings(ZipEntry(zip, "xl/sharedStrings.xml"));
-    while (!strings.atEnd())
-        if (strings.readNext() == QXmlStreamReader::StartElement &&
-            strings.name() == QLatin1String("t"))
-            shared << strings.readElementText();
     QHash<QString, QString> cells;
-    QXmlStreamReader sheet(ZipEntry(zip, "xl/worksheets/sheet1.xml"));
-    QString address, type;
-    while (!sheet.atEnd()) {
-        if (sheet.readNext() != QXmlStreamReader::StartElement) continue;
-        if (sheet.name() == QLatin1String("c")) {
-            address = sheet.attributes().value("r").toString();
-            type = sheet.attributes().value("t").toString();
-        } else if (sheet.name() == QLatin1String("v")) {
-            const QString value = sheet.readElementText();
-            cells.insert(address, type == "s" ? shared.value(value.toInt()) : value);
-        }
+    try {
+        Workbook book = Workbook::Open(path);
+        book.SelectSheet(1);
+        book.Sheet().ForEach([&](int row, int column, const CellValue& value) {
+            cells.insert(ColumnLetters(column) + QString::number(row),
+                         value.isText() ? value.text : QString::number(value.number, 'g', 16));
+        });
+    } catch (const WorkbookError&) {
     }
     return cells;
 }

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "batch/ColumnConfig.h"
 #include "batch/ListFile.h"
 #include "cli/BatchCommand.h"
 #include "data/ProcessState.h"
@@ -99,6 +100,10 @@ TEST_F(BatchCommandTest, BadOptionsExitWithTwo) {
         Args({"--codes", "12a", "--import-only"}),
         Args({"--codes", "1000101", "--increase", "dez"}),
         Args({"--codes", "1000101", "--import-only", "--desconhecida", "1"}),
+        Args({"--codes", "1000101", "--spreadsheet", "a.xlsx", "--import-only"}),
+        Args({"--codes", "1000101", "--obey-minimum", "--import-only"}),
+        Args({"--spreadsheet", "a.xlsx", "--increase", "dez", "--import-only"}),
+        Args({"--spreadsheet", "a.xlsx", "--config", "/nao/existe.ini", "--import-only"}),
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -107,6 +112,66 @@ TEST_F(BatchCommandTest, BadOptionsExitWithTwo) {
         EXPECT_TRUE(result.output.isEmpty());
         EXPECT_FALSE(result.error.isEmpty());
     }
+}
+
+TEST_F(BatchCommandTest, ASpreadsheetIsImportedAsImportarExcelDoes) {
+    chain->Sql(
+        "SERTAVO",
+        "update produtos set tabela = 'NR' where codigo = 1000101;\n"
+        "insert into produtos (codigo, codigo_referencia, nome, tabela, veldra1) values "
+        "(1000202, 1000202, 'CAMARA', 'NR', 20);\n"
+        "insert into produtos_preco_minimo (produto, valor, valor2) values (1000202, 15, 15);\n");
+    ColumnConfig config;
+    config.Cabecalho = 1;
+    config.Aba = 1;
+    config.Codigo = "A";
+    config.Empresa = "B";
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    const QString configFile = chain->Folder() + "/colunas.ini";
+    WriteColumnConfig(configFile, config);
+    const QString sheet = chain->Folder() + "/compras.csv";
+    QFile csv(sheet);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(
+        "C\xF3"
+        "digo;Empresa;Pre\xE7"
+        "o\r\n1000101;SERTAVO;99,90\r\n1000202;SERTAVO;9,90\r\n"
+        "3000303;SERTAVO;1\r\n1000101;OLIRA;1\r\n");
+    csv.close();
+
+    BatchResult result = RunBatch(Args({"--spreadsheet", sheet, "--config", configFile,
+                                        "--obey-minimum", "--increase", "5", "--import-only"}));
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    QJsonObject json = Json(result);
+    QJsonArray items = json["items"].toArray();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].toObject()["Codigo"].toInt(), 1000101);
+    EXPECT_DOUBLE_EQ(items[0].toObject()["NovoPreco1"].toDouble(), 99.9);
+    EXPECT_EQ(items[0].toObject()["Perc"].toInt(), 5);
+    EXPECT_EQ(items[0].toObject()["Empresa"].toString(), "SERTAVO");
+    EXPECT_TRUE(items[0].toObject()["Calculado"].isNull());
+    EXPECT_EQ(items[1].toObject()["Calculado"].toString(),
+              QStringLiteral("NÃO"));  // below its minimum
+    ASSERT_EQ(json["prompts"].toArray().size(), 1);
+    EXPECT_EQ(json["prompts"].toArray()[0].toObject()["text"].toString(),
+              QStringLiteral("Código 3000303 não encontrado"));
+
+    // The host folder's configuration when --config is not given; an error is exit 1 with
+    // its message, the items before it printed.
+    WriteColumnConfig(chain->HostFolder() + "/config_columns.ini", config);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    csv.write(
+        "C\xF3"
+        "digo;Empresa;Pre\xE7"
+        "o\r\n1000101;SERTAVO;99,90\r\nxyz;SERTAVO;1\r\n");
+    csv.close();
+    result = RunBatch(Args({"--spreadsheet", sheet, "--import-only"}));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.error, QStringLiteral("Erro: o código \"xyz\" da célula A3 não é um número "
+                                           "inteiro."));
+    items = Json(result)["items"].toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].toObject()["Codigo"].toInt(), 1000101);
 }
 
 }  // namespace

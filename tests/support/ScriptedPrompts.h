@@ -32,6 +32,10 @@ public:
     }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
     QString OpenFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override {
+        fileDialogStarts << start;
+        return OpenFileName(title, filter);
+    }
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override { ++pendingEventRuns; }
     bool Confirm(const QString& caption, const QString& text, MessageIcon icon, bool defaultYes) override {
@@ -74,6 +78,7 @@ public:
     int stopAtStep = 0;
     int stepsEnded = 0;
     std::function<void(int)> onStep;
+    QStringList fileDialogStarts;   // where each open dialog started (folder or file name)
     int beeps = 0;
     int busyDepth = 0;
     int pendingEventRuns = 0;
