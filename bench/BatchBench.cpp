@@ -45,9 +45,10 @@ QString Chain() {
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), folder});
-    const int rc = QProcess::execute(QStringLiteral("bash"),
-                                     {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
-                                      QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
+    const int rc =
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
+                           QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
     if (rc != 0) qFatal("create-chain.sh failed");
     ProfileFile ini;
     ini.Load(host + QStringLiteral("/dbconfig.ini"));
@@ -98,7 +99,8 @@ void BM_BatchRun(benchmark::State& state) {
     RecordingPrompts prompts(false, true);  // the confirmation answered "yes"
     TFormPrincipal window(environment, prompts);
     window.FormCreate();
-    window.Start(QStringLiteral("bench"), 0, veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+    window.Start(QStringLiteral("bench"), 0, veldra, qEnvironmentVariable("ISC_USER"),
+                 qEnvironmentVariable("ISC_PASSWORD"));
     window.FormActivate();
     window.CanSave = window.CanSaveNegative = true;
     process.CanCalc50000 = true;
@@ -124,7 +126,8 @@ void BM_BatchRun(benchmark::State& state) {
     };
 
     Statements statements;
-    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+    window.AIBKWT().statementRan = [&](const QString& sql,
+                                       const QList<std::pair<QString, QVariant>>& binds) {
         statements.append({sql, binds});
     };
     const BatchRunResult recorded = run();
@@ -133,7 +136,8 @@ void BM_BatchRun(benchmark::State& state) {
 
     double floorSeconds = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("batch-floor"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("batch-floor"));
         db.setDatabaseName(veldra);
         db.setUserName(qEnvironmentVariable("ISC_USER"));
         db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
@@ -153,7 +157,8 @@ void BM_BatchRun(benchmark::State& state) {
         runSeconds += Seconds(start);
         ++runs;
         done = 0;
-        for (const ItemResult& item : result.items) done += item.outcome == ItemOutcome::Done ? 1 : 0;
+        for (const ItemResult& item : result.items)
+            done += item.outcome == ItemOutcome::Done ? 1 : 0;
     }
     runSeconds /= runs;
     state.counters["items"] = kItems;
@@ -163,7 +168,12 @@ void BM_BatchRun(benchmark::State& state) {
     state.counters["floor_s"] = floorSeconds;
     state.counters["ratio"] = runSeconds / floorSeconds;
 }
-BENCHMARK(BM_BatchRun)->Arg(0)->Arg(1)->ArgName("price_definition")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_BatchRun)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("price_definition")
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -21,7 +21,10 @@ QString BatchConfirmationText(int count, bool noCalculation) {
 }
 
 QString CalculatingText(int code, int position, int count) {
-    return QStringLiteral("Calculando o código %1 registro %2/%3").arg(code).arg(position).arg(count);
+    return QStringLiteral("Calculando o código %1 registro %2/%3")
+        .arg(code)
+        .arg(position)
+        .arg(count);
 }
 
 QString DefiningText(int code, int position, int count) {
@@ -62,7 +65,9 @@ QString FlagsProblem(const BatchList& list, int row) {
         bool ok = false;
         flags[i].trimmed().toInt(&ok);
         if (!ok)
-            return QStringLiteral("Flag %1 \"%2\" não é um número inteiro").arg(i + 1).arg(flags[i]);
+            return QStringLiteral("Flag %1 \"%2\" não é um número inteiro")
+                .arg(i + 1)
+                .arg(flags[i]);
     }
     return QString();
 }
@@ -102,7 +107,8 @@ std::optional<int> OriginToUpdate(const BatchList& list, int row) {
 QStringList QuantityFieldsOf(int code) {
     switch (code / 1000000) {
         case 5:
-            return {QStringLiteral("eQde501"), QStringLiteral("eQde502"), QStringLiteral("eQde503")};
+            return {QStringLiteral("eQde501"), QStringLiteral("eQde502"),
+                    QStringLiteral("eQde503")};
         case 6:
             return {QStringLiteral("eQde60")};
         case 7:
@@ -137,7 +143,8 @@ QString BatchSummaryText(const BatchList& list, const BatchRunResult& result) {
     QStringList refused;
     for (int row = 0; row < static_cast<int>(result.items.size()) && row < list.Count(); ++row)
         if (result.items[row].outcome == ItemOutcome::Refused)
-            refused << QStringLiteral("%1 - %2").arg(list.Text(row, Codigo), result.items[row].reason);
+            refused << QStringLiteral("%1 - %2").arg(list.Text(row, Codigo),
+                                                     result.items[row].reason);
     if (!refused.isEmpty()) {
         lines << QStringLiteral("Itens não calculados:");
         lines << refused;
@@ -149,16 +156,19 @@ QString BatchSummaryText(const BatchList& list, const BatchRunResult& result) {
         if (!lines.isEmpty()) lines << QString();
         const int position = result.endedAt + 1;
         lines << (result.stopped
-                      ? QStringLiteral("Cálculo em lote interrompido pelo usuário no registro %1/%2.")
+                      ? QStringLiteral(
+                            "Cálculo em lote interrompido pelo usuário no registro %1/%2.")
                       : QStringLiteral("Cálculo em lote interrompido por erro no registro %1/%2."))
                      .arg(position)
                      .arg(list.Count());
         if (result.failed && !result.error.isEmpty()) lines << result.error;
-        lines << QStringLiteral("%1 itens não foram alcançados (a partir do código %2): "
-                                "ficaram sem \"SIM\"/\"NÃO\" na lista.")
+        lines << QStringLiteral(
+                     "%1 itens não foram alcançados (a partir do código %2): "
+                     "ficaram sem \"SIM\"/\"NÃO\" na lista.")
                      .arg(notReached)
-                     .arg(position >= 1 && position <= list.Count() ? list.Text(position - 1, Codigo)
-                                                                    : QString());
+                     .arg(position >= 1 && position <= list.Count()
+                              ? list.Text(position - 1, Codigo)
+                              : QString());
     }
     return lines.join(QLatin1Char('\r'));
 }

@@ -17,11 +17,11 @@ class TFrmLote;
 
 // The list window's check boxes, read once when it has closed.
 struct BatchOptions {
-    bool noCalculation = false;        // "Não calcular": price-definition mode
-    bool savePreviousPrices = false;   // "Guardar Preço Anterior"
-    bool allowNegativeProfit = true;   // "Permitir Lucro Negavito"
-    bool keepHigherP3P4 = false;       // "Considerar o maior valor (P3 / P4)"
-    bool obeyMinimum = false;          // "Obedecer Valor Mínimo" (the import's)
+    bool noCalculation = false;       // "Não calcular": price-definition mode
+    bool savePreviousPrices = false;  // "Guardar Preço Anterior"
+    bool allowNegativeProfit = true;  // "Permitir Lucro Negavito"
+    bool keepHigherP3P4 = false;      // "Considerar o maior valor (P3 / P4)"
+    bool obeyMinimum = false;         // "Obedecer Valor Mínimo" (the import's)
 };
 BatchOptions ReadBatchOptions(const TFrmLote& lote);
 
@@ -76,10 +76,10 @@ struct ItemResult {
 
 struct BatchRunResult {
     std::vector<ItemResult> items;
-    bool started = false;    // the items were worked through (steps 7 on)
-    bool stopped = false;    // the user stopped it between items
-    bool failed = false;     // a database error ended it
-    int endedAt = -1;        // the row it stopped or failed at
+    bool started = false;  // the items were worked through (steps 7 on)
+    bool stopped = false;  // the user stopped it between items
+    bool failed = false;   // a database error ended it
+    int endedAt = -1;      // the row it stopped or failed at
     QString error;
     // Every item "SIM", and the run reached the end.
     bool AllDone() const;

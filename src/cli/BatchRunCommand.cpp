@@ -85,19 +85,24 @@ QString OutcomeName(ItemOutcome outcome) {
 // A written statement as quiravo price prints it: its table, the code it is keyed on,
 // the bound values and the text.
 QJsonObject StatementJson(const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
-    static const QRegularExpression table(QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression table(
+        QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
     QJsonObject values;
     QJsonValue key(QJsonValue::Undefined);
     for (const auto& [column, value] : binds) {
         values.insert(column, QJsonValue::fromVariant(value));
-        const bool keyColumn = column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0 ||
-                               column.compare(QLatin1String("produto"), Qt::CaseInsensitive) == 0 ||
-                               column.compare(QLatin1String("codigo_promocional"), Qt::CaseInsensitive) == 0;
+        const bool keyColumn =
+            column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0 ||
+            column.compare(QLatin1String("produto"), Qt::CaseInsensitive) == 0 ||
+            column.compare(QLatin1String("codigo_promocional"), Qt::CaseInsensitive) == 0;
         if (keyColumn && key.isUndefined()) key = QJsonValue::fromVariant(value);
     }
     if (key.isUndefined()) key = QJsonValue();
-    return QJsonObject{{"table", table.match(sql).captured(1)}, {"key", key}, {"values", values}, {"sql", sql.simplified()}};
+    return QJsonObject{{"table", table.match(sql).captured(1)},
+                       {"key", key},
+                       {"values", values},
+                       {"sql", sql.simplified()}};
 }
 
 bool HasNewPrices(const std::vector<ListItem>& items) {
@@ -129,8 +134,9 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     TFormPrincipal window(environment, prompts);
     window.FormCreate();
     try {
-        window.Start(QStringLiteral("quiravo"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
-                     options.userName, qEnvironmentVariable("ISC_PASSWORD"));
+        window.Start(QStringLiteral("quiravo"), 0,
+                     process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)), options.userName,
+                     qEnvironmentVariable("ISC_PASSWORD"));
     } catch (const std::exception& error) {
         result.exitCode = 3;  // the chain cannot be reached
         result.error = ExceptionMessage(error);
@@ -145,17 +151,16 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
         window.Form().SetFocus(&window.eCodigo);
         opened = true;
     });
-    auto report = [&](const std::vector<ListItem>& items, const QJsonArray& statements, const BatchRunResult* run) {
+    auto report = [&](const std::vector<ListItem>& items, const QJsonArray& statements,
+                      const BatchRunResult* run) {
         QJsonArray outcomes;
         if (run)
             for (const ItemResult& item : run->items)
-                outcomes.append(QJsonObject{{"outcome", OutcomeName(item.outcome)}, {"reason", item.reason}});
-        QJsonObject out{{"store", window.eLojas.text()},
-                        {"dry_run", options.dryRun},
-                        {"items", ItemsJson(items)},
-                        {"results", outcomes},
-                        {"statements", statements},
-                        {"prompts", PromptsJson(prompts)}};
+                outcomes.append(
+                    QJsonObject{{"outcome", OutcomeName(item.outcome)}, {"reason", item.reason}});
+        QJsonObject out{{"store", window.eLojas.text()}, {"dry_run", options.dryRun},
+                        {"items", ItemsJson(items)},     {"results", outcomes},
+                        {"statements", statements},      {"prompts", PromptsJson(prompts)}};
         if (run) {
             out.insert("stopped", run->stopped);
             out.insert("failed", run->failed);
@@ -165,13 +170,15 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     };
     if (!opened) {
         result.exitCode = 1;
-        result.error = prompts.messages.isEmpty() ? QStringLiteral("a janela não abriu") : prompts.messages.last();
+        result.error = prompts.messages.isEmpty() ? QStringLiteral("a janela não abriu")
+                                                  : prompts.messages.last();
         result.output = report({}, {}, nullptr);
         return result;
     }
     if (!window.CanSave) {
         result.exitCode = 1;
-        result.error = QStringLiteral("o usuário %1 não pode gravar cálculos (PERMISSAO_CALCULO)").arg(options.userName);
+        result.error = QStringLiteral("o usuário %1 não pode gravar cálculos (PERMISSAO_CALCULO)")
+                           .arg(options.userName);
         result.output = report({}, {}, nullptr);
         return result;
     }
@@ -228,7 +235,8 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     lote.eMaiorValor.setCheckedSilently(options.keepHigherP3P4);
 
     QJsonArray statements;
-    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+    window.AIBKWT().statementRan = [&](const QString& sql,
+                                       const QList<std::pair<QString, QVariant>>& binds) {
         if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) return;
         statements.append(StatementJson(sql, binds));
     };

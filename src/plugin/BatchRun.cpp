@@ -66,7 +66,8 @@ void TFormPrincipal::SetProgress(int position) {
 void TFormPrincipal::UpdateProductOrigin(int code, int origin) {
     if (code < 1000000 || code > 4999999) return;
     Statement(connection_,
-              QStringLiteral("Update produtos set origem_produto = :origem where codigo_referencia = :codigo"))
+              QStringLiteral(
+                  "Update produtos set origem_produto = :origem where codigo_referencia = :codigo"))
         .Bind("origem", origin)
         .Bind("codigo", code)
         .Execute();
@@ -75,19 +76,22 @@ void TFormPrincipal::UpdateProductOrigin(int code, int origin) {
 QString TFormPrincipal::BatchPermissionRefusal(int code) {
     if (!Process().CanCalc50000 && code >= 5000000 && code <= 5999999)
         return QStringLiteral("Usuário não tem permissão para calcular essa tabela");
-    const Rows rows = Statement(connection_, QStringLiteral(
-                                                 "select coalesce(n.flag2, 0) as flag2 from produtos p "
-                                                 "left join n_promocao n on n.produto = p.codigo_referencia "
-                                                 "where p.codigo = :codigo"))
-                          .Bind("codigo", code)
-                          .Select();
+    const Rows rows =
+        Statement(connection_,
+                  QStringLiteral("select coalesce(n.flag2, 0) as flag2 from produtos p "
+                                 "left join n_promocao n on n.produto = p.codigo_referencia "
+                                 "where p.codigo = :codigo"))
+            .Bind("codigo", code)
+            .Select();
     if (rows.empty()) return QStringLiteral("Código não encontrado");
     // The same lock the load applies to the price fields.
     const QString promotion = QString::number(rows[0].value(0).toInt());
     if (RestrictedPromotions && !CanCalcPromotions)
         for (const QString& number : *RestrictedPromotions)
             if (number.compare(promotion, Qt::CaseInsensitive) == 0)
-                return QStringLiteral("Usuário não tem permissão para calcular produtos da promoção ") + promotion;
+                return QStringLiteral(
+                           "Usuário não tem permissão para calcular produtos da promoção ") +
+                       promotion;
     return QString();
 }
 
@@ -149,7 +153,9 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
 
     for (int row = 0; row < count; ++row) {
         const int code = static_cast<int>(working.Number(row, Codigo));
-        if (prompts_.Step(row + 1, QStringLiteral("Registro %1/%2 - código %3").arg(row + 1).arg(count).arg(code))) {
+        if (prompts_.Step(
+                row + 1,
+                QStringLiteral("Registro %1/%2 - código %3").arg(row + 1).arg(count).arg(code))) {
             result.stopped = true;
             result.endedAt = row;
             break;
@@ -160,7 +166,8 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
         } catch (const std::exception& error) {
             // The item the error ended the run on counts as not reached: what its steps
             // wrote before the error stays written, as each write commits on its own.
-            for (int field = 0; field < kFieldCount; ++field) working.Set(row, field, before[field]);
+            for (int field = 0; field < kFieldCount; ++field)
+                working.Set(row, field, before[field]);
             result.failed = true;
             result.endedAt = row;
             result.error = ExceptionMessage(error);
@@ -182,7 +189,8 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
 
     const QString summary = BatchSummaryText(working, result);
     if (!summary.isEmpty())
-        prompts_.Message(summary, result.failed || result.stopped ? MessageIcon::Warning : MessageIcon::Information);
+        prompts_.Message(summary, result.failed || result.stopped ? MessageIcon::Warning
+                                                                  : MessageIcon::Information);
 
     if (CreateBatchListView) {
         const std::unique_ptr<BatchListView> view = CreateBatchListView();
@@ -223,14 +231,17 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
                            working.String(row, Compras3), RemarkOf(working, row));
         done = true;
     }
-    if (const std::optional<int> origin = OriginToUpdate(working, row)) UpdateProductOrigin(code, *origin);
+    if (const std::optional<int> origin = OriginToUpdate(working, row))
+        UpdateProductOrigin(code, *origin);
     const QString table = working.String(row, Tabela);
     if (table == QLatin1String("N")) DeletePromotionRow(code);
     if (NoNewPrices(working, row) && table == QLatin1String("S")) MarkBatchRow(code, reference);
     const QString quantityText = working.String(row, Quantidade);
-    if (const int quantity = QuantityOf(quantityText); quantity > 0) WriteAllQuantities(connection_, code, quantity);
+    if (const int quantity = QuantityOf(quantityText); quantity > 0)
+        WriteAllQuantities(connection_, code, quantity);
 
-    auto finish = [&](bool itemDone, ItemOutcome notDone = ItemOutcome::NotDone, const QString& reason = {}) {
+    auto finish = [&](bool itemDone, ItemOutcome notDone = ItemOutcome::NotDone,
+                      const QString& reason = {}) {
         working.Set(row, Calculado, itemDone ? kCalculatedYes : kCalculatedNo);
         return itemDone ? ItemResult{ItemOutcome::Done, {}} : ItemResult{notDone, reason};
     };
@@ -239,7 +250,8 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
 
     if (!options.noCalculation) {
         // Calculation mode: the window loads, calculates and saves as for a user.
-        if (working.String(row, Calculado) == kCalculatedNo) return ItemResult{ItemOutcome::NotDone, {}};
+        if (working.String(row, Calculado) == kCalculatedNo)
+            return ItemResult{ItemOutcome::NotDone, {}};
         Label8.setText(CalculatingText(code, position, count));
         const long double new1 = number(NovoPreco1);
         if (!(new1 > 0)) return finish(false);
@@ -248,10 +260,13 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
 
         PricingSheet& s = Sheet;
         eCodigo.setText(QString::number(code));
-        for (Control* field : {&eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido}) form_.SetFocus(field);
-        if (!GroupWritesArmed) return finish(false, ItemOutcome::Refused, QStringLiteral("Código não encontrado"));
+        for (Control* field : {&eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
+            form_.SetFocus(field);
+        if (!GroupWritesArmed)
+            return finish(false, ItemOutcome::Refused, QStringLiteral("Código não encontrado"));
         if (!quantityText.isEmpty())
-            for (const QString& name : QuantityFieldsOf(code)) form_.Get(name).setText(quantityText);
+            for (const QString& name : QuantityFieldsOf(code))
+                form_.Get(name).setText(quantityText);
 
         form_.SetFocus(s.calculated[0]);
         s.Write(*s.calculated[0], new1);
@@ -286,7 +301,8 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
             if (given > 0)
                 s.Write(*s.calculated[5], given);
             else if (given == 0)
-                s.Write(*s.calculated[5], s.Read(*s.calculated[4]) * (process.BicycleStore ? 1.1L : 1.05L));
+                s.Write(*s.calculated[5],
+                        s.Read(*s.calculated[4]) * (process.BicycleStore ? 1.1L : 1.05L));
         }
         working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
         working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));

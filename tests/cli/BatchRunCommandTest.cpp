@@ -43,7 +43,8 @@ class BatchRunCommandTest : public test::ChainTest {
         Process() = ProcessState();
         chain->Sql("VELDRA", kProducts);
         int id = 0;
-        for (const char* key : {"PERMISSAO_CALCULO", "PERMISSAO_CALCULO_50000", "PERMISSAO_CALCULO_NEGATIVO"})
+        for (const char* key :
+             {"PERMISSAO_CALCULO", "PERMISSAO_CALCULO_50000", "PERMISSAO_CALCULO_NEGATIVO"})
             chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
                                       .arg(++id)
                                       .arg(QString::fromLatin1(key), test::TestChain::User()));
@@ -51,7 +52,8 @@ class BatchRunCommandTest : public test::ChainTest {
     // A list as the import leaves it, in a list file.
     QString ListFile() {
         BatchList list;
-        auto add = [&](int code, int reference, std::initializer_list<std::pair<int, QVariant>> fields) {
+        auto add = [&](int code, int reference,
+                       std::initializer_list<std::pair<int, QVariant>> fields) {
             const int row = list.Append();
             list.Set(row, Codigo, code);
             list.Set(row, CodRef, reference);
@@ -61,8 +63,14 @@ class BatchRunCommandTest : public test::ChainTest {
             list.Set(row, RegraPrecoCalculo, 1);
             for (const auto& [field, value] : fields) list.Set(row, field, value);
         };
-        add(1000101, 1000101, {{NovoPreco1, 150.0}, {NovoPreco2, 155.0}, {Preco3, 108.0}, {Preco4, 112.0},
-                               {Flag3, "4"}, {Tabela, "S"}, {Compras1, "C"}});
+        add(1000101, 1000101,
+            {{NovoPreco1, 150.0},
+             {NovoPreco2, 155.0},
+             {Preco3, 108.0},
+             {Preco4, 112.0},
+             {Flag3, "4"},
+             {Tabela, "S"},
+             {Compras1, "C"}});
         add(5000101, 1000101, {{NovoPreco1, 80.0}, {Quantidade, "6"}, {Origem, 2}});
         add(1000202, 1000202, {{NovoPreco1, 30.0}, {Tabela, "N"}, {ABC, "A"}});
         const QString path = chain->Folder() + "/entrada.xml";
@@ -70,10 +78,13 @@ class BatchRunCommandTest : public test::ChainTest {
         return path;
     }
     QStringList Args(const QStringList& tail) {
-        return QStringList{"--host-dir", chain->HostFolder(), "--store", "VELDRA", "--user", test::TestChain::User()} +
+        return QStringList{"--host-dir", chain->HostFolder(),    "--store", "VELDRA",
+                           "--user",     test::TestChain::User()} +
                tail;
     }
-    static QJsonObject Json(const BatchResult& result) { return QJsonDocument::fromJson(result.output).object(); }
+    static QJsonObject Json(const BatchResult& result) {
+        return QJsonDocument::fromJson(result.output).object();
+    }
 
     // Every row of every table of every database of the chain, as text, in a fixed order.
     QStringList Fingerprint() {
@@ -85,22 +96,27 @@ class BatchRunCommandTest : public test::ChainTest {
             connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
             connection.SetDatabaseName(chain->Path(key));
             connection.Connect();
-            const Rows tables = Statement(connection, QStringLiteral(
-                                                          "select trim(rdb$relation_name) from rdb$relations "
-                                                          "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
-                                                          "order by 1"))
-                                    .Select();
+            const Rows tables =
+                Statement(connection,
+                          QStringLiteral(
+                              "select trim(rdb$relation_name) from rdb$relations "
+                              "where coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                              "order by 1"))
+                    .Select();
             for (const QSqlRecord& table : tables) {
                 const QString name = table.value(0).toString();
                 QStringList rows;
-                for (const QSqlRecord& row : Statement(connection, QStringLiteral("select * from ") + name).Select()) {
+                for (const QSqlRecord& row :
+                     Statement(connection, QStringLiteral("select * from ") + name).Select()) {
                     QStringList values;
                     for (int i = 0; i < row.count(); ++i)
-                        values << (row.isNull(i) ? QStringLiteral("<null>") : row.value(i).toString());
+                        values << (row.isNull(i) ? QStringLiteral("<null>")
+                                                 : row.value(i).toString());
                     rows << values.join(QLatin1Char('|'));
                 }
                 std::sort(rows.begin(), rows.end());
-                for (const QString& row : rows) lines << key + QLatin1Char('.') + name + QLatin1Char(':') + row;
+                for (const QString& row : rows)
+                    lines << key + QLatin1Char('.') + name + QLatin1Char(':') + row;
             }
         }
         return lines;
@@ -121,7 +137,8 @@ class BatchRunCommandTest : public test::ChainTest {
 TEST_F(BatchRunCommandTest, TheRunPrintsItemsStatementsAndPrompts) {
     const QString out = chain->Folder() + "/resultado.xml";
     const QString xlsx = chain->Folder() + "/resultado.xlsx";
-    const BatchResult result = RunBatch(Args({"--list", ListFile(), "--yes", "--out", out, "--xlsx", xlsx}));
+    const BatchResult result =
+        RunBatch(Args({"--list", ListFile(), "--yes", "--out", out, "--xlsx", xlsx}));
     EXPECT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
     const QJsonObject json = Json(result);
     const QJsonArray items = json["items"].toArray();
@@ -142,7 +159,8 @@ TEST_F(BatchRunCommandTest, TheRunPrintsItemsStatementsAndPrompts) {
     EXPECT_EQ(statements[0]["key"].toInt(), 1000101);
     bool savedPrices = false;
     for (const QJsonValue& statement : statements)
-        savedPrices = savedPrices || (statement["table"].toString().compare("Produtos", Qt::CaseInsensitive) == 0 &&
+        savedPrices = savedPrices || (statement["table"].toString().compare(
+                                          "Produtos", Qt::CaseInsensitive) == 0 &&
                                       statement["key"].toInt() == 1000101 &&
                                       statement["values"]["Veldra1"].toDouble() == 150);
     EXPECT_TRUE(savedPrices);
@@ -158,7 +176,8 @@ TEST_F(BatchRunCommandTest, TheRunPrintsItemsStatementsAndPrompts) {
 TEST_F(BatchRunCommandTest, AnItemNotDoneMakesTheExitStatusOne) {
     const QString out = chain->Folder() + "/resultado.xml";
     // Price-definition mode: the group code 5000101 has no current prices in the list.
-    const BatchResult result = RunBatch(Args({"--list", ListFile(), "--yes", "--no-calculation", "--out", out}));
+    const BatchResult result =
+        RunBatch(Args({"--list", ListFile(), "--yes", "--no-calculation", "--out", out}));
     EXPECT_EQ(result.exitCode, 1);
     const QJsonArray items = Json(result)["items"].toArray();
     ASSERT_EQ(items.size(), 3);
@@ -170,12 +189,14 @@ TEST_F(BatchRunCommandTest, ADryRunLeavesEveryDatabaseAsItWasAndPrintsWhatTheRun
     const QString list = ListFile();
     const QStringList before = Fingerprint();
     const QString dryOut = chain->Folder() + "/seco.xml";
-    const QStringList options{"--list", list, "--yes", "--keep-previous-prices", "--keep-higher-p3-p4"};
+    const QStringList options{"--list", list, "--yes", "--keep-previous-prices",
+                              "--keep-higher-p3-p4"};
     const BatchResult dry = RunBatch(Args(options + QStringList{"--dry-run", "--out", dryOut}));
     EXPECT_EQ(dry.exitCode, 0) << dry.error.toStdString();
     EXPECT_EQ(Fingerprint(), before);
 
-    const BatchResult real = RunBatch(Args(options + QStringList{"--out", chain->Folder() + "/real.xml"}));
+    const BatchResult real =
+        RunBatch(Args(options + QStringList{"--out", chain->Folder() + "/real.xml"}));
     EXPECT_EQ(real.exitCode, 0) << real.error.toStdString();
     const QJsonArray dryStatements = Json(dry)["statements"].toArray();
     ASSERT_FALSE(dryStatements.isEmpty());

@@ -42,7 +42,8 @@ insert into tabela (codigo, codref, promocao, titulo) values (7000101, 1000101, 
 class ScriptedListView : public BatchListView {
   public:
     ScriptedListView(TFormPrincipal& window, std::function<void(TFrmLote&)> script)
-        : lote_(window.Environment(), window.UserPrompts(), window.AIBKWT()), script_(std::move(script)) {
+        : lote_(window.Environment(), window.UserPrompts(), window.AIBKWT()),
+          script_(std::move(script)) {
         lote_.FormCreate();
     }
     TFrmLote& Lote() override { return lote_; }
@@ -61,22 +62,26 @@ class BatchRunTest : public test::ChainTest {
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        for (const char* store : {"VELDRA", "CICLOVIX", "CVR-1", "CV-MARUJA"}) chain->Sql(store, kProducts);
+        for (const char* store : {"VELDRA", "CICLOVIX", "CVR-1", "CV-MARUJA"})
+            chain->Sql(store, kProducts);
         Grant("PERMISSAO_CALCULO", 1);
         Grant("PERMISSAO_CALCULO_50000", 2);
         Grant("PERMISSAO_CALCULO_NEGATIVO", 3);
         Open();
     }
     void Grant(const char* key, int id, const QString& value = test::TestChain::User()) {
-        chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');").arg(id).arg(key, value));
+        chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
+                                  .arg(id)
+                                  .arg(key, value));
     }
     void Open() {
         Process() = ProcessState();
         listFile = chain->HostFolder() + QStringLiteral("/ListaCalculo/CalcTemp.xml");
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), listFile), prompts);
+        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), listFile),
+                                                  prompts);
         window->FormCreate();
-        window->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path("VELDRA"), test::TestChain::User(),
-                      test::TestChain::Password());
+        window->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path("VELDRA"),
+                      test::TestChain::User(), test::TestChain::Password());
         window->FormActivate();
         // Derived prices are not moved to standard points: the numbers below stay plain.
         window->Sheet.chPrecoPadrao.setCheckedSilently(false);
@@ -93,7 +98,8 @@ class BatchRunTest : public test::ChainTest {
         return lote;
     }
     // An item as the import leaves it: no flags, ABC and remark "-", rule 1, its store.
-    int Item(TFrmLote& lote, int code, std::initializer_list<std::pair<int, QVariant>> fields = {}) {
+    int Item(TFrmLote& lote, int code,
+             std::initializer_list<std::pair<int, QVariant>> fields = {}) {
         BatchList& list = lote.csDados;
         const int row = list.Append();
         list.Set(row, Codigo, code);
@@ -116,7 +122,8 @@ class BatchRunTest : public test::ChainTest {
     std::vector<double> Prices(int code) {
         const Row row = Product(code);
         std::vector<double> prices;
-        for (int i = 1; i <= 6; ++i) prices.push_back(row.Double(QStringLiteral("Veldra%1").arg(i)));
+        for (int i = 1; i <= 6; ++i)
+            prices.push_back(row.Double(QStringLiteral("Veldra%1").arg(i)));
         return prices;
     }
     std::vector<Row> Rows(const TableSpec& table, const char* column, int code) {
@@ -124,7 +131,8 @@ class BatchRunTest : public test::ChainTest {
     }
     QStringList Calculated(const std::vector<ListItem>& items) {
         QStringList out;
-        for (const ListItem& item : items) out << (item[Calculado].isNull() ? QStringLiteral("-") : item[Calculado].toString());
+        for (const ListItem& item : items)
+            out << (item[Calculado].isNull() ? QStringLiteral("-") : item[Calculado].toString());
         return out;
     }
     void ExpectNoBatchState() {
@@ -176,14 +184,17 @@ TEST_F(BatchRunTest, NoAndAnotherStoresListChangeNothing) {
 }
 
 TEST_F(BatchRunTest, AListWithoutPricesMarksEachItemByItsOwnWrites) {
-    chain->Sql("VELDRA", "insert into n_promocao (produto, flag1, flag2, flag3, flag_abc) values (1000202, 1, 2, 3, 'B');");
+    chain->Sql("VELDRA",
+               "insert into n_promocao (produto, flag1, flag2, flag3, flag_abc) values (1000202, "
+               "1, 2, 3, 'B');");
     auto lote = List(false);
-    Item(*lote, 1000101, {{Flag1, "7"}, {Origem, 3}, {Tabela, "N"}});           // flags: SIM
-    Item(*lote, 1000202, {{Quantidade, "0"}, {Tabela, "S"}});                   // nothing of its own: NÃO
-    Item(*lote, 1000303, {{Compras1, "S"}, {Obs, "comprar"}, {Quantidade, "abc"}});  // purchase flags: SIM
-    Item(*lote, 5000101, {{Quantidade, "4"}, {ABC, ""}});                       // an empty letter is written
-    Item(*lote, 1000202, {{Flag1, "X"}, {Flag3, "9"}});                         // refused before any write
-    Item(*lote, 1000202, {{Flag3, "5"}});                                       // the next item goes on
+    Item(*lote, 1000101, {{Flag1, "7"}, {Origem, 3}, {Tabela, "N"}});  // flags: SIM
+    Item(*lote, 1000202, {{Quantidade, "0"}, {Tabela, "S"}});          // nothing of its own: NÃO
+    Item(*lote, 1000303,
+         {{Compras1, "S"}, {Obs, "comprar"}, {Quantidade, "abc"}});  // purchase flags: SIM
+    Item(*lote, 5000101, {{Quantidade, "4"}, {ABC, ""}});            // an empty letter is written
+    Item(*lote, 1000202, {{Flag1, "X"}, {Flag3, "9"}});              // refused before any write
+    Item(*lote, 1000202, {{Flag3, "5"}});                            // the next item goes on
     const BatchRunResult result = Run(*lote);
 
     ASSERT_TRUE(result.started);
@@ -205,7 +216,8 @@ TEST_F(BatchRunTest, AListWithoutPricesMarksEachItemByItsOwnWrites) {
     EXPECT_EQ(Rows(erp::N_Promocao, "Produto", 5000101).at(0).Text("flag_abc"), "");
 
     // The origin goes to the whole family; Tabela "N" removes, "S" without prices enters.
-    for (int code : {1000101, 5000101, 7000101}) EXPECT_EQ(Product(code).Int("Origem_Produto"), 3) << code;
+    for (int code : {1000101, 5000101, 7000101})
+        EXPECT_EQ(Product(code).Int("Origem_Produto"), 3) << code;
     EXPECT_TRUE(Rows(erp::Tabela, "Codigo", 1000101).empty());
     const std::vector<Row> entered = Rows(erp::Tabela, "Codigo", 1000202);
     ASSERT_EQ(entered.size(), 1u);
@@ -214,7 +226,8 @@ TEST_F(BatchRunTest, AListWithoutPricesMarksEachItemByItsOwnWrites) {
     // Quantities: "0" and "abc" write nothing, "4" all four.
     EXPECT_EQ(Product(1000202).Int("Quant1"), 0);
     EXPECT_EQ(Product(1000303).Int("Quant1"), 0);
-    for (const char* column : {"Quant1", "Quant2", "Quant3", "Quant4"}) EXPECT_EQ(Product(5000101).Int(column), 4);
+    for (const char* column : {"Quant1", "Quant2", "Quant3", "Quant4"})
+        EXPECT_EQ(Product(5000101).Int(column), 4);
     const Row purchase = Rows(erp::n_compras, "produto", 1000303).at(0);
     EXPECT_EQ(purchase.Text("flag1"), "S");
     EXPECT_EQ(purchase.Text("observacao"), "comprar");
@@ -231,13 +244,26 @@ TEST_F(BatchRunTest, CalculationModeTypesThePricesAndSavesThroughTheWindow) {
     lote->eMaiorValor.setCheckedSilently(true);
     // Price 2 not given keeps the current one; 3 below the current one keeps it; 4 above
     // it is taken; price 6 not given is price 5 times 1,05.
-    Item(*lote, 1000101, {{NovoPreco1, 200.0}, {NovoPreco2, 0.0}, {Preco2, 104.0}, {NovoPreco3, 10.0},
-                          {Preco3, 12.0}, {NovoPreco4, 15.0}, {Preco4, 12.0}, {NovoPreco5, 100.0},
-                          {Tabela, "S"}});
-    Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco2, 12.5}, {NovoPreco3, 15.0}, {Preco3, 12.0},
-                          {NovoPreco4, 16.0}, {NovoPreco5, 17.0}, {NovoPreco6, 18.0}});
-    Item(*lote, 1000303, {{NovoPreco1, 0.0}, {Flag2, "4"}});                          // no price 1: NÃO
-    Item(*lote, 1000303, {{NovoPreco1, 40.0}, {Calculado, "NÃO"}, {Flag3, "8"}});     // kept NÃO
+    Item(*lote, 1000101,
+         {{NovoPreco1, 200.0},
+          {NovoPreco2, 0.0},
+          {Preco2, 104.0},
+          {NovoPreco3, 10.0},
+          {Preco3, 12.0},
+          {NovoPreco4, 15.0},
+          {Preco4, 12.0},
+          {NovoPreco5, 100.0},
+          {Tabela, "S"}});
+    Item(*lote, 1000202,
+         {{NovoPreco1, 20.0},
+          {NovoPreco2, 12.5},
+          {NovoPreco3, 15.0},
+          {Preco3, 12.0},
+          {NovoPreco4, 16.0},
+          {NovoPreco5, 17.0},
+          {NovoPreco6, 18.0}});
+    Item(*lote, 1000303, {{NovoPreco1, 0.0}, {Flag2, "4"}});  // no price 1: NÃO
+    Item(*lote, 1000303, {{NovoPreco1, 40.0}, {Calculado, "NÃO"}, {Flag3, "8"}});  // kept NÃO
     const BatchRunResult result = Run(*lote);
 
     EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"SIM", "SIM", "NÃO", "NÃO"}));
@@ -280,7 +306,8 @@ TEST_F(BatchRunTest, RuleZeroTakesTheWindowsCalculationAndPriceSixFollowsTheStor
         const char* store;
         double price6;
     };
-    for (const Case& c : {Case{"VELDRA", 105}, Case{"CICLOVIX", 110}, Case{"CVR-1", 110}, Case{"CV-MARUJA", 110}}) {
+    for (const Case& c :
+         {Case{"VELDRA", 105}, Case{"CICLOVIX", 110}, Case{"CVR-1", 110}, Case{"CV-MARUJA", 110}}) {
         PickStore(c.store);
         auto list = List(true, c.store);
         Item(*list, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 100.0}, {NovoPreco6, 0.0}});
@@ -292,7 +319,8 @@ TEST_F(BatchRunTest, RuleZeroTakesTheWindowsCalculationAndPriceSixFollowsTheStor
 TEST_F(BatchRunTest, AnItemWithoutCurrentPricesKeepsTheProductsOwn) {
     // As "Inserir Item" leaves it: a new price 1 typed in, no current prices in the list.
     auto lote = List(true);
-    const int row = Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
+    const int row =
+        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
     lote->csDados.Set(row, RegraPrecoCalculo, QVariant());
     Run(*lote);
     EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
@@ -303,11 +331,23 @@ TEST_F(BatchRunTest, PriceDefinitionModeWritesThePricesDirectly) {
     lote->eNaoCalcular.setCheckedSilently(true);
     lote->eSalvarPrecos.setCheckedSilently(true);
     // Rule 1, nothing new: the current prices go back as they are.
-    Item(*lote, 1000202, {{Preco1, 20.0}, {Preco2, 21.0}, {Preco3, 22.0}, {Preco4, 23.0}, {Preco5, 24.0}, {Preco6, 25.0}});
+    Item(*lote, 1000202,
+         {{Preco1, 20.0},
+          {Preco2, 21.0},
+          {Preco3, 22.0},
+          {Preco4, 23.0},
+          {Preco5, 24.0},
+          {Preco6, 25.0}});
     // Rule 0: price 2 is the given price, the rest derived from it.
     Item(*lote, 1000101, {{RegraPrecoCalculo, 0}, {NovoPreco1, 100.0}, {Tabela, "S"}});
     // A group code keeps no previous prices of its own.
-    Item(*lote, 5000101, {{NovoPreco1, 50.0}, {Preco2, 51.0}, {Preco3, 52.0}, {Preco4, 53.0}, {Preco5, 54.0}, {Preco6, 55.0}});
+    Item(*lote, 5000101,
+         {{NovoPreco1, 50.0},
+          {Preco2, 51.0},
+          {Preco3, 52.0},
+          {Preco4, 53.0},
+          {Preco5, 54.0},
+          {Preco6, 55.0}});
     // A price that is 0 as new and as current: nothing written.
     Item(*lote, 1000303, {{NovoPreco1, 31.0}, {Preco2, 31.0}});
     Run(*lote);
@@ -349,7 +389,8 @@ TEST_F(BatchRunTest, TheRunRefusesWhatTheWindowRefusesInBothModes) {
 
         EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "NÃO", "NÃO", "SIM"}));
         EXPECT_EQ(result.items[0].reason, "Usuário não tem permissão para calcular essa tabela");
-        EXPECT_EQ(result.items[1].reason, "Usuário não tem permissão para calcular produtos da promoção 15");
+        EXPECT_EQ(result.items[1].reason,
+                  "Usuário não tem permissão para calcular produtos da promoção 15");
         EXPECT_EQ(result.items[2].reason, "Código não encontrado");
         EXPECT_EQ(Prices(5000101), (std::vector<double>{90, 93, 95, 97, 99, 101}));
         EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
@@ -364,17 +405,21 @@ TEST_F(BatchRunTest, TheRunRefusesWhatTheWindowRefusesInBothModes) {
         // The result says why, item by item.
         const QString summary = prompts.messages.last();
         EXPECT_TRUE(summary.startsWith("Itens não calculados:")) << summary.toStdString();
-        EXPECT_TRUE(summary.contains("1000202 - Usuário não tem permissão para calcular produtos da promoção 15"));
-        EXPECT_TRUE(summary.contains("5000101 - Usuário não tem permissão para calcular essa tabela"));
+        EXPECT_TRUE(summary.contains(
+            "1000202 - Usuário não tem permissão para calcular produtos da promoção 15"));
+        EXPECT_TRUE(
+            summary.contains("5000101 - Usuário não tem permissão para calcular essa tabela"));
     }
 }
 
 TEST_F(BatchRunTest, ADatabaseErrorEndsTheRunAtItsItemAndKeepsTheRecord) {
-    chain->Sql("VELDRA", "set term ^ ;\n"
-                         "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
-                         "create trigger bloqueia_pedal for produtos before update as begin\n"
-                         "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception preco_bloqueado;\n"
-                         "end^\nset term ; ^\n");
+    chain->Sql("VELDRA",
+               "set term ^ ;\n"
+               "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
+               "create trigger bloqueia_pedal for produtos before update as begin\n"
+               "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception "
+               "preco_bloqueado;\n"
+               "end^\nset term ; ^\n");
     auto lote = List(true);
     lote->eNaoCalcular.setCheckedSilently(true);
     Item(*lote, 1000101, {{RegraPrecoCalculo, 0}, {NovoPreco1, 100.0}});
@@ -387,7 +432,8 @@ TEST_F(BatchRunTest, ADatabaseErrorEndsTheRunAtItsItemAndKeepsTheRecord) {
     EXPECT_EQ(result.endedAt, 2);
     // The error box, then the record of where the run ended.
     ASSERT_GE(prompts.messages.size(), 2);
-    EXPECT_TRUE(prompts.messages[prompts.messages.size() - 2].contains("preco bloqueado pela auditoria"));
+    EXPECT_TRUE(
+        prompts.messages[prompts.messages.size() - 2].contains("preco bloqueado pela auditoria"));
     EXPECT_TRUE(prompts.messages.last().contains("interrompido por erro no registro 3/4"))
         << prompts.messages.last().toStdString();
     EXPECT_EQ(Prices(1000101)[1], 100);
@@ -411,7 +457,8 @@ TEST_F(BatchRunTest, ADatabaseErrorEndsTheRunAtItsItemAndKeepsTheRecord) {
 TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
     auto lote = List(true);
     lote->eNaoCalcular.setCheckedSilently(true);
-    for (int code : {1000101, 1000202, 1000303}) Item(*lote, code, {{RegraPrecoCalculo, 0}, {NovoPreco1, 80.0}});
+    for (int code : {1000101, 1000202, 1000303})
+        Item(*lote, code, {{RegraPrecoCalculo, 0}, {NovoPreco1, 80.0}});
     // The progress shows each item while the run goes on.
     QStringList seen;
     prompts.onStep = [&](int) { seen << window->eProgressBar.text(); };
@@ -420,14 +467,16 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
 
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(prompts.stepTitles, QStringList{"Cálculo em lote"});
-    EXPECT_EQ(prompts.steps, (QStringList{"Registro 1/3 - código 1000101", "Registro 2/3 - código 1000202"}));
+    EXPECT_EQ(prompts.steps,
+              (QStringList{"Registro 1/3 - código 1000101", "Registro 2/3 - código 1000202"}));
     EXPECT_EQ(seen, (QStringList{"0/3", "1/3"}));
     EXPECT_EQ(prompts.stepsEnded, 1);
     EXPECT_EQ(Prices(1000101)[1], 80);
     EXPECT_EQ(Prices(1000202)[1], 21);
     EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"SIM", "-", "-"}));
     EXPECT_TRUE(prompts.messages.last().contains("interrompido pelo usuário no registro 2/3"));
-    EXPECT_TRUE(prompts.messages.last().contains("2 itens não foram alcançados (a partir do código 1000202)"));
+    EXPECT_TRUE(prompts.messages.last().contains(
+        "2 itens não foram alcançados (a partir do código 1000202)"));
     ExpectNoBatchState();
 }
 
