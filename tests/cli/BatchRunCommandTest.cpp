@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 
+#include "batch/ColumnConfig.h"
 #include "batch/ListFile.h"
 #include "cli/BatchCommand.h"
 #include "data/Connection.h"
@@ -203,6 +204,35 @@ TEST_F(BatchRunCommandTest, ADryRunLeavesEveryDatabaseAsItWasAndPrintsWhatTheRun
     EXPECT_EQ(WithoutClock(dryStatements), WithoutClock(Json(real)["statements"].toArray()));
     EXPECT_EQ(Json(dry)["items"].toArray().size(), Json(real)["items"].toArray().size());
     EXPECT_NE(Fingerprint(), before);
+}
+
+TEST_F(BatchRunCommandTest, ASpreadsheetIsImportedThenRun) {
+    chain->Sql("VELDRA", "update produtos set tabela = 'NR' where codigo = 1000202;");
+    ColumnConfig config;
+    config.Cabecalho = 1;
+    config.Aba = 1;
+    config.Codigo = "A";
+    config.Empresa = "B";
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    const QString configFile = chain->Folder() + "/colunas.ini";
+    WriteColumnConfig(configFile, config);
+    const QString sheet = chain->Folder() + "/compras.csv";
+    QFile csv(sheet);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Codigo;Empresa;Preco\r\n1000202;VELDRA;30,00\r\n");
+    csv.close();
+    const BatchResult result =
+        RunBatch(Args({"--spreadsheet", sheet, "--config", configFile, "--yes", "--out",
+                       chain->Folder() + "/resultado.xml"}));
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
+    const QJsonArray items = Json(result)["items"].toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].toObject()["Calculado"].toString(), "SIM");
+    bool saved = false;
+    for (const QJsonValue& statement : Json(result)["statements"].toArray())
+        saved = saved || (statement.toObject()["key"].toInt() == 1000202 &&
+                          statement.toObject()["values"].toObject()["Veldra1"].toDouble() == 30);
+    EXPECT_TRUE(saved);
 }
 
 }  // namespace
