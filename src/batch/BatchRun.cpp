@@ -138,6 +138,22 @@ bool BatchRunResult::AllDone() const {
     return true;
 }
 
+std::vector<QString> BatchResultNotes(const BatchRunResult& result) {
+    std::vector<QString> notes(result.items.size());
+    bool any = false;
+    for (std::size_t row = 0; row < result.items.size(); ++row) {
+        const ItemResult& item = result.items[row];
+        if (item.outcome == ItemOutcome::Refused)
+            notes[row] = item.reason;
+        else if (item.outcome == ItemOutcome::NotReached && result.started && (result.stopped || result.failed))
+            notes[row] = item.reason.isEmpty() ? QStringLiteral("Não alcançado")
+                                               : QStringLiteral("Não alcançado: ") + item.reason;
+        any = any || !notes[row].isEmpty();
+    }
+    if (!any) notes.clear();
+    return notes;
+}
+
 QString BatchSummaryText(const BatchList& list, const BatchRunResult& result) {
     QStringList lines;
     QStringList refused;

@@ -85,6 +85,11 @@ struct BatchRunResult {
     bool AllDone() const;
 };
 
+// The result window's remark per item: the reason of a refused item, "Não alcançado"
+// for an item the run did not reach (with the error for the one it ended on). Empty when
+// no item needs one.
+std::vector<QString> BatchResultNotes(const BatchRunResult& result);
+
 // The message shown before the result window when anything needs a word: the items
 // refused and why, and where the run ended early. Empty when there is nothing to say.
 QString BatchSummaryText(const BatchList& list, const BatchRunResult& result);

@@ -197,6 +197,7 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
         TFrmLote& shown = view->Lote();
         shown.OcultarColunas(process.ListHasPrices);
         process.ListHasPrices = true;
+        shown.ResultNotes = BatchResultNotes(result);
         shown.OpenListFile(listFile);
         shown.btCalcular.setEnabled(false);
         view->ShowModal();

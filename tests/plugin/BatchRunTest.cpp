@@ -463,7 +463,13 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
     QStringList seen;
     prompts.onStep = [&](int) { seen << window->eProgressBar.text(); };
     prompts.stopAtStep = 2;
+    std::vector<QString> notes;
+    window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+        return std::make_unique<ScriptedListView>(
+            *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
+    };
     const BatchRunResult result = Run(*lote);
+    EXPECT_EQ(notes, (std::vector<QString>{QString(), "Não alcançado", "Não alcançado"}));
 
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(prompts.stepTitles, QStringList{"Cálculo em lote"});

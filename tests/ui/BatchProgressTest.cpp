@@ -7,8 +7,12 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
 
+#include "batch/ListFile.h"
 #include "support/BoxCloser.h"
+#include "ui/BatchListWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/QtPrompts.h"
 
@@ -57,6 +61,28 @@ TEST(BatchProgressTest, TheWindowsProgressBarFollowsTheModel) {
     EXPECT_EQ(bar->value(), 7);
     form.eProgressBar.setVisible(false);
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(BatchProgressTest, TheResultWindowShowsWhyAndWhatWasNotReached) {
+    QTemporaryDir dir;
+    const HostEnvironment environment(dir.path(), dir.filePath(QStringLiteral("CalcTemp.xml")));
+    Connection connection;
+    BatchListWindow window(nullptr, environment, connection);
+    window.show();
+    BatchList list;
+    for (int code : {1000101, 5000101}) list.Set(list.Append(), Codigo, code);
+    const QString file = dir.filePath(QStringLiteral("resultado.xml"));
+    WriteListFile(file, list.Items());
+    TFrmLote& lote = window.Lote();
+    lote.ResultNotes = {QString(), QStringLiteral("Não alcançado")};
+    ASSERT_TRUE(lote.OpenListFile(file));
+    QAbstractItemModel* model = window.Grid().model();
+    const int last = model->columnCount() - 1;
+    EXPECT_EQ(last, static_cast<int>(lote.GridColumns.size()));
+    EXPECT_EQ(model->headerData(last, Qt::Horizontal).toString(), "Resultado");
+    EXPECT_EQ(model->index(1, last).data().toString(), "Não alcançado");
+    EXPECT_FALSE(model->flags(model->index(1, last)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(window.Grid().isColumnHidden(last));
 }
 
 }  // namespace
