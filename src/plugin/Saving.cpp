@@ -84,11 +84,15 @@ void TFormPrincipal::UpdatePreview() {
     lblPrevia.setText(PreviewText(plan, Preview));
 }
 
-void TFormPrincipal::SaveCalculation() {
+bool TFormPrincipal::SaveCalculation() {
+    LastSaveRefusal.clear();
     ProcessState& process = Process();
     PricingSheet& s = Sheet;
     const SavePlan plan = PlanCurrentSave();
-    if (plan.inactive) return;
+    if (plan.inactive) {
+        LastSaveRefusal = QStringLiteral("Gravar (F5) desabilitado");
+        return false;
+    }
 
     Control* linkLabels[] = {&Label84, &Label90, &Label106, &Label118, &Label121};
     for (int i = 0; i < 5; ++i)
@@ -104,7 +108,8 @@ void TFormPrincipal::SaveCalculation() {
         else
             prompts_.Message(refusal.caption, refusal.text, refusal.icon);
         if (!refusal.focus.isEmpty()) form_.SetFocus(refusal.focus);
-        return;
+        LastSaveRefusal = refusal.reason;
+        return false;
     }
 
     const BusyCursor busy(prompts_);
@@ -134,7 +139,7 @@ void TFormPrincipal::SaveCalculation() {
             s.Write(s.eICMS_Saida, 0);
             for (int i = 0; i < 4; ++i) s.Write(*s.calculated[i], s.Read(*s.outOfState[i]));
             form_.SetFocus(s.calculated[0]);
-            return;
+            return true;
         }
     }
 
@@ -142,6 +147,7 @@ void TFormPrincipal::SaveCalculation() {
     ShowStatus(QStringLiteral("Final de Gravação"));
     HideStatus();
     form_.SetFocus(&eCodigo);
+    return true;
 }
 
 }  // namespace quiravo

@@ -21,7 +21,8 @@ SavePlan PlanSave(const SaveInputs& in) {
     if (!in.canCalc50000 && group == CodeGroup::G50000) {
         plan.refusal = SaveRefusal{
             QString(), QStringLiteral("Usuário não tem permissão para calcular essa tabela"),
-            MessageIcon::Information, QStringLiteral("eCodigo"), false};
+            MessageIcon::Information, QStringLiteral("eCodigo"), false,
+            QStringLiteral("Usuário não tem permissão para calcular essa tabela")};
         return plan;
     }
     if (!in.saveEnabled) {
@@ -40,7 +41,8 @@ SavePlan PlanSave(const SaveInputs& in) {
         plan.refusal = SaveRefusal{QStringLiteral("Erro...... "),
                                    QStringLiteral("Código de tabela inexistentes....\rTabelas "
                                                   "promocionais 70000 e 90000 não existem mais"),
-                                   MessageIcon::Error, QStringLiteral("eCodigo"), false};
+                                   MessageIcon::Error, QStringLiteral("eCodigo"), false,
+                                   QStringLiteral("Tabelas promocionais 70000 e 90000 não existem mais")};
         return plan;
     }
 
@@ -97,21 +99,25 @@ SavePlan PlanSave(const SaveInputs& in) {
     // Minimum prices, before anything is written. With "Preço Mínimo" unchecked every check
     // passes, but the derived rows are worked out all the same (the 70000 floor among them).
     if (!in.batchActive && (ToCents(in.minimumCash) > 0 || ToCents(in.minimumOthers) > 0)) {
-        auto refuse = [&](const QString& label, const Prices4& prices) {
+        auto refuse = [&](const QString& label, const Prices4& prices, const QString& reason) {
             if (!in.minimumPriceBox) return false;
             if (auto text = MinimumPriceRefusal(label, prices, in.minimumCash, in.minimumOthers)) {
                 plan.refusal =
-                    SaveRefusal{QString(), *text, MessageIcon::Warning, QString(), false};
+                    SaveRefusal{QString(), *text, MessageIcon::Warning, QString(), false, reason};
                 return true;
             }
             return false;
         };
-        if (refuse(code.MessageLabel(), {v[0], v[1], v[2], v[3]})) return plan;
-        if (normal && linked[k50] && refuse(GroupMessageLabel(k50), derive50().First4()))
+        if (refuse(code.MessageLabel(), {v[0], v[1], v[2], v[3]}, QStringLiteral("Preço abaixo do mínimo")))
+            return plan;
+        if (normal && linked[k50] &&
+            refuse(GroupMessageLabel(k50), derive50().First4(), QStringLiteral("Preço abaixo do mínimo (50.000)")))
             return plan;
         if (normal && linked[k70]) {
             floor70 = sixty();
-            if (refuse(GroupMessageLabel(k70), derive70(floor70).First4())) return plan;
+            if (refuse(GroupMessageLabel(k70), derive70(floor70).First4(),
+                       QStringLiteral("Preço abaixo do mínimo (70.000)")))
+                return plan;
         }
     }
 
@@ -119,7 +125,8 @@ SavePlan PlanSave(const SaveInputs& in) {
         plan.refusal = SaveRefusal{
             QString(),
             QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
-            MessageIcon::Warning, QStringLiteral("VlCalculado2"), true};
+            MessageIcon::Warning, QStringLiteral("VlCalculado2"), true,
+            QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo.")};
         return plan;
     }
 

@@ -23,6 +23,7 @@ struct SaveRefusal {
     MessageIcon icon = MessageIcon::None;
     QString focus;            // the control that gets the focus afterwards
     bool busyCursor = false;  // shown while the busy cursor is up
+    QString reason;           // in short, for the batch run's result
 };
 
 // Everything a save decides on.

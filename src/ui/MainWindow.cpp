@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -162,6 +163,16 @@ void MainWindow::BuildWidgets() {
         label->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(label);
     }
+    // The batch run's progress: its range and position follow the model's.
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("eProgressBar"));
+    progress->setMinimumWidth(220);
+    progress->setVisible(false);
+    connect(&form_->eProgressBar, &Control::changed, progress, [this, progress] {
+        progress->setRange(0, std::max(1, form_->ProgressMaximum));
+        progress->setValue(std::min(form_->ProgressPosition, std::max(1, form_->ProgressMaximum)));
+    });
+    bottom->addWidget(progress);
     // The status line takes the row's free room and never widens the row: a long text is
     // cut (its tool tip holds it whole) rather than pushing the boxes and buttons aside.
     if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {
