@@ -20,9 +20,10 @@ cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
 cmake --build "$here/build-asan" --parallel "$(nproc)"
 cd "$here/build-asan"
 # The spreadsheet export opens libxlsxwriter with RTLD_DEEPBIND (its minizip and QuaZip's
-# share names), which AddressSanitizer refuses; that one test runs in the plain build only.
+# share names), which AddressSanitizer refuses: the tests that write a .xlsx run in the
+# plain build only.
+writes_xlsx='^(TFrmLoteTest\.ExportWritesTheShownFieldsOfTheItemsThatPass|BatchRunCommandTest\.TheRunPrintsItemsStatementsAndPrompts)$'
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure --parallel "$(nproc)" \
-        --exclude-regex '^TFrmLoteTest\.ExportWritesTheShownFieldsOfTheItemsThatPass$' "$@"
+  ctest --output-on-failure --parallel "$(nproc)" --exclude-regex "$writes_xlsx" "$@"
