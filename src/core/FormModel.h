@@ -41,6 +41,9 @@ public:
     bool SelectNext(bool forward);
     // Takes the focus away (the leave handler runs).
     void ClearFocus();
+    // Whether the focused control would let the focus go (its value can be taken); an
+    // action that reads the fields without leaving them (a key such as F5) asks first.
+    bool ValidateFocused();
 
     // Called by a control that became disabled or hidden while focused.
     void ControlLostFocusability(Control& control);
@@ -49,7 +52,8 @@ signals:
     void focusMoved(quiravo::Control* now);
 
 private:
-    // Runs the focused control's leave handler; false when the handler moved the focus.
+    // Runs the focused control's leave handler; false when the handler moved the focus or
+    // the control refused to be left.
     bool Leave(quint64 move);
 
     std::vector<std::unique_ptr<Control>> controls_;

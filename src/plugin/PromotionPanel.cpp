@@ -1,5 +1,7 @@
 // The promotion-group panel: a reference product's rows in the 50000 .. 90000 groups,
 // whether each is in the promotion price table (Tabela), and their quantities.
+#include <cmath>
+
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -51,6 +53,20 @@ void TFormPrincipal::WirePromotionPanel() {
         for (Control* quantity : group.quantities) {
             quantity->setText(QStringLiteral("0"));
             quantity->setAlignRight(true);
+            // A quantity goes into an integer column; one that does not fit stays to be
+            // corrected.
+            quantity->onValidate = [this, quantity, suffix = group.statusSuffix] {
+                const ParsedDecimal parsed = ParseDecimalChecked(quantity->text());
+                if (parsed.status == ParseStatus::Ok && std::fabs(RoundHalfAwayFromZero(parsed.value, 0)) <= 2147483647.0L)
+                    return true;
+                prompts_.Message(parsed.status == ParseStatus::NotANumber
+                                     ? QStringLiteral("\"%1\" não é uma quantidade%2.").arg(quantity->text().trimmed(), QString::fromUtf8(suffix))
+                                     : QStringLiteral("A quantidade %1%2 não cabe no campo: o maior valor aceito é 2.147.483.647.")
+                                           .arg(quantity->text().trimmed(), QString::fromUtf8(suffix)),
+                                 MessageIcon::Warning);
+                quantity->selectAll();
+                return false;
+            };
         }
     }
     // Leaving a group's last quantity writes the group's four quantities.
@@ -134,6 +150,7 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         for (Control* display : group.displays) Sheet.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
+    bool seen[5] = {false, false, false, false, false};
     for (const GroupRow& row : rows) {
         ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(row.code));
         if (row.code < 5000000) {
@@ -152,6 +169,14 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         if (on && (g == k50 || g == k70)) group.link->setEnabled(true);
         for (Control* display : group.displays) display->setEnabled(on);
         for (Control* quantity : group.quantities) quantity->setEnabled(on);
+        seen[g] = true;
+    }
+    // A group without a row of this reference has its box cleared: its cells are off as
+    // those of an unchecked row are.
+    for (int g = 0; g < 5; ++g) {
+        if (seen[g]) continue;
+        for (Control* display : groups_[g].displays) display->setEnabled(groups_[g].box->checked());
+        for (Control* quantity : groups_[g].quantities) quantity->setEnabled(groups_[g].box->checked());
     }
     HideStatus();
 }

@@ -92,6 +92,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
+    Sheet.actions.rejectInput = [this](const QString& text) { prompts_.Message(text, MessageIcon::Warning); };
     WirePromotionPanel();
     WireProductFlags();
     BuildFooter();
@@ -110,18 +111,39 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Button7.setEnabled(false);
     btFlags.setText(QStringLiteral("Flags"));
     btFlags.setEnabled(false);
-    // The pricing clerk tabs from the store to the code and on through the sheet.
+    // The tab order follows the screen: store and code, the dates, the entry side top to
+    // bottom (with the dollar quotes under it), the output side, the prices, the promotion
+    // fields, the panels under the prices, the options and the buttons. Locked cells are
+    // in the list but no Tab stops at them.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
                                    &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
                                    &Sheet.eNF, &Sheet.ePedido};
-    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.eSubstituicao, &Sheet.ePIS_Entrada,
-                           &Sheet.eCofins_Entrada, &Sheet.eFrete, &Sheet.eICMS_Entrada,
-                           &Sheet.eValorFabrica, &Sheet.eFilial, &Sheet.eCAT, &Sheet.eIPI_Saida,
-                           &Sheet.eICMS_Saida, &Sheet.ePIS_Saida, &Sheet.eCofins_Saida,
-                           &Sheet.eIRPJ, &Sheet.eCSLL, &Sheet.eDespesas, &Sheet.ePREVIDENCIA,
-                           &Sheet.eCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
+    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.vIPI_Entrada, &Sheet.eSubstituicao, &Sheet.vSubstituicao,
+                           &Sheet.ePIS_Entrada, &Sheet.vPIS_Entrada, &Sheet.eCofins_Entrada, &Sheet.vCofins_Entrada,
+                           &Sheet.eFrete, &Sheet.vFrete, &Sheet.eICMS_Entrada, &Sheet.vICMS_Entrada,
+                           &Sheet.eValorFabrica, &Sheet.eDolarNegociado, &Sheet.eDtDolarNegociado,
+                           &Sheet.eDolarCalculado, &Sheet.eDtDolarCalculado, &Sheet.eDolarPago, &Sheet.eDtDolarPago,
+                           &Sheet.eDolarRecalculado, &Sheet.eDtDolarRecalculado, &Sheet.eFilial, &Sheet.eCAT,
+                           &Sheet.eIPI_Saida, &Sheet.vIPI_Saida, &Sheet.eICMS_Saida, &Sheet.vICMS_Saida,
+                           &Sheet.ePIS_Saida, &Sheet.vPIS_Saida, &Sheet.eCofins_Saida, &Sheet.vCofins_Saida,
+                           &Sheet.eIRPJ, &Sheet.vIRPJ, &Sheet.eCSLL, &Sheet.vCSLL, &Sheet.eDespesas,
+                           &Sheet.vDespesas, &Sheet.ePREVIDENCIA, &Sheet.vPrevidencia, &Sheet.eCartaoCredito,
+                           &Sheet.vCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
         order.push_back(field);
-    for (Control* price : Sheet.calculated) order.push_back(price);
+    for (const std::vector<Control*>* column : {&Sheet.calculated, &Sheet.current, &Sheet.headStore, &Sheet.outOfState})
+        for (Control* price : *column) order.push_back(price);
+    for (Control* field : {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
+                           &Sheet.ePromoComissao, &eAutomatico, &btFlags})
+        order.push_back(field);
+    for (const PromotionGroup& group : groups_) {
+        order.push_back(group.box);
+        for (Control* value : group.displays) order.push_back(value);
+        for (Control* quantity : group.quantities) order.push_back(quantity);
+    }
+    for (Control* button : HistoryButtons) order.push_back(button);
+    for (Control* option : {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
+                            &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
+        order.push_back(option);
     form_.SetTabOrder(order);
 }
 
@@ -188,7 +210,8 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
             break;
         case Key::F5:
             Process().BatchCalculation = false;
-            if (CanSave && Sheet.changed && btGravar.visible()) SaveCalculation();
+            // The save reads the field being typed in: a value it cannot take stops it.
+            if (CanSave && Sheet.changed && btGravar.visible() && form_.ValidateFocused()) SaveCalculation();
             break;
         case Key::F6:
             // "Repetir (F6)" has no action of its own.

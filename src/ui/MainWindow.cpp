@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+
 #include <QVBoxLayout>
 
 #include "ui/NumericEdit.h"

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -56,10 +57,30 @@ bool QtPrompts::Confirm(const QString& caption, const QString& text) {
     return box.clickedButton() == yes;
 }
 
+namespace {
+
+// Enter on a focused button presses it; nowhere else does Enter close the dialog.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (auto* button = qobject_cast<QPushButton*>(watched)) button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
 bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
                           const QString& cancelButton) {
     // A fixed dialog laid out from its controls: labelled edits and lists, then the buttons.
-    QDialog window(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    // A title and no border icons.
+    QDialog window(parent_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::MSWindowsFixedSizeDialogHint);
+    auto* enterPresses = new EnterPressesButton(&window);
     window.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&window);
     auto* fields = new QFormLayout;
@@ -81,7 +102,10 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
                                  if (ok) window.accept();
                                  else if (cancel) window.reject();
                              });
-            if (ok) button->setDefault(true);
+            // No default button: Enter in a field moves on (the field's own handler).
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            button->installEventFilter(enterPresses);
             widget = button;
             widget->setObjectName(control->name());
             buttons->addWidget(widget);
@@ -103,6 +127,9 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
     } sink(*this);
     FormBinding binding(dialog, window, sink, nullptr);
     binding.BindAll();
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The dialog opens in its first field, its text selected.
+    dialog.SelectNext(true);
     return window.exec() == QDialog::Accepted;
 }
 

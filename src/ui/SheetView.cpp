@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "pricing/Sheet.h"
+#include "ui/DateEdit.h"
 #include "ui/NumericEdit.h"
 
 namespace quiravo {
@@ -29,13 +30,7 @@ NumericEdit* Cell(const Control& control, QWidget* parent) {
     return new NumericEdit(control.name(), parent);
 }
 
-QDateEdit* DateCell(const Control& control, QWidget* parent) {
-    auto* date = new QDateEdit(parent);
-    date->setObjectName(control.name());
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return date;
-}
+QDateEdit* DateCell(const Control& control, QWidget* parent) { return new DateEdit(control.name(), parent); }
 
 // A titled column of caption, rate and value rows.
 class Column {
@@ -188,6 +183,8 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     grid->addWidget(headStoreMargin, row++, 0, 1, 5);
     // The promotion groups and the sales history share the space under the prices.
     auto* tabs = new QTabWidget(prices);
+    tabs->setObjectName(QStringLiteral("panels"));
+    tabs->setFocusPolicy(Qt::NoFocus);  // its tab bar is the stop
     tabs->addTab(BuildPromotionPanel(*tabs), QStringLiteral("Promoções"));
     tabs->addTab(BuildSalesFooter(*tabs), QStringLiteral("Rodapé"));
     grid->addWidget(tabs, row++, 0, 1, 6);
