@@ -11,6 +11,7 @@
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
+#include "diag/AppExceptionHandler.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace quiravo {
@@ -61,8 +62,16 @@ struct Headless {
     TFormPrincipal window;
 };
 
+// The window's error handler ends every message it shows with the administrator hint: a
+// database error (or another escaped one) was handled during the run.
+bool AnErrorWasHandled(const RecordingPrompts& prompts, qsizetype from = 0) {
+    for (qsizetype i = from; i < prompts.messages.size(); ++i)
+        if (prompts.messages[i].endsWith(QString::fromUtf8(kAdministratorHint))) return true;
+    return false;
+}
+
 // Opens the window on the chain of options.hostDir and loads the product; fills result
-// with exit code 2 (bad options) or 1 (no connection) when it cannot.
+// with exit code 2 (bad options) or 3 (a database could not be reached) when it cannot.
 bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& result) {
     TFormPrincipal& window = headless.window;
     if (!FindStore(options.store)) {
@@ -82,15 +91,28 @@ bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& res
         window.Start(QStringLiteral("quiravo"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
                      options.userName, options.password);
     } catch (const std::exception& error) {
-        result.exitCode = 1;
+        result.exitCode = 3;
         result.error = ExceptionMessage(error);
         return false;
     }
-    window.Run([&] { window.FormActivate(); });
+    // Without the support database the user's permissions are unknown: nothing more runs.
+    try {
+        window.FormActivate();
+    } catch (const std::exception& error) {
+        result.exitCode = 3;
+        result.error = ExceptionMessage(error);
+        return false;
+    }
     window.Run([&] {
         window.Form().SetFocus(&window.eLojas);
         window.eLojas.setItemIndex(window.eLojas.items().indexOf(options.store));
         window.eLojas.click();
+    });
+    if (AnErrorWasHandled(headless.prompts)) {
+        result.exitCode = 3;  // the store's database: the message is on stderr already
+        return false;
+    }
+    window.Run([&] {
         window.Form().SetFocus(&window.eCodigo);
         window.eCodigo.setText(QString::number(options.code));
         KeyPress enter{Key::Enter, QStringLiteral("\r")};
@@ -119,7 +141,8 @@ ShowResult RunShow(const ShowOptions& options) {
     if (!OpenAndLoad(options, headless, result)) return result;
     result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
     // Loaded means the load reached its end, with the focus back on the date.
-    if (!headless.window.GroupWritesArmed) result.exitCode = 1;
+    if (AnErrorWasHandled(headless.prompts)) result.exitCode = 3;
+    else if (!headless.window.GroupWritesArmed) result.exitCode = 1;
     return result;
 }
 
@@ -129,7 +152,7 @@ ShowResult RunPrice(const PriceOptions& options) {
     TFormPrincipal& window = headless.window;
     if (!OpenAndLoad(options.show, headless, result)) return result;
     if (!window.GroupWritesArmed) {
-        result.exitCode = 1;
+        result.exitCode = AnErrorWasHandled(headless.prompts) ? 3 : 1;
         result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
         return result;
     }
@@ -192,7 +215,8 @@ ShowResult RunPrice(const PriceOptions& options) {
     out.insert("fields", typedSheet);
     out.insert("statements", statements);
     result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
-    if (headless.prompts.messages.size() > before) result.exitCode = 1;
+    if (AnErrorWasHandled(headless.prompts, before)) result.exitCode = 3;
+    else if (headless.prompts.messages.size() > before) result.exitCode = 1;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace quiravo {
 
@@ -32,5 +33,25 @@ struct ParsedDecimal {
     ParseStatus status = ParseStatus::Ok;
 };
 ParsedDecimal ParseDecimalChecked(const QString& text);
+
+// A value as the whole number an INTEGER column stores (quantities, CAT, flags, codes):
+// rounded half away from zero. A value beyond the column's range, or below zero when
+// `allowNegative` is false, throws AppError with a message that names `field`.
+int StoredInteger(long double value, const QString& field, bool allowNegative);
+// The same for a cell's text as the window reads it (ParseDecimal); digits too many to
+// read are out of range, not 0.
+int StoredIntegerOfText(const QString& text, const QString& field, bool allowNegative);
+bool TextFitsStoredInteger(const QString& text, bool allowNegative);
+// Whether StoredInteger would take the value.
+bool FitsStoredInteger(long double value, bool allowNegative);
+// The message StoredInteger throws.
+QString StoredIntegerMessage(const QString& field, bool allowNegative);
+
+// A number typed where there is no mask to guide it (the command line): "1234.5",
+// "1234,5" or "1.234,50"; an optional leading minus. A lone point is the decimal mark; a
+// comma after points makes the points thousands separators, which then group by three.
+// No exponent, no spaces, at most 15 significant digits and below 10^14. Anything else
+// gives nothing.
+std::optional<long double> ParseStrictDecimal(const QString& text);
 
 }  // namespace quiravo

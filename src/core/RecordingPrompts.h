@@ -16,9 +16,15 @@ public:
 
     void Message(const QString& text, MessageIcon) override {
         messages << text;
+        // One line per message, so that a script can read it.
         if (echo_)
-            std::fprintf(stderr, "%s\n",
-                         QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
+            std::fprintf(stderr, "quiravo: %s\n",
+                         QString(text)
+                             .replace(QStringLiteral("\r\r"), QStringLiteral(" "))
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                             .toUtf8()
+                             .constData());
     }
     bool Confirm(const QString& text) override {
         Message(text, MessageIcon::Question);

@@ -22,10 +22,12 @@ struct ProcessState {
     // Connection strings from "dbconfig.ini", by its keys (VELDRA, SERTAVO, SUPORTE...);
     // empty until the file was first read.
     QHash<QString, QString> StoreDatabasePath;
-    // Settings of section [Quiravo] of the same file: the server of the default paths and
-    // how long a statement may wait on a row another workstation holds.
+    // Settings of section [Quiravo] of the same file: the server of the default paths, how
+    // long a statement may wait on a row another workstation holds and how long a connect
+    // may wait for a server to answer.
     QString DefaultServer = QStringLiteral("localhost");
     int LockTimeoutSeconds = 20;
+    int ConnectTimeoutSeconds = 10;
 
     QString SupportDatabasePath() const;
     // The database of a store of the list (by its name, SERTAVOA included).

@@ -19,7 +19,7 @@ int CodeOf(const Control& label) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+int Whole(const Control& edit) { return StoredIntegerOfText(edit.text(), edit.name(), false); }
 
 long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
 
@@ -57,12 +57,11 @@ void TFormPrincipal::WirePromotionPanel() {
             // corrected.
             quantity->onValidate = [this, quantity, suffix = group.statusSuffix] {
                 const ParsedDecimal parsed = ParseDecimalChecked(quantity->text());
-                if (parsed.status == ParseStatus::Ok && std::fabs(RoundHalfAwayFromZero(parsed.value, 0)) <= 2147483647.0L)
-                    return true;
+                if (parsed.status == ParseStatus::Ok && TextFitsStoredInteger(quantity->text(), false)) return true;
+                const QString field = QStringLiteral("quantidade") + QString::fromUtf8(suffix);
                 prompts_.Message(parsed.status == ParseStatus::NotANumber
-                                     ? QStringLiteral("\"%1\" não é uma quantidade%2.").arg(quantity->text().trimmed(), QString::fromUtf8(suffix))
-                                     : QStringLiteral("A quantidade %1%2 não cabe no campo: o maior valor aceito é 2.147.483.647.")
-                                           .arg(quantity->text().trimmed(), QString::fromUtf8(suffix)),
+                                     ? QStringLiteral("\"%1\" não é um número: digite a %2.").arg(quantity->text().trimmed(), field)
+                                     : StoredIntegerMessage(field, false),
                                  MessageIcon::Warning);
                 quantity->selectAll();
                 return false;

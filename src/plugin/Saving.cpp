@@ -31,7 +31,8 @@ int CodeOrZero(const QString& text) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+// Quantities are never below zero: the edits take digits only.
+int Whole(const Control& edit) { return StoredIntegerOfText(edit.text(), edit.name(), false); }
 
 }  // namespace
 
@@ -109,6 +110,8 @@ void TFormPrincipal::SaveCalculation() {
         return set;
     };
     auto sixty = [&] { return snap(0.99L * (v1 - v1 * 0.07L), 0); };
+
+    if (!WholeNumberCellsFit()) return;
 
     // Minimum prices, before anything is written.
     if (!process.BatchActive && (Product.minimumCash > 0 || Product.minimumOthers > 0)) {

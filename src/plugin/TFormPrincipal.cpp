@@ -171,6 +171,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
     connection_.SetCredentials(userName, password);
+    connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
     process.MainDatabasePath = databasePath;
 
@@ -243,6 +244,7 @@ void TFormPrincipal::ReadStoreConfig() {
     ProcessState& process = Process();
     quiravo::ReadStoreConfig(environment_.HostFolder(), process);
     connection_.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+    connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
 }
 
 void TFormPrincipal::eLojasClick() {

@@ -66,6 +66,10 @@ public:
     // the calculation record to the selected store.
     void btGravarClick();
     void SaveCalculation();
+    // The cells a save stores as whole numbers (the quantities and CAT) hold values their
+    // columns can take; otherwise a message names the first that does not, the focus goes
+    // there and the save writes nothing.
+    bool WholeNumberCellsFit();
 
     // --- the promotion-group panel -----------------------------------------------------
     // One group of the panel: its box, link label, price displays and quantity edits.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/AppError.h"
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 
@@ -131,7 +132,11 @@ void PricingSheet::Write(Control& field, long double value) {
     const auto spec = specs_.find(&field);
     const int decimals = spec == specs_.end() ? 2 : spec->decimals;
     const bool thousands = spec == specs_.end() || spec->kind == FieldKind::Money;
-    field.setText(FormatDecimal(value, decimals, thousands));
+    try {
+        field.setText(FormatDecimal(value, decimals, thousands));
+    } catch (const ArithmeticError&) {
+        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
+    }
 }
 
 void PricingSheet::LockField(Control& field) {
@@ -180,9 +185,7 @@ QString PricingSheet::InputProblem(const Control& field) const {
         return QStringLiteral("\"%1\" não é um número: digite um valor para %2.").arg(shown, name);
     // A whole-number cell goes into an integer column: 2.147.483.647 at most.
     const bool whole = Kind(field) == FieldKind::Numeric;
-    constexpr long double kLargestWhole = 2147483647.0L;
-    if (parsed.status == ParseStatus::TooLarge ||
-        (whole && std::fabs(RoundHalfAwayFromZero(parsed.value, 0)) > kLargestWhole))
+    if (parsed.status == ParseStatus::TooLarge || (whole && !FitsStoredInteger(parsed.value, true)))
         return QStringLiteral("O valor %1 não cabe em %2: o maior valor aceito é %3.")
             .arg(shown, name, whole ? QStringLiteral("2.147.483.647")
                                     : QStringLiteral("99.999.999.999.999"));
