@@ -95,6 +95,7 @@ void TFormPrincipal::lblCodigoClick() {
 }
 
 void TFormPrincipal::eDataEnter() {
+    const StatusScope status(*this);
     if (Code() <= 0) {
         form_.SetFocus(&eCodigo);
         return;
@@ -163,6 +164,7 @@ void TFormPrincipal::eDataEnter() {
 }
 
 bool TFormPrincipal::LoadProductRow() {
+    const StatusScope status(*this);
     const int code = Code();
     if (code <= 0) return false;
     ShowStatus(QStringLiteral("Obtendo informações do produto"));

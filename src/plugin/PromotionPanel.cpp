@@ -140,6 +140,7 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
 void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, CodeOf(lblCodigo))); }
 
 void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
+    const StatusScope status(*this);
     // Setting the boxes here writes nothing.
     GroupWritesArmed = false;
     // A group without a product of this family shows "0": a link left from the product
@@ -182,6 +183,7 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
 
 void TFormPrincipal::GroupBoxClick(int g) {
     if (!GroupWritesArmed) return;
+    const StatusScope status(*this);
     PromotionGroup& group = groups_[g];
     if (g == k80 && cb80000.checked() && Cents(eVlr50) > Cents(eVlr80)) {
         prompts_.Message(QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"), MessageIcon::Error);

@@ -43,6 +43,7 @@ void TFormPrincipal::btGravarClick() {
 }
 
 void TFormPrincipal::SaveCalculation() {
+    const StatusScope status(*this);
     ProcessState& process = Process();
     PricingSheet& s = Sheet;
     const int code = Code();

@@ -72,6 +72,8 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
                   },
               }) {
     Panel1.setVisible(false);
+    // A connect that waits on its server shows which one and lets the window paint.
+    connection_.whileConnecting = [this] { ShowStatus(ConnectingText(connection_.DatabaseName())); };
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
     btGravar.setText(QStringLiteral("Gravar (F5)"));
@@ -168,6 +170,9 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     FCaption.setText(caption);
     userName_ = userName;
 
+    // "dbconfig.ini" is read again at the activation; read here, its connect limit holds
+    // for the first connect too, and a failure names the store of the host's path.
+    ReadStoreConfig();
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
     connection_.SetCredentials(userName, password);
@@ -238,6 +243,21 @@ void TFormPrincipal::ShowStatus(const QString& text) {
 
 void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
 
+QString TFormPrincipal::ConnectingText(const QString& databasePath) {
+    const ProcessState& process = Process();
+    QString what;
+    for (auto it = process.StoreDatabasePath.cbegin(); it != process.StoreDatabasePath.cend() && what.isEmpty(); ++it) {
+        if (it.value() != databasePath) continue;
+        if (it.key() == QLatin1String(kSupportDatabase.configKey)) what = QStringLiteral("ao banco de suporte");
+        for (const StoreInfo& store : kStores)
+            if (it.key() == QLatin1String(store.configKey)) what = QStringLiteral("à loja ") + QLatin1String(store.name);
+    }
+    if (what.isEmpty()) what = QStringLiteral("ao banco ") + databasePath;
+    const QString server = ServerOfConnectionString(databasePath);
+    return QStringLiteral("Conectando %1 %2... aguarde")
+        .arg(what, server.isEmpty() ? QStringLiteral("(arquivo local)") : QStringLiteral("no servidor ") + server);
+}
+
 // The store registry, permissions, footer, promotion panel, save and batch workflows
 // fill these in; until then the window opens with their empty state.
 void TFormPrincipal::ReadStoreConfig() {
@@ -258,6 +278,7 @@ void TFormPrincipal::eLojasClick() {
 void TFormPrincipal::SwitchStoreDatabase() {
     const StoreInfo* store = FindStore(eLojas.text());
     if (eLojas.itemIndex() < 0 || !store) return;
+    const StatusScope status(*this);
     // A fresh attachment to the chosen store; the host's credentials stay.
     connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
     connection_.Disconnect();
@@ -270,6 +291,7 @@ void TFormPrincipal::ReadSupportValues() {
     std::vector<double> points;
     bool canCalc50000 = false, canSave = false, canSaveNegative = false;
     PromotionPermission promotions;
+    const StatusScope status(*this);
     try {
         // The window's own database stays the selected store's: the visit points back.
         DatabaseVisit visit(connection_, support);

@@ -118,6 +118,7 @@ public:
         const char* store;
         QString title;
         QHash<QString, Control*> cells;  // original control name -> the section's copy
+        Control* note = nullptr;         // says when the store could not be read
     };
     std::array<FooterSection, 5> FooterSections;
     // The names of what a section repeats of the footer and the promotion panel.
@@ -182,6 +183,20 @@ public:
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
+    // Hides the status panel when the step that showed it ends, however it ends.
+    class StatusScope {
+    public:
+        explicit StatusScope(TFormPrincipal& form) : form_(form) {}
+        ~StatusScope() { form_.HideStatus(); }
+        StatusScope(const StatusScope&) = delete;
+        StatusScope& operator=(const StatusScope&) = delete;
+
+    private:
+        TFormPrincipal& form_;
+    };
+    // What the status panel says while a database is being reached: the store (or the
+    // support database) and its server.
+    static QString ConnectingText(const QString& databasePath);
 
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }
