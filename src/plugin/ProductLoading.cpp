@@ -96,6 +96,7 @@ void TFormPrincipal::lblCodigoClick() {
 
 void TFormPrincipal::eDataEnter() {
     const StatusScope status(*this);
+    lblGravado.setText(QString());
     if (Code() <= 0) {
         form_.SetFocus(&eCodigo);
         return;

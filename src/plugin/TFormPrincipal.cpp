@@ -19,6 +19,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       lblItens(form_.Add(QStringLiteral("lblItens"), ControlKind::Label)),
       Grupo(form_.Add(QStringLiteral("Grupo"), ControlKind::Group)),
       Label57(form_.Add(QStringLiteral("Label57"), ControlKind::Label)),
+      lblGravado(form_.Add(QStringLiteral("lblGravado"), ControlKind::Label)),
       Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
       Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
       LabelLucroVeldra(form_.Add(QStringLiteral("LabelLucroVeldra"), ControlKind::Label)),
@@ -268,6 +269,7 @@ void TFormPrincipal::ReadStoreConfig() {
 }
 
 void TFormPrincipal::eLojasClick() {
+    lblGravado.setText(QString());
     // A failed switch leaves CurrentStoreName on the previous store, so that picking the
     // same store again retries.
     if (eLojas.text() != Process().CurrentStoreName) SwitchStoreDatabase();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,8 @@ public:
     // the calculation record to the selected store.
     void btGravarClick();
     void SaveCalculation();
+    // The status line after a save: "Gravado: 1000020 e 5 códigos do grupo às 14:32".
+    static QString SavedStatusText(int code, int groupCodes, const QTime& when);
     // The cells a save stores as whole numbers (the quantities and CAT) hold values their
     // columns can take; otherwise a message names the first that does not, the focus goes
     // there and the save writes nothing.
@@ -247,6 +250,8 @@ public:
     Control& lblItens;
     Control& Grupo;
     Control& Label57;
+    // The status line under the sheet: what the last save wrote.
+    Control& lblGravado;
     Control& Label1;
     Control& Label8;
     Control& LabelLucroVeldra;

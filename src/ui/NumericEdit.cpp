@@ -9,7 +9,7 @@ NumericEdit::NumericEdit(const QString& name, QWidget* parent) : QLineEdit(paren
 }
 
 QSize NumericEdit::sizeHint() const {
-    // Wide enough for "99.999,99" in the window's 11 px font.
+    // Wide enough for "000.000,000" in the window's font.
     const QSize base = QLineEdit::sizeHint();
     return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,000")) + 10, base.height()};
 }
