@@ -69,6 +69,7 @@ void TFormPrincipal::BuildFooter() {
         for (const QString& name : SectionCellNames())
             section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
         section.note = &form_.Add(QStringLiteral("pan%1_aviso").arg(i), ControlKind::Label);
+        section.note->setVisible(false);
     }
     Button7.onClick = [this] { Button7Click(); };
     // A click on the sheet's background recomputes the footer's margins.
@@ -303,7 +304,10 @@ void TFormPrincipal::Button7Click() {
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
-    for (FooterSection& section : FooterSections) section.note->setText(QString());
+    for (FooterSection& section : FooterSections) {
+        section.note->setText(QString());
+        section.note->setVisible(false);
+    }
     bool ok = false;
     const int reference = lblCodigo.text().trimmed().toInt(&ok);
     if (!ok) return;
@@ -348,10 +352,13 @@ void TFormPrincipal::Button7Click() {
         } catch (const std::exception& error) {
             const QString what = ExceptionMessage(error).section(QLatin1Char('\r'), 0, 0);
             failures << (what.contains(store) ? what : QStringLiteral("Loja %1: %2").arg(store, what));
-            if (section) section->note->setText(QStringLiteral("Não foi possível ler a loja %1: %2").arg(store, what));
+            if (section) {
+                section->note->setText(QStringLiteral("Não foi possível ler a loja %1: %2").arg(store, what));
+                section->note->setVisible(true);
+            }
             continue;
         }
-        if (section) section->note->setText(QString());
+        if (section) section->note->setVisible(false);
         for (std::size_t b = 0; b < HistoryButtons.size(); ++b)
             HistoryButtons[b]->setCheckedSilently(b < kStores.size() && QLatin1String(kStores[b].name) == store);
         ClearFooter();

@@ -14,4 +14,8 @@ QSize NumericEdit::sizeHint() const {
     return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,000")) + 10, base.height()};
 }
 
+QSize NumericEdit::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 8, QLineEdit::minimumSizeHint().height()};
+}
+
 }  // namespace quiravo

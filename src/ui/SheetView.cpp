@@ -199,11 +199,15 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
     grid->setContentsMargins(8, 6, 8, 6);
+    // The choice with room around it: its caption, the list, then the Flags button apart.
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Entrar nas Promoções"), box));
+    top->setSpacing(8);
     auto* automatic = new QComboBox(box);
     automatic->setObjectName(QStringLiteral("eAutomatico"));
+    automatic->setMinimumContentsLength(4);
+    top->addWidget(Caption(QStringLiteral("Entrar nas Promoções"), automatic, box));
     top->addWidget(automatic);
+    top->addSpacing(16);
     auto* flags = new QPushButton(box);
     flags->setObjectName(QStringLiteral("btFlags"));
     top->addWidget(flags);
@@ -237,12 +241,16 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
             edit->setFixedWidth(70);
             grid->addWidget(edit, r, c++);
         }
-        c = 4;
+        // The group's quantities side by side under their heading.
+        auto* quantities = new QHBoxLayout;
+        quantities->setSpacing(4);
         for (const char* quantity : row.quantities) {
             auto* edit = new NumericEdit(QString::fromLatin1(quantity), box);
-            edit->setFixedWidth(40);
-            grid->addWidget(edit, r, c++);
+            edit->setFixedWidth(44);
+            quantities->addWidget(edit);
         }
+        quantities->addStretch();
+        grid->addLayout(quantities, r, 4);
         ++r;
     }
     grid->setColumnStretch(8, 1);
@@ -252,9 +260,9 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
 QWidget* BuildSalesFooter(QWidget& parent) {
     auto* page = new QWidget(&parent);
     auto* grid = new QGridLayout(page);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
-    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setContentsMargins(6, 6, 6, 6);
     const QStringList& headings = FooterHeadings();
     for (int c = 0; c < 10; ++c) {
         auto* heading = new QLabel(headings[c], page);
@@ -277,25 +285,29 @@ QWidget* BuildSalesFooter(QWidget& parent) {
             grid->addWidget(cell, r + 1, c + 1);
         }
     }
-    // The arrivals: last, then the two before it; each value after its caption.
-    auto* arrivals = new QHBoxLayout;
-    arrivals->setSpacing(4);
-    const std::pair<const char*, const char*> arrivalCells[] = {
-        {"Última chegada:", "Label12"}, {"Qtd.:", "Label17"}, {"Estoque anterior:", "Label13"},
-        {"", "LblUltimaChegada"}, {"Anteriores:", "Label44"}, {"Qtd.:", "Label48"},
-        {"", "Label56"}, {"Qtd.:", "Label58"}};
-    for (const auto& [caption, name] : arrivalCells) {
-        if (*caption) arrivals->addWidget(new QLabel(QString::fromUtf8(caption), page));
-        auto* label = new QLabel(page);
-        label->setObjectName(QString::fromLatin1(name));
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-        arrivals->addWidget(label);
-        arrivals->addSpacing(14);
+    // The arrivals, each value after its caption: the last one on a line of its own (its
+    // supplier can be long), then the two before it.
+    const std::vector<std::vector<std::pair<const char*, const char*>>> arrivalLines = {
+        {{"Última chegada:", "Label12"}, {"Qtd.:", "Label17"}, {"Estoque anterior:", "Label13"},
+         {"", "LblUltimaChegada"}},
+        {{"Anteriores:", "Label44"}, {"Qtd.:", "Label48"}, {"", "Label56"}, {"Qtd.:", "Label58"}}};
+    int line = 5;
+    for (const auto& cells : arrivalLines) {
+        auto* arrivals = new QHBoxLayout;
+        arrivals->setSpacing(4);
+        for (const auto& [caption, name] : cells) {
+            if (*caption) arrivals->addWidget(new QLabel(QString::fromUtf8(caption), page));
+            auto* label = new QLabel(page);
+            label->setObjectName(QString::fromLatin1(name));
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+            arrivals->addWidget(label);
+            arrivals->addSpacing(14);
+        }
+        arrivals->addStretch();
+        grid->addLayout(arrivals, line++, 0, 1, 11);
     }
-    arrivals->addStretch();
-    grid->addLayout(arrivals, 5, 0, 1, 11);
     // The store whose history is shown.
     auto* stores = new QGridLayout;
     const char* const buttons[] = {"cVeldra", "cBrenvo", "cNorvale", "cLimbara", "cSertavo", "cOlira", "cCicloVix",
@@ -304,11 +316,11 @@ QWidget* BuildSalesFooter(QWidget& parent) {
         auto* radio = new QRadioButton(page);
         radio->setObjectName(QString::fromLatin1(buttons[i]));
         radio->setAutoExclusive(false);  // the model keeps one checked
-        stores->addWidget(radio, i / 7, i % 7);
+        stores->addWidget(radio, i / 5, i % 5);
     }
-    grid->addLayout(stores, 6, 0, 1, 11);
+    grid->addLayout(stores, 7, 0, 1, 11);
     grid->setColumnStretch(11, 1);
-    grid->setRowStretch(7, 1);
+    grid->setRowStretch(8, 1);
     return page;
 }
 
