@@ -147,21 +147,11 @@ void MainWindow::BuildWidgets() {
     BuildSheetView(*sheet, form_->Sheet);
     root->addWidget(sheet, 1);
 
+    // The options and the buttons under the sheet; the status line under them: what the
+    // last save wrote and the labels the workflows fill.
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(8, 0, 8, 6);
+    bottom->setContentsMargins(8, 0, 8, 0);
     bottom->addWidget(BuildSheetOptions(*this, form_->Sheet));
-    auto* saved = new QLabel(this);
-    saved->setObjectName(QStringLiteral("lblGravado"));
-    QFont savedFont = saved->font();
-    savedFont.setBold(true);
-    saved->setFont(savedFont);
-    saved->setStyleSheet(QStringLiteral("color: #006000"));
-    bottom->addWidget(saved);
-    for (const char* name : {"Label57", "Label30", "Label1", "Label8"}) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        bottom->addWidget(label);
-    }
     bottom->addStretch();
     for (const char* name : {"Button7", "btGravar", "btRepetir", "Button5"}) {
         auto* button = new QPushButton(this);
@@ -169,6 +159,23 @@ void MainWindow::BuildWidgets() {
         bottom->addWidget(button);
     }
     root->addLayout(bottom);
+    auto* statusLine = new QHBoxLayout;
+    statusLine->setContentsMargins(8, 0, 8, 4);
+    statusLine->setSpacing(16);
+    auto* saved = new QLabel(this);
+    saved->setObjectName(QStringLiteral("lblGravado"));
+    QFont savedFont = saved->font();
+    savedFont.setBold(true);
+    saved->setFont(savedFont);
+    saved->setStyleSheet(QStringLiteral("color: #006000"));
+    statusLine->addWidget(saved);
+    for (const char* name : {"Label57", "Label30", "Label1", "Label8"}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        statusLine->addWidget(label);
+    }
+    statusLine->addStretch();
+    root->addLayout(statusLine);
 
     // Overlays outside the layout: the status panel at the left edge and the purchases
     // panel.
