@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdlib>
 #include <sys/socket.h>
@@ -103,11 +105,23 @@ int main(int argc, char** argv) {
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
-        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-            char byte;
-            [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        // A box the plug-in has open is closed first (its own loop must end before the
+        // window's close path can run), then the window.
+        auto* closer = new QTimer(&window);
+        closer->setInterval(50);
+        QObject::connect(closer, &QTimer::timeout, &window, [&window] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                else modal->close();
+                return;
+            }
             window.close();
             QApplication::quit();
+        });
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [closer] {
+            char byte;
+            [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+            closer->start();
         });
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
@@ -116,7 +130,8 @@ int main(int argc, char** argv) {
         ::sigaction(SIGINT, &action, nullptr);
         ::sigaction(SIGTERM, &action, nullptr);
     }
-    if (options.isSet(open)) window.OpenPlugin();
+    // Opened from the running event loop, so that a signal during the opening ends it too.
+    if (options.isSet(open)) QTimer::singleShot(0, &window, [&window] { window.OpenPlugin(); });
     const int status = app.exec();
     return status;
 }
