@@ -104,6 +104,17 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
+    // A code too long to be one is said so, not read as no code at all.
+    eCodigo.onValidate = [this] {
+        const QString text = eCodigo.text().trimmed();
+        bool ok = false;
+        text.toInt(&ok);
+        if (text.isEmpty() || ok) return true;
+        prompts_.Message(QStringLiteral("O código %1 não existe: um código de produto tem 7 dígitos.").arg(text),
+                         MessageIcon::Warning);
+        eCodigo.selectAll();
+        return false;
+    };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
     eCodigo.setText(QStringLiteral("0"));
     lblCodigo.onClick = [this] { lblCodigoClick(); };

@@ -94,6 +94,16 @@ TEST_F(ClerkKeysTest, EscSelectsTheCodeSoThatTheNextCodeReplacesIt) {
     EXPECT_EQ(form->eCodigo.text(), "1000101");
 }
 
+TEST_F(ClerkKeysTest, ACodeTooLongToBeOneIsSaidSoAndKeepsTheFocus) {
+    Widget<QLineEdit>("eCodigo")->setFocus(Qt::TabFocusReason);
+    Type(QStringLiteral("100000250000"));
+    Press(Qt::Key_Return);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.texts[0], "O código 100000250000 não existe: um código de produto tem 7 dígitos.");
+    EXPECT_EQ(FocusedName(), "eCodigo");
+    EXPECT_EQ(FocusedEdit()->selectedText(), "100000250000");
+}
+
 TEST_F(ClerkKeysTest, AClickPlacesTheCaretAndKeepsTheText) {
     form->Sheet.ePedido.setText(QStringLiteral("36,63"));
     auto* order = Widget<QLineEdit>("ePedido");
