@@ -12,12 +12,15 @@
 namespace quiravo {
 namespace {
 
-ParsedArguments Error(const QString& text, bool usage = false) { return {text, usage}; }
+ParsedArguments Error(const QString& text, bool usage = false) {
+    return {text, usage};
+}
 
 ParsedArguments Invalid(const QString& option, const QString& value, const QString& expected) {
     // A value is shown cut, so that a pasted page does not fill the terminal.
     const QString shown = value.size() > 40 ? value.left(40) + QStringLiteral("...") : value;
-    return Error(QStringLiteral("valor inválido para %1: \"%2\" (%3)").arg(option, shown, expected));
+    return Error(
+        QStringLiteral("valor inválido para %1: \"%2\" (%3)").arg(option, shown, expected));
 }
 
 // The digits after the decimal mark as typed, to show the value with as many.
@@ -50,11 +53,19 @@ ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptio
             options.yes = true;
             continue;
         }
-        const bool known = arg == QLatin1String("--host-dir") || arg == QLatin1String("--store") ||
-                           arg == QLatin1String("--code") || arg == QLatin1String("--user") ||
-                           (price && (arg == QLatin1String("--cash") || arg == QLatin1String("--set")));
-        if (!known) return Error(QStringLiteral("opção desconhecida: \"%1\"").arg(arg.left(40)), true);
-        if (i + 1 >= args.size()) return Error(QStringLiteral("falta o valor de %1").arg(arg), true);
+        if (!price && arg == QLatin1String("--general-footer")) {
+            show.generalFooter = true;
+            continue;
+        }
+        const bool known =
+            arg == QLatin1String("--host-dir") || arg == QLatin1String("--store") ||
+            arg == QLatin1String("--code") || arg == QLatin1String("--user") ||
+            arg == QLatin1String("--controls") ||
+            (price && (arg == QLatin1String("--cash") || arg == QLatin1String("--set")));
+        if (!known)
+            return Error(QStringLiteral("opção desconhecida: \"%1\"").arg(arg.left(40)), true);
+        if (i + 1 >= args.size())
+            return Error(QStringLiteral("falta o valor de %1").arg(arg), true);
         const QString& value = args[++i];
         if (arg == QLatin1String("--host-dir")) {
             show.hostDir = value;
@@ -62,16 +73,22 @@ ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptio
             show.store = value;
         } else if (arg == QLatin1String("--user")) {
             show.userName = value;
+        } else if (arg == QLatin1String("--controls")) {
+            show.controls = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (arg == QLatin1String("--code")) {
             long double code = 0;
             if (!Whole(value, 1, 2147483647.0L, code))
-                return Invalid(arg, value, QStringLiteral("um código de produto, número inteiro de 1 a 2147483647"));
+                return Invalid(
+                    arg, value,
+                    QStringLiteral("um código de produto, número inteiro de 1 a 2147483647"));
             show.code = static_cast<int>(code);
             haveCode = true;
         } else if (arg == QLatin1String("--cash")) {
             const auto cash = ParseStrictDecimal(value);
             if (!cash || *cash < 0)
-                return Invalid(arg, value, QStringLiteral("um preço não negativo; %1").arg(QLatin1String(kNumbers)));
+                return Invalid(
+                    arg, value,
+                    QStringLiteral("um preço não negativo; %1").arg(QLatin1String(kNumbers)));
             options.cash = static_cast<double>(*cash);
         } else {  // --set
             const qsizetype equals = value.indexOf(QLatin1Char('='));
@@ -100,8 +117,10 @@ ParsedArguments ParseDemoData(const QStringList& args, DemoChainOptions& options
         const bool known = arg == QLatin1String("--config") || arg == QLatin1String("--products") ||
                            arg == QLatin1String("--orders") || arg == QLatin1String("--seed") ||
                            arg == QLatin1String("--stores");
-        if (!known) return Error(QStringLiteral("opção desconhecida: \"%1\"").arg(arg.left(40)), true);
-        if (i + 1 >= args.size()) return Error(QStringLiteral("falta o valor de %1").arg(arg), true);
+        if (!known)
+            return Error(QStringLiteral("opção desconhecida: \"%1\"").arg(arg.left(40)), true);
+        if (i + 1 >= args.size())
+            return Error(QStringLiteral("falta o valor de %1").arg(arg), true);
         const QString& value = args[++i];
         long double number = 0;
         if (arg == QLatin1String("--config")) {
@@ -113,7 +132,8 @@ ParsedArguments ParseDemoData(const QStringList& args, DemoChainOptions& options
                     std::none_of(kStores.begin(), kStores.end(), [&](const StoreInfo& store) {
                         return key == QLatin1String(store.configKey);
                     }))
-                    return Invalid(arg, key, QStringLiteral("chaves da seção [DB] do dbconfig.ini"));
+                    return Invalid(arg, key,
+                                   QStringLiteral("chaves da seção [DB] do dbconfig.ini"));
         } else if (arg == QLatin1String("--products")) {
             if (!Whole(value, 1, 999999, number))
                 return Invalid(arg, value, QStringLiteral("número inteiro de 1 a 999999"));
@@ -136,7 +156,8 @@ QString CheckStoreConfigFile(const QString& hostDir) {
     const QString path = QDir(hostDir).filePath(QString::fromLatin1(kStoreConfigFileName));
     if (!QFileInfo(hostDir).isDir()) return QStringLiteral("a pasta %1 não existe").arg(hostDir);
     QFile file(path);
-    if (!file.exists()) return QStringLiteral("não há %1 em %2").arg(QLatin1String(kStoreConfigFileName), hostDir);
+    if (!file.exists())
+        return QStringLiteral("não há %1 em %2").arg(QLatin1String(kStoreConfigFileName), hostDir);
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("não foi possível ler %1").arg(path);
     const QByteArray bytes = file.readAll();
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
@@ -145,7 +166,8 @@ QString CheckStoreConfigFile(const QString& hostDir) {
     ProfileFile profile;
     profile.Load(path);
     if (!profile.HasSection(QStringLiteral("DB")))
-        return QStringLiteral("%1 não tem a seção [DB] com os caminhos dos bancos das lojas").arg(path);
+        return QStringLiteral("%1 não tem a seção [DB] com os caminhos dos bancos das lojas")
+            .arg(path);
     return QString();
 }
 

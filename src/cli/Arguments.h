@@ -13,19 +13,20 @@ namespace quiravo {
 // The command's exit statuses.
 enum ExitStatus : int {
     kExitDone = 0,
-    kExitRefused = 1,      // the command ran and did not do what was asked: the message says why
-    kExitBadInput = 2,     // invalid options, values, JSON or dbconfig.ini
-    kExitDatabase = 3,     // a database could not be reached or a statement failed
+    kExitRefused = 1,        // the command ran and did not do what was asked: the message says why
+    kExitBadInput = 2,       // invalid options, values, JSON or dbconfig.ini
+    kExitDatabase = 3,       // a database could not be reached or a statement failed
     kExitInterrupted = 130,  // SIGINT (Ctrl+C)
     kExitTerminated = 143,   // SIGTERM
 };
 
 struct ParsedArguments {
-    QString error;  // empty when the options are fine; else the one line for stderr
+    QString error;       // empty when the options are fine; else the one line for stderr
     bool usage = false;  // the error is about the form of the command: show the usage too
 };
 
-// show and price. price takes --cash, --set and --yes as well. A --set value is handed on
+// show and price (both take --controls). show takes --general-footer, price --cash, --set
+// and --yes. A --set value is handed on
 // as the window shows it ("1234,5").
 ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptions& options);
 // demo-data: the config file's path goes to `config`.

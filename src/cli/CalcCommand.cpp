@@ -4,9 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <cstring>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "core/AppError.h"
@@ -15,6 +16,7 @@
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/ProductClass.h"
+#include "pricing/TargetMargin.h"
 
 namespace quiravo {
 namespace {
@@ -116,7 +118,8 @@ QString Shown(const QString& name) {
 void CheckKeys(const QJsonObject& object, const QStringList& allowed, const QString& where) {
     for (const QString& key : object.keys())
         if (!allowed.contains(key))
-            throw InputError(QStringLiteral("chave desconhecida em %1: \"%2\"").arg(where, Shown(key)));
+            throw InputError(
+                QStringLiteral("chave desconhecida em %1: \"%2\"").arg(where, Shown(key)));
 }
 
 // What Qt's reader lets through and JSON does not: numbers such as "1." or ".5", and raw
@@ -128,23 +131,29 @@ void CheckStrictJson(const QByteArray& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
             else if (static_cast<unsigned char>(c) < 0x20)
-                throw InputError(QStringLiteral("JSON inválido na posição %1: caractere de controle "
-                                                "dentro de um texto (use \\n)").arg(i));
+                throw InputError(
+                    QStringLiteral("JSON inválido na posição %1: caractere de controle "
+                                   "dentro de um texto (use \\n)")
+                        .arg(i));
             continue;
         }
         if (c == '"') {
             inString = true;
         } else if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
             qsizetype end = i;
-            while (end < text.size() && std::strchr("+-.0123456789eE", text[end]) && text[end]) ++end;
+            while (end < text.size() && std::strchr("+-.0123456789eE", text[end]) && text[end])
+                ++end;
             const QString token = QString::fromLatin1(text.mid(i, end - i));
             if (!number.match(token).hasMatch())
-                throw InputError(QStringLiteral("JSON inválido na posição %1: número mal formado \"%2\"")
-                                     .arg(i)
-                                     .arg(Shown(token)));
+                throw InputError(
+                    QStringLiteral("JSON inválido na posição %1: número mal formado \"%2\"")
+                        .arg(i)
+                        .arg(Shown(token)));
             i = end - 1;
         }
     }
@@ -170,6 +179,26 @@ QString Text(const QJsonValue& value, const QString& what) {
 QJsonObject Object(const QJsonValue& value, const QString& what) {
     if (!value.isObject()) throw InputError(QStringLiteral("%1 deve ser um objeto").arg(what));
     return value.toObject();
+}
+
+TargetMarginResult SearchTarget(const PricingSheet& sheet, const QJsonValue& value) {
+    const double wanted = Number(value, QStringLiteral("target_margin"));
+    try {
+        return FindCashPriceForMargin(sheet, wanted);
+    } catch (const ArithmeticError&) {
+        throw InputError(QStringLiteral("target_margin: valor fora do intervalo"));
+    }
+}
+
+QJsonObject TargetToJson(const TargetMarginResult& target) {
+    const bool priced = target.reached();
+    const bool margin = priced || target.outcome == TargetOutcome::Unreachable;
+    return QJsonObject{{"wanted", static_cast<double>(target.wanted)},
+                       {"reachable", priced},
+                       {"price", priced ? QJsonValue(static_cast<double>(target.price)) : QJsonValue()},
+                       {"margin", margin ? QJsonValue(static_cast<double>(target.margin)) : QJsonValue()},
+                       {"trials", target.trials},
+                       {"message", TargetMarginStatus(target)}};
 }
 
 }  // namespace
@@ -199,7 +228,7 @@ CalcResult RunCalc(const QByteArray& input) {
                                  .arg(parseError.errorString()));
         if (!document.isObject()) throw InputError(QStringLiteral("a entrada deve ser um objeto JSON"));
         const QJsonObject root = document.object();
-        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder"}, QStringLiteral("a entrada"));
+        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder", "target_margin"}, QStringLiteral("a entrada"));
 
         RecordingPrompts prompts;
         TFormPrincipal window(HostEnvironment(QString(), QString()), prompts);
@@ -284,14 +313,16 @@ CalcResult RunCalc(const QByteArray& input) {
                     throw InputError(QStringLiteral("ladder.bicycle_store deve ser true ou false"));
                 Process().BicycleStore = ladder["bicycle_store"].toBool();
             }
-            try {
-                window.Ladder.DeriveInstallments();
-            } catch (const ArithmeticError& error) {
-                // A price the ladder derives beyond what a cell holds comes from the input.
-                throw InputError(error.message());
-            }
         }
+        // With "target_margin" the case runs from the cash price found for that margin.
+        std::optional<TargetMarginResult> target;
+        if (root.contains("target_margin")) target = SearchTarget(sheet, root["target_margin"]);
+        if (target && target->reached()) sheet.Write(*sheet.calculated[0], target->price);
+        // A price the ladder derives or the calculation computes beyond what a cell holds
+        // comes from the input.
         try {
+            if (root.contains("ladder") || (target && target->reached()))
+                window.Ladder.DeriveInstallments();
             window.Engine.RecalculateSheet();
         } catch (const ArithmeticError& error) {
             throw InputError(error.message());
@@ -299,6 +330,7 @@ CalcResult RunCalc(const QByteArray& input) {
 
         QJsonObject out{{"fields", SheetFieldsToJson(window)},
                         {"messages", QJsonArray::fromStringList(prompts.messages)}};
+        if (target) out.insert("target", TargetToJson(*target));
         result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
     } catch (const InputError& error) {
         result.exitCode = 2;

@@ -289,7 +289,8 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
     const int products = static_cast<int>(catalogue.size());
     const qint64 seed = static_cast<qint64>(rng() % 2147483646u) + 1;
     // Advances s and reads it as a fraction in [0, 1) into r.
-    const QString next = QStringLiteral("s = mod(s * 48271, 2147483647); r = (s - 1) / 2147483646e0;");
+    const QString next =
+        QStringLiteral("s = mod(s * 48271, 2147483647); r = (s - 1) / 2147483646e0;");
     auto block = [&](QString text) { return text.replace(QStringLiteral("NEXT;"), next); };
     db.Run(block(QStringLiteral(R"(
 execute block as

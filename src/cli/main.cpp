@@ -1,21 +1,23 @@
 // quiravo: the workbench without its window, for support staff and scripts.
 //
 //   quiravo calc < case.json
-//   quiravo show --host-dir DIR --store NAME --code N [--user NAME]
+//   quiravo show --host-dir DIR --store NAME --code N [--user NAME] [--general-footer]
+//                [--controls NAME,NAME...]
 //   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
-//                 [--set FIELD=VALUE ...] [--yes]
+//                 [--set FIELD=VALUE ...] [--yes] [--controls NAME,NAME...]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
 // Database credentials for a server come from ISC_USER / ISC_PASSWORD; never from the
 // command line.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "cli/Arguments.h"
 #include "cli/CalcCommand.h"
@@ -34,8 +36,9 @@ void PrintUsage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
+        "                  [--general-footer] [--controls NOME,NOME...]\n"
         "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes]\n"
+        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes] [--controls NOME,NOME...]\n"
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
@@ -48,7 +51,10 @@ int Usage() {
 
 // One line on stderr for every failure.
 void Fail(const QString& text) {
-    const QString line = QString(text).replace(QStringLiteral("\r\r"), QStringLiteral(" ")).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString line = QString(text)
+                             .replace(QStringLiteral("\r\r"), QStringLiteral(" "))
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
     std::fprintf(stderr, "quiravo: %s\n", line.toUtf8().constData());
 }
 
@@ -62,8 +68,8 @@ int Rejected(const ParsedArguments& parsed) {
 // statement commits on its own, so what is not committed is rolled back by the server
 // when the attachment goes.
 extern "C" void EndOnSignal(int signal) {
-    const char* text = signal == SIGINT ? "quiravo: interrompido (SIGINT)\n"
-                                        : "quiravo: encerrado (SIGTERM)\n";
+    const char* text =
+        signal == SIGINT ? "quiravo: interrompido (SIGINT)\n" : "quiravo: encerrado (SIGTERM)\n";
     const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
     (void)ignored;
     ::_exit(signal == SIGINT ? kExitInterrupted : kExitTerminated);

@@ -87,6 +87,10 @@ long double RoundHalfEven(long double value, int decimals) {
            PowerOfTen(decimals);
 }
 
+std::int64_t ToCents(long double value) { return ScaledRound(value, 2, Ties::AwayFromZero); }
+
+long double FromCents(std::int64_t cents) { return static_cast<long double>(cents) / 100; }
+
 QString FormatDecimal(long double value, int decimals, bool thousands) {
     const std::int64_t units = ScaledRound(value, decimals, Ties::AwayFromZero);
     std::string digits = std::to_string(units < 0 ? -units : units);
@@ -137,17 +141,19 @@ constexpr long double kLargestStoredInteger = 2147483647.0L;
 bool FitsStoredInteger(long double value, bool allowNegative) {
     if (!std::isfinite(value) || std::fabs(value) >= kLargestDecimal) return false;
     const long double whole = RoundHalfAwayFromZero(value, 0);
-    return whole <= kLargestStoredInteger && whole >= (allowNegative ? -kLargestStoredInteger - 1 : 0);
+    return whole <= kLargestStoredInteger &&
+           whole >= (allowNegative ? -kLargestStoredInteger - 1 : 0);
 }
 
 QString StoredIntegerMessage(const QString& field, bool allowNegative) {
-    return allowNegative
-               ? QStringLiteral("O valor de %1 está fora do intervalo: informe um número inteiro "
-                                "entre -2.147.483.648 e 2.147.483.647.")
-                     .arg(field)
-               : QStringLiteral("O valor de %1 está fora do intervalo: informe um número inteiro "
-                                "de 0 a 2.147.483.647.")
-                     .arg(field);
+    return allowNegative ? QStringLiteral(
+                               "O valor de %1 está fora do intervalo: informe um número inteiro "
+                               "entre -2.147.483.648 e 2.147.483.647.")
+                               .arg(field)
+                         : QStringLiteral(
+                               "O valor de %1 está fora do intervalo: informe um número inteiro "
+                               "de 0 a 2.147.483.647.")
+                               .arg(field);
 }
 
 int StoredInteger(long double value, const QString& field, bool allowNegative) {
@@ -184,7 +190,8 @@ std::optional<long double> ParseStrictDecimal(const QString& text) {
     const qsizetype points = t.count(QLatin1Char('.'));
     if (comma < 0 && points > 1) return std::nullopt;
     const bool thousands = comma >= 0 && points > 0;
-    const qsizetype wholeEnd = comma >= 0 ? comma : (points ? t.indexOf(QLatin1Char('.')) : t.size());
+    const qsizetype wholeEnd =
+        comma >= 0 ? comma : (points ? t.indexOf(QLatin1Char('.')) : t.size());
     // The whole part: digits, and with thousands separators groups of three after the first.
     int digits = 0, group = -1, significant = 0;
     bool leading = true;

@@ -25,6 +25,13 @@ void FormModel::SetTabOrder(const std::vector<Control*>& first) {
     tabOrder_ = std::move(order);
 }
 
+std::vector<Control*> FormModel::Controls() const {
+    std::vector<Control*> out;
+    out.reserve(controls_.size());
+    for (const auto& control : controls_) out.push_back(control.get());
+    return out;
+}
+
 Control* FormModel::Find(const QString& name) const { return byName_.value(name, nullptr); }
 
 Control& FormModel::Get(const QString& name) const {
@@ -51,7 +58,7 @@ bool FormModel::Leave(quint64 move) {
     if (old && (old->onExit || old->onValidate) && old != leaving_) {
         leaving_ = old;
         try {
-            if (old->onValidate && !old->onValidate()) {
+            if (userInput_ > 0 && old->onValidate && !old->onValidate()) {
                 leaving_ = nullptr;
                 ++moveSerial_;
                 return false;
@@ -91,7 +98,7 @@ void FormModel::ClearFocus() {
 }
 
 bool FormModel::ValidateFocused() {
-    if (!focused_ || !focused_->onValidate || focused_ == leaving_) return true;
+    if (userInput_ == 0 || !focused_ || !focused_->onValidate || focused_ == leaving_) return true;
     leaving_ = focused_;
     bool ok = false;
     try {

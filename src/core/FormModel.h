@@ -25,6 +25,8 @@ public:
     // The control of that name; throws AppError when there is none.
     Control& Get(const QString& name) const;
     const std::vector<Control*>& TabOrder() const { return tabOrder_; }
+    // Every control, in the order they were added.
+    std::vector<Control*> Controls() const;
     // Puts these controls first in the tab order, in this order; the others follow in the
     // order they were added.
     void SetTabOrder(const std::vector<Control*>& first);
@@ -45,6 +47,21 @@ public:
     // action that reads the fields without leaving them (a key such as F5) asks first.
     bool ValidateFocused();
 
+    // The person at the window is acting (a key, a click, a focus change of the window)
+    // for the length of a scope. Only their moves ask a control whether it can be left:
+    // the batch run, the command line and the handlers' own moves write values the
+    // program checks where it uses them.
+    class UserInput {
+    public:
+        explicit UserInput(FormModel& form) : form_(form) { ++form_.userInput_; }
+        ~UserInput() { --form_.userInput_; }
+        UserInput(const UserInput&) = delete;
+        UserInput& operator=(const UserInput&) = delete;
+
+    private:
+        FormModel& form_;
+    };
+
     // Called by a control that became disabled or hidden while focused.
     void ControlLostFocusability(Control& control);
 
@@ -62,6 +79,7 @@ private:
     Control* focused_ = nullptr;
     Control* leaving_ = nullptr;  // whose leave handler is running
     quint64 moveSerial_ = 0;
+    int userInput_ = 0;
 };
 
 }  // namespace quiravo

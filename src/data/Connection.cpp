@@ -31,7 +31,8 @@ QString WhatHappened(ConnectFailure kind, int seconds) {
         case ConnectFailure::WrongLogin:
             return QStringLiteral("usuário ou senha não aceitos pelo servidor");
         case ConnectFailure::DatabaseInUse:
-            return QStringLiteral("o banco de dados está em uso exclusivo ou fechado para manutenção");
+            return QStringLiteral(
+                "o banco de dados está em uso exclusivo ou fechado para manutenção");
         case ConnectFailure::DatabaseMissing:
             return QStringLiteral("o arquivo do banco de dados não foi encontrado no servidor");
         case ConnectFailure::Other:
@@ -145,13 +146,15 @@ ConnectError::ConnectError(ConnectFailure kind, const QString& databasePath,
     : DatabaseError([&] {
           const QString store = StoreKeyOf(databasePath);
           const QString server = ServerOfConnectionString(databasePath);
-          QString where = store.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados")
-                                          : QStringLiteral("Não foi possível conectar ao banco de dados %1").arg(store);
+          QString where =
+              store.isEmpty()
+                  ? QStringLiteral("Não foi possível conectar ao banco de dados")
+                  : QStringLiteral("Não foi possível conectar ao banco de dados %1").arg(store);
           where += server.isEmpty()
                        ? QStringLiteral(" (arquivo local %1)").arg(databasePath)
                        : QStringLiteral(" (servidor %1, banco %2)").arg(server, databasePath);
-          QString text = where + QStringLiteral(": ") + WhatHappened(kind, timeoutSeconds) +
-                         QLatin1Char('.');
+          QString text =
+              where + QStringLiteral(": ") + WhatHappened(kind, timeoutSeconds) + QLatin1Char('.');
           if (!serverText.isEmpty()) text += QLatin1Char('\r') + serverText;
           return text;
       }()),
@@ -161,7 +164,9 @@ ConnectError::ConnectError(ConnectFailure kind, const QString& databasePath,
       server_(ServerOfConnectionString(databasePath)),
       serverText_(serverText) {}
 
-int Connection::AbandonedConnects() { return abandonedConnects.load(); }
+int Connection::AbandonedConnects() {
+    return abandonedConnects.load();
+}
 
 Connection::Connection() : id_(QStringLiteral("AIBKWT-%1").arg(nextConnectionId++)) {}
 

@@ -26,7 +26,7 @@ enum class ConnectFailure {
 // database (the "dbconfig.ini" key when the path is one of the chain's), which server,
 // what happened, then the client's own text on a line of its own.
 class ConnectError : public DatabaseError {
-public:
+  public:
     ConnectError(ConnectFailure kind, const QString& databasePath, const QString& serverText,
                  int timeoutSeconds);
     ConnectFailure Kind() const { return kind_; }
@@ -40,7 +40,7 @@ public:
     // The client library's text; empty for our own time-out.
     const QString& ServerText() const { return serverText_; }
 
-private:
+  private:
     ConnectFailure kind_;
     QString databasePath_;
     QString store_;

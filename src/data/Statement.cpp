@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/AppError.h"
 #include "data/Connection.h"
@@ -50,11 +53,42 @@ QStringList Statement::ParameterNames(const QString& sql) {
     return names;
 }
 
+namespace {
+
+// Another workstation changed the row after this statement's transaction started (it had
+// to wait for that writer's commit first). A fresh transaction sees the committed row.
+bool IsUpdateConflict(const QString& text) {
+    return text.contains(QLatin1String("update conflicts with concurrent update"),
+                         Qt::CaseInsensitive);
+}
+
+std::atomic<int> updateConflictRetries{0};
+
+}  // namespace
+
+int Statement::UpdateConflictRetries() {
+    return updateConflictRetries.load();
+}
+
 void Statement::Execute() { Run(false); }
 
 Rows Statement::Select() { return Run(true); }
 
 Rows Statement::Run(bool wantRows) {
+    // The last writer wins: a statement that lost a race for a row runs again, in a
+    // transaction of its own as always, a few times with a short pause.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return RunOnce(wantRows);
+        } catch (const DatabaseError& error) {
+            if (attempt >= kUpdateConflictAttempts || !IsUpdateConflict(error.message())) throw;
+        }
+        ++updateConflictRetries;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+    }
+}
+
+Rows Statement::RunOnce(bool wantRows) {
     QSqlDatabase db = connection_.Database();
     db.rollback();  // whatever an earlier failure left open
     if (!db.transaction())

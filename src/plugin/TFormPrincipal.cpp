@@ -116,6 +116,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         return false;
     };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
+    WireTargetMargin();
     eCodigo.setText(QStringLiteral("0"));
     lblCodigo.onClick = [this] { lblCodigoClick(); };
     lblProduto.onClick = [this] { lblCodigoClick(); };

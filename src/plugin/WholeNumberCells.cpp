@@ -5,8 +5,8 @@
 namespace quiravo {
 
 bool TFormPrincipal::WholeNumberCellsFit() {
-    for (Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60,
-                              &eQde701, &eQde702, &eQde703, &eQde704, &eQde80}) {
+    for (Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60, &eQde701,
+                              &eQde702, &eQde703, &eQde704, &eQde80}) {
         if (TextFitsStoredInteger(quantity->text(), false)) continue;
         prompts_.Message(StoredIntegerMessage(quantity->name(), false), MessageIcon::Warning);
         form_.SetFocus(quantity);

@@ -1,8 +1,10 @@
 #include "pricing/Ladder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
+#include "core/AppError.h"
 #include "core/Decimal.h"
 #include "pricing/ProductClass.h"
 
@@ -10,10 +12,6 @@ namespace quiravo {
 namespace {
 
 using Real = long double;
-
-// Prices and points are compared in cents: a point read from the database (19.9 as a
-// double) and a price read from its cell ("19,90") are the same price.
-Real Cents(Real value) { return RoundHalfAwayFromZero(value, 2); }
 
 struct Divisors {
     Real d2, d3, d4;
@@ -23,43 +21,55 @@ struct Divisors {
 
 long double CounterMultiplier(long double s) {
     struct Step {
-        Real from;
+        std::int64_t fromCents;
         Real factor;
     };
-    static constexpr Step kSteps[] = {{90, 1.0L},  {80, 1.01L}, {70, 1.02L}, {55, 1.03L},
-                                      {35, 1.05L}, {25, 1.1L},  {18, 1.13L}, {10, 1.2L},
-                                      {5, 1.3L},   {1, 1.5L},   {0, 2.0L}};
+    static constexpr Step kSteps[] = {{9000, 1.0L},  {8000, 1.01L}, {7000, 1.02L}, {5500, 1.03L},
+                                      {3500, 1.05L}, {2500, 1.1L},  {1800, 1.13L}, {1000, 1.2L},
+                                      {500, 1.3L},   {100, 1.5L},   {0, 2.0L}};
+    const std::int64_t cents = ToCents(s);
     for (const Step& step : kSteps)
-        if (s >= step.from) return step.factor;
+        if (cents >= step.fromCents) return step.factor;
     return 0;
+}
+
+const std::vector<std::int64_t>& PriceLadder::PointCents() const {
+    if (pointsSource_ != sheet_.standardPrices || pointCents_.empty()) {
+        pointCents_.clear();
+        pointCents_.reserve(sheet_.standardPrices.size());
+        for (double point : sheet_.standardPrices) pointCents_.push_back(ToCents(point));
+        std::sort(pointCents_.begin(), pointCents_.end());
+        pointCents_.erase(std::unique(pointCents_.begin(), pointCents_.end()), pointCents_.end());
+        pointsSource_ = sheet_.standardPrices;
+    }
+    return pointCents_;
 }
 
 long double PriceLadder::SnapToStandardPrice(long double value, long double floor) const {
     if (!sheet_.chPrecoPadrao.checked()) return value;
-    const std::vector<double>& points = sheet_.standardPrices;
-    if (points.empty()) return value;
-    Real x = Cents(value);
-    const Real y = Cents(floor);
-    if (x <= Cents(points.front()) || x >= Cents(points.back())) return value;
+    if (sheet_.standardPrices.empty()) return value;
+    // Everything in whole cents: distances between prices are then exact, so a price half
+    // way between two points goes up, as the rule says, and not by the binary noise of the
+    // subtraction.
+    const std::vector<std::int64_t>& points = PointCents();
+    std::int64_t x = ToCents(value);
+    const std::int64_t y = ToCents(floor);
+    if (x <= points.front() || x >= points.back()) return value;
     if (x < y) x = y;
-    // Ascending: lo is the largest point not above x, hi the smallest not below it.
-    const auto hiIt = std::find_if(points.begin(), points.end(),
-                                   [&](double p) { return Cents(p) >= x; });
-    if (hiIt == points.end()) return x;
-    const Real hi = Cents(*hiIt);
-    const Real lo = hi == x ? hi : Cents(*(hiIt - 1));
-    Real r = x - lo >= hi - x ? hi : lo;  // a tie goes up
+    // lo is the largest point not above x, hi the smallest not below it.
+    const auto hiIt = std::lower_bound(points.begin(), points.end(), x);
+    if (hiIt == points.end()) return FromCents(x);
+    const std::int64_t hi = *hiIt;
+    const std::int64_t lo = hi == x ? hi : *(hiIt - 1);
+    std::int64_t r = x - lo >= hi - x ? hi : lo;  // a tie goes up
     // A derived price never lands on its floor when the floor is a point.
     if (y != 0 && r == y) {
-        if (r != hi) {
+        if (r != hi)
             r = hi;
-        } else {
-            auto next = hiIt + 1;
-            while (next != points.end() && Cents(*next) == hi) ++next;
-            r = next == points.end() ? hi : Cents(*next);
-        }
+        else
+            r = hiIt + 1 == points.end() ? hi : *(hiIt + 1);
     }
-    return r;
+    return FromCents(r);
 }
 
 void PriceLadder::DeriveInstallments() {
@@ -67,7 +77,17 @@ void PriceLadder::DeriveInstallments() {
     const CalculationContext context = s.Context();
     const bool special = IsSpecialGoods(context.kinds);
     auto price = [&](int i) { return s.Read(*s.calculated[i]); };
-    auto set = [&](int i, Real v) { s.Write(*s.calculated[i], v); };
+    // A price beyond what its cell holds is reported with the cell's name.
+    auto set = [&](int i, auto&& derive) {
+        Real value = 0;
+        try {
+            value = derive();
+        } catch (const ArithmeticError&) {
+            throw ArithmeticError(
+                QStringLiteral("Valor fora do intervalo do campo %1").arg(s.calculated[i]->name()));
+        }
+        s.Write(*s.calculated[i], value);
+    };
     auto snap = [&](Real v, Real floor) { return SnapToStandardPrice(v, floor); };
 
     const Real cash = snap(price(0), 0);
@@ -76,7 +96,7 @@ void PriceLadder::DeriveInstallments() {
     const Divisors specialA{0.97L, 0.975L, 0.95L}, specialB{0.99L, 0.985L, 0.98L};
     const Divisors generalA{0.97L, 0.95L, 0.95L}, generalB{0.97L, 0.975L, 0.95L};
     if (code >= 6000000 && code <= 6999999) {
-        for (int i = 0; i < 6; ++i) set(i, cash);
+        for (int i = 0; i < 6; ++i) set(i, [&] { return cash; });
         return;  // no counter prices of their own
     }
     if (code >= 1000000) {
@@ -84,21 +104,21 @@ void PriceLadder::DeriveInstallments() {
         divisors = special ? (groupB ? specialB : specialA) : (groupB ? generalB : generalA);
     }
     if (divisors) {
-        set(0, cash);
-        set(1, snap(price(0) / divisors->d2, cash));
-        set(2, snap(price(1) / divisors->d3, price(1)));
-        set(3, snap(price(1) / divisors->d4, price(2)));  // price 4 from price 2
+        set(0, [&] { return cash; });
+        set(1, [&] { return snap(price(0) / divisors->d2, cash); });
+        set(2, [&] { return snap(price(1) / divisors->d3, price(1)); });
+        set(3, [&] { return snap(price(1) / divisors->d4, price(2)); });  // price 4 from price 2
     }
-    set(4, snap(price(3) * 1.03L, price(3)));
-    set(5, snap(price(3) * 1.08L, price(4)));
+    set(4, [&] { return snap(price(3) * 1.03L, price(3)); });
+    set(5, [&] { return snap(price(3) * 1.08L, price(4)); });
     if (context.bicycleStore) {
         const Real m = CounterMultiplier(cash);
         if (special) {
-            set(4, snap(cash * m, price(3)));
-            set(5, snap(price(3) * 1.13L, price(4)));
+            set(4, [&] { return snap(cash * m, price(3)); });
+            set(5, [&] { return snap(price(3) * 1.13L, price(4)); });
         } else {
-            set(4, snap(cash * m, 0));
-            set(5, snap(price(4) * 1.13L, price(4)));
+            set(4, [&] { return snap(cash * m, 0); });
+            set(5, [&] { return snap(price(4) * 1.13L, price(4)); });
         }
     }
 }
@@ -110,7 +130,7 @@ void PriceLadder::UpdateCounterMargins() {
                                                      {&s.eDifBalcao2, s.calculated[5]}};
     for (const auto& [margin, counterPrice] : margins) {
         const Real price = s.Read(*counterPrice);
-        s.Write(*margin, price == 0 ? 0 : (1 - cost / price) * 100);
+        s.Write(*margin, ToCents(price) == 0 ? 0 : (1 - cost / price) * 100);
     }
 }
 

@@ -135,7 +135,8 @@ void PricingSheet::Write(Control& field, long double value) {
     try {
         field.setText(FormatDecimal(value, decimals, thousands));
     } catch (const ArithmeticError&) {
-        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
+        throw ArithmeticError(
+            QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
     }
 }
 
@@ -378,7 +379,7 @@ void PricingSheet::WireEvents() {
         Control* date = quotes[i].second;
         rate->onEnter = [this, rate, i] { quoteMemory[i] = Read(*rate); };
         date->onEnter = [this, rate, date, i] {
-            if (Read(*rate) != quoteMemory[i]) date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            if (ToCents(Read(*rate)) != ToCents(quoteMemory[i])) date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         };
     }
 
@@ -391,7 +392,7 @@ void PricingSheet::WireEvents() {
     };
 
     eLucro.onChange = [this] {
-        const long double margin = Read(eLucro);
+        const std::int64_t margin = ToCents(Read(eLucro));
         eLucro.setFontColor(margin < 0 ? 0xFF0000 : margin > 0 ? 0x0000FF : 0x000000);
     };
 

@@ -78,6 +78,7 @@ void FormBinding::Bind(Control& control, QWidget& widget) {
         });
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
         connect(button, &QAbstractButton::clicked, this, [this, &control, button](bool checked) {
+            const FormModel::UserInput input(form_);
             Guarded(errors_, [&] {
                 if (button->isCheckable())
                     control.setChecked(checked);
@@ -161,7 +162,10 @@ void FormBinding::OnApplicationFocusChanged(QWidget*, QWidget* now) {
     Control* control = ControlFor(now);
     if (!control) return;
     handlingFocus_ = true;
-    Guarded(errors_, [&] { form_.SetFocus(control); });
+    {
+        const FormModel::UserInput input(form_);
+        Guarded(errors_, [&] { form_.SetFocus(control); });
+    }
     handlingFocus_ = false;
     // A handler that refused the move or moved the focus on wins over the click; a box
     // shown meanwhile may have put the widget focus anywhere.
@@ -218,6 +222,7 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto& keyEvent = *static_cast<QKeyEvent*>(event);
+    const FormModel::UserInput input(form_);
     // The window sees every key first and never swallows it.
     if (keyPreview_) keyPreview_(keyEvent, *widget);
     Control* control = ControlFor(widget);

@@ -18,6 +18,7 @@
 
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
+#include "ui/TargetMarginView.h"
 
 namespace quiravo {
 
@@ -145,6 +146,7 @@ void MainWindow::BuildWidgets() {
     auto* sheet = new QGroupBox(this);
     sheet->setObjectName(QStringLiteral("Grupo"));
     BuildSheetView(*sheet, form_->Sheet);
+    InstallTargetMargin(*sheet, *form_);
     root->addWidget(sheet, 1);
 
     // The options and the buttons under the sheet; the status line under them: what the
@@ -174,7 +176,12 @@ void MainWindow::BuildWidgets() {
         label->setObjectName(QString::fromLatin1(name));
         statusLine->addWidget(label);
     }
-    statusLine->addStretch();
+    // The last label takes the line's free room and never widens the window: a long text
+    // is cut (its tool tip holds it whole).
+    if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {
+        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        statusLine->setStretchFactor(status, 1);
+    }
     root->addLayout(statusLine);
 
     // Overlays outside the layout: the status panel at the left edge and the purchases

@@ -27,7 +27,7 @@ QString DisplayText(const QString& text) {
 }
 
 void QtPrompts::Message(const QString& text, MessageIcon icon) {
-    Message(QStringLiteral("Quiravo"), text, icon);
+    Message(kPromptCaption, text, icon);
 }
 
 void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon icon) {
@@ -44,7 +44,7 @@ void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon
     box.exec();
 }
 
-bool QtPrompts::Confirm(const QString& text) { return Confirm(QStringLiteral("Quiravo"), text); }
+bool QtPrompts::Confirm(const QString& text) { return Confirm(kPromptCaption, text); }
 
 bool QtPrompts::Confirm(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Question, caption, DisplayText(text),
@@ -59,7 +59,7 @@ bool QtPrompts::Confirm(const QString& caption, const QString& text) {
 
 namespace {
 
-// Enter on a focused button presses it; nowhere else does Enter close the dialog.
+// Enter on a focused button presses that button, not the default one.
 class EnterPressesButton : public QObject {
 public:
     using QObject::QObject;
@@ -102,9 +102,11 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
                                  if (ok) window.accept();
                                  else if (cancel) window.reject();
                              });
-            // No default button: Enter in a field moves on (the field's own handler).
+            // "Ok" is the default: Enter in a field that does not take Enter itself confirms
+            // (a dialog of one field); a field that moves on with Enter (the Flags dialog)
+            // consumes it. Enter on a focused button presses that button.
             button->setAutoDefault(false);
-            button->setDefault(false);
+            button->setDefault(ok);
             button->installEventFilter(enterPresses);
             widget = button;
             widget->setObjectName(control->name());

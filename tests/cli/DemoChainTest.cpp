@@ -52,9 +52,10 @@ TEST_F(DemoChainTest, TheDemoDataHasEveryKindOfProductTheRulesTellApart) {
     // The promotion tables carry their group's label, "50000" .. "90000", as the window
     // compares them.
     EXPECT_GT(Count("OLIRA", "select count(*) from tabela"), 0);
-    EXPECT_EQ(Count("OLIRA", "select count(*) from tabela where promocao not in "
-                             "('50000', '60000', '70000', '80000', '90000') or promocao <> "
-                             "substring(cast(codigo as varchar(7)) from 1 for 1) || '0000'"),
+    EXPECT_EQ(Count("OLIRA",
+                    "select count(*) from tabela where promocao not in "
+                    "('50000', '60000', '70000', '80000', '90000') or promocao <> "
+                    "substring(cast(codigo as varchar(7)) from 1 for 1) || '0000'"),
               0);
     EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre"), 80);
     EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre where data < current_date - 400"), 0);

@@ -3,9 +3,6 @@
 #include "core/AppError.h"
 #include "core/Decimal.h"
 
-#include <limits>
-#include <optional>
-
 namespace quiravo {
 namespace {
 
@@ -50,6 +47,21 @@ TEST(DecimalTest, ParsesTheWindowsTextAndReadsZeroForAnythingElse) {
         EXPECT_EQ(static_cast<double>(ParseDecimal(QString::fromUtf8(text))), value) << text;
 }
 
+TEST(DecimalTest, MoneyInWholeCents) {
+    const std::pair<long double, std::int64_t> cases[] = {
+        {8.40L, 840},   {19.9, 1990},   {0.1 + 0.2, 30},  {1.005L, 101},     {2.675, 268},
+        {-1.005L, -101}, {-0.004L, 0},  {0, 0},           {99999999.99L, 9999999999},
+        {8.90L - 8.40L, 50}, {8.40L - 7.90L, 50}};
+    for (const auto& [value, cents] : cases) EXPECT_EQ(ToCents(value), cents) << static_cast<double>(value);
+    // A cell's text and a point read as a double are the same number of cents.
+    EXPECT_EQ(ToCents(ParseDecimal("19,90")), ToCents(19.9));
+    // Back into a cell: the count of cents exactly.
+    for (std::int64_t cents : {0, 1, 840, 1099, -250, 999999999})
+        EXPECT_EQ(ToCents(FromCents(cents)), cents);
+    EXPECT_EQ(FormatDecimal(FromCents(1090), 2, true), "10,90");
+    EXPECT_THROW(ToCents(1e15L), ArithmeticError);
+}
+
 }  // namespace
 }  // namespace quiravo
 
@@ -61,19 +73,38 @@ TEST(DecimalTest, StrictParsingTakesTheThreeNotationsAndNothingElse) {
         const char* text;
         std::optional<long double> value;
     } const cases[] = {
-        {"1234.5", 1234.5L},  {"1234,5", 1234.5L},     {"1.234,50", 1234.5L},
-        {"249,90", 249.9L},   {"-3,5", -3.5L},         {"0", 0.0L},
-        {"12.345.678,9", 12345678.9L},                 {"1.5", 1.5L},
-        {"2147483648", 2147483648.0L},                 {"99999999999999", 99999999999999.0L},
-        {"", std::nullopt},   {"-", std::nullopt},     {"abc", std::nullopt},
-        {"1e15", std::nullopt},                        {"1e308", std::nullopt},
-        {"1;drop table produtos", std::nullopt},       {" 12", std::nullopt},
-        {"12 ", std::nullopt},                         {"+12", std::nullopt},
-        {"1.", std::nullopt}, {".5", std::nullopt},    {"1,", std::nullopt},
-        {",5", std::nullopt}, {"1,2,3", std::nullopt}, {"1.2.3", std::nullopt},
-        {"1.23,4", std::nullopt},                      {"1234.567,8", std::nullopt},
-        {"100000000000000", std::nullopt},             {"0,1234567890123456", std::nullopt},
-        {"١٢", std::nullopt}, {"0x10", std::nullopt},  {"inf", std::nullopt},
+        {"1234.5", 1234.5L},
+        {"1234,5", 1234.5L},
+        {"1.234,50", 1234.5L},
+        {"249,90", 249.9L},
+        {"-3,5", -3.5L},
+        {"0", 0.0L},
+        {"12.345.678,9", 12345678.9L},
+        {"1.5", 1.5L},
+        {"2147483648", 2147483648.0L},
+        {"99999999999999", 99999999999999.0L},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"abc", std::nullopt},
+        {"1e15", std::nullopt},
+        {"1e308", std::nullopt},
+        {"1;drop table produtos", std::nullopt},
+        {" 12", std::nullopt},
+        {"12 ", std::nullopt},
+        {"+12", std::nullopt},
+        {"1.", std::nullopt},
+        {".5", std::nullopt},
+        {"1,", std::nullopt},
+        {",5", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.23,4", std::nullopt},
+        {"1234.567,8", std::nullopt},
+        {"100000000000000", std::nullopt},
+        {"0,1234567890123456", std::nullopt},
+        {"١٢", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
         {"nan", std::nullopt},
     };
     for (const Case& c : cases) {

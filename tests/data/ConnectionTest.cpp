@@ -1,18 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "core/AppError.h"
-#include "data/Connection.h"
-#include "data/Statement.h"
-#include "data/ProcessState.h"
-#include "data/StoreRegistry.h"
-#include "support/SilentServer.h"
-#include "support/TestChain.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <chrono>
 #include <thread>
+
+#include "core/AppError.h"
+#include "data/Connection.h"
+#include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "data/StoreRegistry.h"
+#include "support/SilentServer.h"
+#include "support/TestChain.h"
 
 namespace quiravo {
 namespace {
@@ -184,9 +185,8 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
     } const cases[] = {
         {veldra, "senha-errada", ConnectFailure::WrongLogin, "localhost", "VELDRA",
          "usuário ou senha não aceitos pelo servidor"},
-        {"localhost:/nao/existe.fdb", test::TestChain::Password(),
-         ConnectFailure::DatabaseMissing, "localhost", "",
-         "o arquivo do banco de dados não foi encontrado no servidor"},
+        {"localhost:/nao/existe.fdb", test::TestChain::Password(), ConnectFailure::DatabaseMissing,
+         "localhost", "", "o arquivo do banco de dados não foi encontrado no servidor"},
         {closed + ":/dados/kwt.fdb", test::TestChain::Password(), ConnectFailure::Refused, closed,
          "", "o servidor recusou a conexão"},
         {"servidor-que-nao-existe.invalid:/dados/kwt.fdb", test::TestChain::Password(),
@@ -282,6 +282,62 @@ TEST_F(ConnectionTest, TheConnectLimitIsReadFromDbconfigBesideTheLockLimit) {
         ASSERT_TRUE(ReadStoreConfig(chain->HostFolder(), state));
         EXPECT_EQ(state.ConnectTimeoutSeconds, c.seconds) << c.section;
     }
+}
+
+// Two workstations write one row: the second waits for the first, then finds the row
+// changed under its snapshot. Its statement runs again in a fresh transaction and its
+// value is the one that stays.
+TEST_F(ConnectionTest, AWriteThatLosesARaceForARowRunsAgainAndTheLastWriterWins) {
+    Statement(connection, "insert into produtos (codigo, nome) values (1000777, 'ANTES')")
+        .Execute();
+    const int retriesBefore = Statement::UpdateConflictRetries();
+
+    // The first workstation holds the row in an open transaction.
+    QSqlDatabase first = QSqlDatabase::addDatabase("QIBASE", "first-writer");
+    first.setDatabaseName(chain->Path("VELDRA"));
+    first.setUserName(test::TestChain::User());
+    first.setPassword(test::TestChain::Password());
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(first.transaction());
+    QSqlQuery hold(first);
+    ASSERT_TRUE(hold.exec("update produtos set nome = 'PRIMEIRO' where codigo = 1000777"));
+
+    // The second one, on a thread (and a connection) of its own, waits for it.
+    QString secondError;
+    std::thread second([&] {
+        try {
+            Connection other;
+            other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+            other.SetDatabaseName(chain->Path("VELDRA"));
+            other.Connect();
+            Statement(other,
+                      "update produtos set nome = 'SEGUNDO' where codigo = 1000777 "
+                      "/* segundo-escritor */")
+                .Execute();
+        } catch (const std::exception& error) {
+            secondError = ExceptionMessage(error);
+        }
+    });
+    // Once the server runs the second writer's update, it waits on the row.
+    for (bool waiting = false; !waiting;) {
+        const Rows rows = Statement(connection,
+                                    "select count(*) from mon$statements where mon$state = 1 "
+                                    "and mon$sql_text containing 'segundo-escritor' "
+                                    "and mon$sql_text not containing 'mon$statements'")
+                              .Select();
+        waiting = rows[0].value(0).toInt() == 1;
+    }
+    ASSERT_TRUE(first.commit());
+    second.join();
+    hold = QSqlQuery();
+    first = QSqlDatabase();
+    QSqlDatabase::removeDatabase("first-writer");
+
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_GT(Statement::UpdateConflictRetries(), retriesBefore);
+    const Rows rows =
+        Statement(connection, "select nome from produtos where codigo = 1000777").Select();
+    EXPECT_EQ(rows[0].value(0).toString().trimmed(), "SEGUNDO");
 }
 
 TEST(StatementTest, ParameterNamesSkipLiteralsAndRepeats) {

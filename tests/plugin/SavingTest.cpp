@@ -284,9 +284,57 @@ set term ; ^)");
     EXPECT_TRUE(Table(9000555).empty());
 }
 
+// A whole-number cell whose value its INTEGER column cannot take stops the save before its
+// first write, naming the cell; the window and the command line alike.
+TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* field;
+        const char* text;
+    } const cases[] = {
+        {"eQde501", "2147483648"},
+        {"eQuantMaxima", "99999999999999999999"},
+        {"eQde80", "-1"},
+        {"eQde704", "3.000.000.000"},
+        {"eCAT", "10.000.000.000,00"},
+    };
+    for (const Case& c : cases) {
+        Load(1000101);
+        Cash(90);
+        Control& cell = window->Form().Get(c.field);
+        cell.setText(c.text);
+        prompts.messages.clear();
+        Save();
+        ASSERT_EQ(prompts.messages.size(), 1) << c.field;
+        EXPECT_TRUE(prompts.messages[0].startsWith(
+            QStringLiteral("O valor de %1 está fora do intervalo").arg(c.field)))
+            << prompts.messages[0].toStdString();
+        // The focus goes to the cell when it can take it (a hidden group's cannot).
+        if (cell.focusable()) {
+            EXPECT_EQ(window->Form().FocusedName(), cell.name()) << c.field;
+        }
+        EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100) << c.field;
+        EXPECT_TRUE(Calculation(1000101).empty()) << c.field;
+        EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0) << c.field;
+    }
+
+    PriceOptions options;
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(),
+                    test::TestChain::Password(), false, {}};
+    options.cash = 100;
+    options.fields = {{"eQde501", "2147483648"}};
+    const ShowResult result = RunPrice(options);
+    EXPECT_EQ(result.exitCode, 1);
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    EXPECT_TRUE(out["statements"].toArray().isEmpty());
+    const QJsonArray messages = out["messages"].toArray();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().toString().startsWith("O valor de eQde501"));
+    EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0);
+}
+
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password()};
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
     options.cash = 100;
     options.fields = {{"eQde501", "2"}, {"eNF", "40"}};
     const ShowResult result = RunPrice(options);
@@ -313,6 +361,39 @@ TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder
     EXPECT_EQ(refused.exitCode, 1);
     options.fields = {{"lblProduto", "x"}};
     EXPECT_EQ(RunPrice(options).exitCode, 2);
+}
+
+TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSave) {
+    chain->Sql("SUPORTE", "insert into valores_padrao values (7.9); insert into valores_padrao values (8.9);"
+                          "insert into valores_padrao values (10.9);");
+    window->FormActivate();
+    Load(1000101);
+    Cash(8.40);
+    EXPECT_EQ(window->Sheet.calculated[0]->text(), "8,90");
+    EXPECT_EQ(window->Sheet.calculated[1]->text(), "10,90");  // 9,18 is nearest its floor 8,90: it moves on
+    chain->Sql("SUPORTE", "delete from valores_padrao where valor = 8.9;");
+    window->FormActivate();
+    Cash(9.40);
+    EXPECT_EQ(window->Sheet.calculated[0]->text(), "10,90");
+
+    // quiravo price at a 60000 row: the six prices of the sheet and the six the save writes.
+    PriceOptions options;
+    options.show = {chain->HostFolder(), "VELDRA", 6000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
+    options.cash = 9.40;
+    const ShowResult result = RunPrice(options);
+    ASSERT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    for (const char* name : {"VlCalculado1", "VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"})
+        EXPECT_EQ(out["fields"].toObject()[name].toObject()["text"].toString(), "10,90") << name;
+    bool written = false;
+    for (const QJsonValue& statement : out["statements"].toArray()) {
+        const QJsonObject st = statement.toObject();
+        if (st["table"].toString().compare("produtos", Qt::CaseInsensitive) != 0 || st["key"].toInt() != 6000101) continue;
+        written = true;
+        for (int i = 1; i <= 6; ++i) EXPECT_EQ(st["values"].toObject()[QStringLiteral("Veldra%1").arg(i)].toDouble(), 10.9) << i;
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Prices(ProductRow(6000101), 6), std::vector<double>(6, 10.9));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,16 @@ class SilentServer {
     // A Firebird connection string for a database behind this port.
     QString DatabasePath() const {
         return QStringLiteral("127.0.0.1/%1:/dados/kwt.fdb").arg(port_);
+    }
+    // Waits until a client has connected (and waits for an answer that never comes).
+    bool WaitForClient(int milliseconds) const {
+        pollfd watched{fd_, POLLIN, 0};
+        return fd_ >= 0 && ::poll(&watched, 1, milliseconds) == 1;
+    }
+    // Takes the oldest waiting connection off the queue and closes it.
+    void DropClient() const {
+        const int client = fd_ >= 0 ? ::accept(fd_, nullptr, nullptr) : -1;
+        if (client >= 0) ::close(client);
     }
     void Close() {
         if (fd_ >= 0) ::close(fd_);
