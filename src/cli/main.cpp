@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "cli/Arguments.h"
+#include "cli/BatchCommand.h"
 #include "cli/CalcCommand.h"
 #include "cli/DemoChain.h"
 #include "cli/ShowCommand.h"
@@ -148,6 +149,7 @@ int Run(const QString& command, const QStringList& args) {
         if (command == "calc") return Calc();
         if (command == "show") return ShowOrPrice(args, false);
         if (command == "price") return ShowOrPrice(args, true);
+        if (command == "batch") return BatchMain(args);
     } catch (const DatabaseError& error) {
         Fail(error.message());
         return kExitDatabase;

@@ -40,7 +40,14 @@ public:
     virtual void SetBusy(bool busy) = 0;
     // Empty when the user cancels.
     virtual QString OpenFileName(const QString& title, const QString& filter) = 0;
+    // The same, starting in a folder or on a file name.
+    virtual QString OpenFileName(const QString& title, const QString& filter, const QString& start) {
+        (void)start;
+        return OpenFileName(title, filter);
+    }
     virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
+    // Opens a file with the desktop's application for its kind, when there is one.
+    virtual void OpenWithDefaultApplication(const QString& path) { (void)path; }
     // Lets the window paint and handle input in the middle of a long operation.
     virtual void ProcessPendingEvents() = 0;
 };

@@ -16,6 +16,11 @@ struct ProcessState {
     bool BatchActive = false;
     bool BatchCalculation = false;
     QString BatchFileName;
+    // The batch list window's shared values: closed with "Executar", the list carries
+    // new prices, the spreadsheet last imported.
+    bool RunRequested = false;
+    bool ListHasPrices = false;
+    QString LastSpreadsheetFile;
     // The entry ICMS a product without a previous calculation starts with.
     double DefaultEntryIcms = 0;
 

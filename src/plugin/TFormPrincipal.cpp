@@ -1,6 +1,8 @@
 #include "plugin/TFormPrincipal.h"
 
+#include "batch/TFrmLote.h"
 #include "data/Permissions.h"
+#include "plugin/BatchListView.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
 #include "data/ProcessState.h"
@@ -342,6 +344,17 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoComissao.setEnabled(enabled);
 }
 
-void TFormPrincipal::Button5Click() {}
+void TFormPrincipal::Button5Click() {
+    if (!CreateBatchListView) return;
+    const std::unique_ptr<BatchListView> view = CreateBatchListView();
+    TFrmLote& lote = view->Lote();
+    lote.BatchStoreName = BatchStoreNameFor(eLojas.text());
+    lote.btCalcular.setEnabled(false);
+    ProcessState& process = Process();
+    process.ListHasPrices = false;
+    process.RunRequested = false;
+    view->ShowModal();
+    form_.SetFocus(&eCodigo);
+}
 
 }  // namespace quiravo

@@ -6,6 +6,7 @@
 #include <QTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <array>
 #include <optional>
@@ -24,6 +25,8 @@
 #include "publish/RowWriters.h"
 
 namespace quiravo {
+
+class BatchListView;
 
 class TFormPrincipal {
     // Declared first: the control references below are made by form_.
@@ -209,6 +212,9 @@ public:
     // What the status panel says while a database is being reached: the store (or the
     // support database) and its server.
     static QString ConnectingText(const QString& databasePath);
+
+    // "Automático": the batch list window, made by the views (nothing without them).
+    std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
 
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }

@@ -16,6 +16,7 @@
 
 #include <QVBoxLayout>
 
+#include "ui/BatchListWindow.h"
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
 #include "ui/TargetMarginView.h"
@@ -63,6 +64,9 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
     // The desktop's font, as the host's other windows use it.
 
     form_ = std::make_unique<TFormPrincipal>(environment, *prompts_);
+    form_->CreateBatchListView = [this]() -> std::unique_ptr<BatchListView> {
+        return std::make_unique<BatchListWindow>(this, form_->Environment(), form_->AIBKWT());
+    };
     BuildWidgets();
     binding_ = new FormBinding(form_->Form(), *this, form_->Errors(),
                                [this](QKeyEvent& event, QWidget& widget) {

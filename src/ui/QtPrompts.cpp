@@ -4,9 +4,12 @@
 #include "core/FormModel.h"
 #include "core/Guard.h"
 #include "ui/Binding.h"
+#include "ui/ColumnConfigDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -76,6 +79,17 @@ public:
 
 bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
                           const QString& cancelButton) {
+    // Dialogs with a layout of their own.
+    if (dialog.objectName() == QLatin1String("TFormConfig")) {
+        struct Sink : ErrorSink {
+            QtPrompts& prompts;
+            explicit Sink(QtPrompts& p) : prompts(p) {}
+            void HandleAppException(const std::exception& error) noexcept override {
+                prompts.Message(ExceptionMessage(error), MessageIcon::Error);
+            }
+        } sink(*this);
+        return RunColumnConfigDialog(parent_, title, dialog, sink);
+    }
     // A fixed dialog laid out from its controls: labelled edits and lists, then the buttons.
     // A title and no border icons.
     QDialog window(parent_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -147,6 +161,15 @@ void QtPrompts::SetBusy(bool busy) {
 
 QString QtPrompts::OpenFileName(const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
+}
+
+QString QtPrompts::OpenFileName(const QString& title, const QString& filter, const QString& start) {
+    return QFileDialog::getOpenFileName(parent_, title, start, filter);
+}
+
+void QtPrompts::OpenWithDefaultApplication(const QString& path) {
+    // Nothing happens when the desktop has no application for the file.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QString QtPrompts::SaveFileName(const QString& title, const QString& filter) {

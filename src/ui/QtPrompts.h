@@ -22,6 +22,8 @@ public:
     void Beep() override;
     void SetBusy(bool busy) override;
     QString OpenFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override;
+    void OpenWithDefaultApplication(const QString& path) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override;
 

@@ -32,6 +32,10 @@ public:
     }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
     QString OpenFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override {
+        fileDialogStarts << start;
+        return OpenFileName(title, filter);
+    }
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override { ++pendingEventRuns; }
 
@@ -49,6 +53,7 @@ public:
     std::function<bool(FormModel&)> dialogScript;
     std::deque<bool> answers;      // an empty queue answers "no"
     std::deque<QString> fileNames;  // an empty queue cancels
+    QStringList fileDialogStarts;   // where each open dialog started (folder or file name)
     int beeps = 0;
     int busyDepth = 0;
     int pendingEventRuns = 0;
