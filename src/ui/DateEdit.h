@@ -8,10 +8,10 @@ namespace quiravo {
 
 class DateEdit : public QDateEdit {
     Q_OBJECT
-public:
+  public:
     DateEdit(const QString& name, QWidget* parent);
 
-protected:
+  protected:
     bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

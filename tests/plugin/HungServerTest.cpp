@@ -17,7 +17,7 @@ namespace {
 // The person at the window, whose "let pending messages run" really runs them: what the
 // status panel said while the window waited is kept.
 class EventRunningPrompts : public test::ScriptedPrompts {
-public:
+  public:
     void ProcessPendingEvents() override {
         test::ScriptedPrompts::ProcessPendingEvents();
         if (status) statuses << status();
@@ -28,7 +28,7 @@ public:
 };
 
 class HungServerTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -49,11 +49,14 @@ protected:
     void Open() {
         window.reset();
         Process() = ProcessState();
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), events);
-        events.status = [this] { return window->Panel1.visible() ? window->Panel1.text() : QString(); };
+        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()),
+                                                  events);
+        events.status = [this] {
+            return window->Panel1.visible() ? window->Panel1.text() : QString();
+        };
         window->FormCreate();
-        window->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path(QStringLiteral("VELDRA")), test::TestChain::User(),
-                      test::TestChain::Password());
+        window->Start(QStringLiteral("Quiravo Painel"), 1, chain->Path(QStringLiteral("VELDRA")),
+                      test::TestChain::User(), test::TestChain::Password());
     }
     static constexpr int kLimitSeconds = 1;
     test::SilentServer silent;
@@ -78,12 +81,14 @@ TEST_F(HungServerTest, AStoreSwitchGivesUpInTimeNamingTheStoreAndServerAndTheWin
     EXPECT_TRUE(eventRan);  // an event of the window was handled during the wait
     const QString server = QStringLiteral("127.0.0.1/%1").arg(silent.Port());
     ASSERT_FALSE(events.statuses.isEmpty());
-    EXPECT_TRUE(events.statuses.contains(QStringLiteral("Conectando à loja OLIRA no servidor %1... aguarde").arg(server)))
+    EXPECT_TRUE(events.statuses.contains(
+        QStringLiteral("Conectando à loja OLIRA no servidor %1... aguarde").arg(server)))
         << events.statuses.join("|").toStdString();
     ASSERT_EQ(events.messages.size(), 1);
-    EXPECT_TRUE(events.messages[0].startsWith(QStringLiteral(
-        "Não foi possível conectar ao banco de dados OLIRA (servidor %1, banco %2): o servidor não respondeu em 1 s.")
-                                                  .arg(server, silent.DatabasePath())))
+    EXPECT_TRUE(events.messages[0].startsWith(
+        QStringLiteral("Não foi possível conectar ao banco de dados OLIRA (servidor %1, banco %2): "
+                       "o servidor não respondeu em 1 s.")
+            .arg(server, silent.DatabasePath())))
         << events.messages[0].toStdString();
     // The status is gone, the store stays the previous one and the list keeps the focus
     // for another try.
@@ -92,7 +97,8 @@ TEST_F(HungServerTest, AStoreSwitchGivesUpInTimeNamingTheStoreAndServerAndTheWin
     EXPECT_EQ(window->Form().FocusedName(), "eLojas");
     QFile log(chain->HostFolder() + "/KWTError.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromLatin1(log.readAll()).contains(QStringLiteral("banco de dados OLIRA")));
+    EXPECT_TRUE(
+        QString::fromLatin1(log.readAll()).contains(QStringLiteral("banco de dados OLIRA")));
 }
 
 TEST_F(HungServerTest, TheSupportDatabaseGivesUpInTimeToo) {
@@ -103,17 +109,20 @@ TEST_F(HungServerTest, TheSupportDatabaseGivesUpInTimeToo) {
     window->Run([&] { window->FormActivate(); });
     EXPECT_LT(clock.elapsed(), (kLimitSeconds + 1) * 1000);
     EXPECT_TRUE(events.statuses.contains(
-        QStringLiteral("Conectando ao banco de suporte no servidor 127.0.0.1/%1... aguarde").arg(silent.Port())))
+        QStringLiteral("Conectando ao banco de suporte no servidor 127.0.0.1/%1... aguarde")
+            .arg(silent.Port())))
         << events.statuses.join("|").toStdString();
     ASSERT_EQ(events.messages.size(), 1);
-    EXPECT_TRUE(events.messages[0].startsWith("Não foi possível conectar ao banco de dados SUPORTE"))
+    EXPECT_TRUE(
+        events.messages[0].startsWith("Não foi possível conectar ao banco de dados SUPORTE"))
         << events.messages[0].toStdString();
     EXPECT_FALSE(window->Panel1.visible());
 }
 
 TEST_F(HungServerTest, RodapeGeralShowsTheStoresItCouldReadAndNamesTheOneThatHung) {
     chain->Sql(QStringLiteral("VELDRA"),
-               QStringLiteral("insert into produtos (codigo, codigo_referencia, nome, veldra1) values (1000101, 1000101, "
+               QStringLiteral("insert into produtos (codigo, codigo_referencia, nome, veldra1) "
+                              "values (1000101, 1000101, "
                               "'RETROVISOR', 50);"));
     Hang(QStringLiteral("NORVALE"));
     Open();
@@ -130,9 +139,11 @@ TEST_F(HungServerTest, RodapeGeralShowsTheStoresItCouldReadAndNamesTheOneThatHun
     window->Run([&] { window->Button7.click(); });
     EXPECT_LT(clock.elapsed(), (kLimitSeconds + 1) * 1000);
     ASSERT_EQ(events.messages.size(), 1);
-    EXPECT_TRUE(events.messages[0].startsWith("Rodapé Geral: Não foi possível conectar ao banco de dados NORVALE"))
+    EXPECT_TRUE(events.messages[0].startsWith(
+        "Rodapé Geral: Não foi possível conectar ao banco de dados NORVALE"))
         << events.messages[0].toStdString();
-    EXPECT_TRUE(window->FooterSections[1].note->text().startsWith("Não foi possível ler a loja NORVALE: "));
+    EXPECT_TRUE(
+        window->FooterSections[1].note->text().startsWith("Não foi possível ler a loja NORVALE: "));
     EXPECT_EQ(window->FooterSections[2].cells["Label35"]->text(), "0");  // LIMBARA, read after it
     EXPECT_FALSE(window->Panel1.visible());
 }

@@ -21,7 +21,7 @@ namespace {
 
 // What a window gives a test: its widgets by name and the control the focus is in.
 class WindowKeys {
-public:
+  public:
     void Open(const HostEnvironment& environment) {
         window = std::make_unique<MainWindow>(nullptr, environment);
         window->resize(1366, 768);
@@ -60,7 +60,7 @@ public:
 
 // The window's widgets without a database: typing and moving between cells.
 class ClerkKeysTest : public ::testing::Test, public WindowKeys {
-protected:
+  protected:
     void SetUp() override {
         Process() = ProcessState();
         Open(HostEnvironment(QString(), QString()));
@@ -99,7 +99,8 @@ TEST_F(ClerkKeysTest, ACodeTooLongToBeOneIsSaidSoAndKeepsTheFocus) {
     Type(QStringLiteral("100000250000"));
     Press(Qt::Key_Return);
     ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(boxes.texts[0], "O código 100000250000 não existe: um código de produto tem 7 dígitos.");
+    EXPECT_EQ(boxes.texts[0],
+              "O código 100000250000 não existe: um código de produto tem 7 dígitos.");
     EXPECT_EQ(FocusedName(), "eCodigo");
     EXPECT_EQ(FocusedEdit()->selectedText(), "100000250000");
 }
@@ -107,7 +108,8 @@ TEST_F(ClerkKeysTest, ACodeTooLongToBeOneIsSaidSoAndKeepsTheFocus) {
 TEST_F(ClerkKeysTest, AClickPlacesTheCaretAndKeepsTheText) {
     form->Sheet.ePedido.setText(QStringLiteral("36,63"));
     auto* order = Widget<QLineEdit>("ePedido");
-    QTest::mouseClick(order, Qt::LeftButton, Qt::NoModifier, QPoint(order->width() - 4, order->height() / 2));
+    QTest::mouseClick(order, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(order->width() - 4, order->height() / 2));
     ASSERT_EQ(FocusedName(), "ePedido");
     EXPECT_FALSE(order->hasSelectedText());
     Type(QStringLiteral("1"));
@@ -135,7 +137,8 @@ TEST_F(ClerkKeysTest, AValueACellCannotTakeIsShownAndKeepsTheFocusWithTheTextSel
         Type(QString::fromUtf8(c.typed));
         Press(Qt::Key_Tab);
         ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_TRUE(boxes.texts[0].contains(QString::fromUtf8(c.says))) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains(QString::fromUtf8(c.says)))
+            << boxes.texts[0].toStdString();
         EXPECT_EQ(FocusedName(), c.field);
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
         EXPECT_EQ(edit->selectedText(), edit->text());
@@ -202,18 +205,21 @@ TEST_F(ClerkKeysTest, EnterInTheFlagsDialogMovesOnAndOnlyOkConfirms) {
 
 // The window opened by the host on a fresh chain, as the clerk finds it.
 class ClerkWindowTest : public test::ChainTest, public WindowKeys {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        chain->Sql(QStringLiteral("VELDRA"), QStringLiteral(
-            "insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1, veldra2, veldra3, "
-            "veldra4, veldra5, veldra6, custo_saida, cat) values (1000101, 1000101, 'RETROVISOR ESQUERDO', "
-            "'MOTOPECA', 'M', 50, 52, 54, 56, 58, 60, 30, 100);"));
+        chain->Sql(QStringLiteral("VELDRA"),
+                   QStringLiteral("insert into produtos (codigo, codigo_referencia, nome, "
+                                  "fabricante, filo, veldra1, veldra2, veldra3, "
+                                  "veldra4, veldra5, veldra6, custo_saida, cat) values (1000101, "
+                                  "1000101, 'RETROVISOR ESQUERDO', "
+                                  "'MOTOPECA', 'M', 50, 52, 54, 56, 58, 60, 30, 100);"));
         Process() = ProcessState();
         Open(HostEnvironment(chain->HostFolder(), QString()));
-        window->Form().Start(QStringLiteral("Quiravo Painel"), 1, chain->Path(QStringLiteral("VELDRA")),
-                             test::TestChain::User(), test::TestChain::Password());
+        window->Form().Start(QStringLiteral("Quiravo Painel"), 1,
+                             chain->Path(QStringLiteral("VELDRA")), test::TestChain::User(),
+                             test::TestChain::Password());
         window->Show();
         ShowAndActivate();
     }
@@ -232,7 +238,8 @@ TEST_F(ClerkWindowTest, TheFirstCodeTypedAtTheStartReplacesTheFieldsZero) {
     EXPECT_EQ(window->Form().lblProduto.text(), "RETROVISOR ESQUERDO MOTOPECA");
     EXPECT_EQ(FocusedName(), "eData");
     // Only the origin hint of the load was shown.
-    for (const QString& text : boxes.texts) EXPECT_TRUE(text.startsWith("ORIGEM DO PRODUTO")) << text.toStdString();
+    for (const QString& text : boxes.texts)
+        EXPECT_TRUE(text.startsWith("ORIGEM DO PRODUTO")) << text.toStdString();
 }
 
 TEST_F(ClerkWindowTest, TabWalksTheWindowAsItIsLaidOut) {
@@ -244,17 +251,30 @@ TEST_F(ClerkWindowTest, TabWalksTheWindowAsItIsLaidOut) {
         Press(Qt::Key_Tab);
         QWidget* focus = Focus();
         Control* control = window->Binding().ControlFor(focus);
-        walk << (control ? control->name() : focus ? focus->metaObject()->className() : QStringLiteral("-"));
+        walk << (control ? control->name()
+                 : focus ? focus->metaObject()->className()
+                         : QStringLiteral("-"));
     }
     // At VELDRA the store's rules lock the output side; the dollar cells are off for a
     // product not imported; a product without group rows has no quantities to type (and
     // the 80000 box waits for a 50000 tick); a user without the save permission has no
     // save buttons.
-    const QStringList expected = {
-        "eDataEntrada", "eNF", "ePedido", "eIPI_Entrada", "eSubstituicao", "ePIS_Entrada",
-        "eCofins_Entrada", "eFrete", "eICMS_Entrada", "VlCalculado1", "VlCalculado2", "VlCalculado3",
-        "VlCalculado4", "VlBalcao5", "VlBalcao6", "eQuantMaxima", "ePromoNumerica", "ePromoComissao",
-        "eAutomatico", "btFlags", "cb50000", "cb60000", "cb70000", "cb90000", "chCalculado", "chPrecoPadrao", "ePrecoMinimo", "chFora", "eRodape", "Button7", "eLojas"};
+    const QStringList expected = {"eDataEntrada",    "eNF",
+                                  "ePedido",         "eIPI_Entrada",
+                                  "eSubstituicao",   "ePIS_Entrada",
+                                  "eCofins_Entrada", "eFrete",
+                                  "eICMS_Entrada",   "VlCalculado1",
+                                  "VlCalculado2",    "VlCalculado3",
+                                  "VlCalculado4",    "VlBalcao5",
+                                  "VlBalcao6",       "eQuantMaxima",
+                                  "ePromoNumerica",  "ePromoComissao",
+                                  "eAutomatico",     "btFlags",
+                                  "cb50000",         "cb60000",
+                                  "cb70000",         "cb90000",
+                                  "chCalculado",     "chPrecoPadrao",
+                                  "ePrecoMinimo",    "chFora",
+                                  "eRodape",         "Button7",
+                                  "eLojas"};
     EXPECT_EQ(walk.join(", ").toStdString(), expected.join(", ").toStdString());
 }
 
