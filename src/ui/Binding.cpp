@@ -133,7 +133,11 @@ void FormBinding::Refresh(Control& control) {
             date->setDate(value);
         }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->text() != control.text()) label->setText(control.text());
+        if (label->text() != control.text()) {
+            label->setText(control.text());
+            // A panel outside the layout (the status panel) takes the size of its text.
+            if (control.kind() == ControlKind::Panel) label->adjustSize();
+        }
         if (control.kind() == ControlKind::Panel) label->move(control.left(), label->y());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (button->text() != control.text()) button->setText(control.text());

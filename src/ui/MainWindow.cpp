@@ -195,6 +195,7 @@ void MainWindow::BuildWidgets() {
     status->setFrameShape(QFrame::Panel);
     status->setAutoFillBackground(true);
     status->setMinimumSize(320, 40);
+    status->setMargin(10);
     status->setAlignment(Qt::AlignCenter);
     status->move(0, 120);
     // "Rodapé Geral": five stores' footers one under the other, over the sheet.
