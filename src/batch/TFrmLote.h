@@ -131,6 +131,11 @@ class TFrmLote {
         bool readOnly;
     };
     std::vector<GridColumn> GridColumns;
+    // The result window's remark per item, after the grid's columns as "Resultado": why
+    // the run refused an item, or that it did not reach it. Empty for a list window; set
+    // before the list is loaded.
+    std::vector<QString> ResultNotes;
+    static inline const QString kResultTitle = QStringLiteral("Resultado");
 
     static inline const QStringList kTableMenu = {
         QStringLiteral("TODAS"),  QStringLiteral("50.000"), QStringLiteral("60.000"),

@@ -20,7 +20,12 @@ const char kUsage[] =
     "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
     "                   (--codes C1,C2,... | --list ARQUIVO |\n"
     "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
-    "                   --import-only [--out ARQUIVO]\n";
+    "                   --import-only [--out ARQUIVO]\n"
+    "       quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
+    "                   (--codes C1,C2,... | --list ARQUIVO |\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                   [--no-calculation] [--refuse-negative-profit] [--keep-previous-prices]\n"
+    "                   [--keep-higher-p3-p4] [--dry-run] [--yes] [--out ARQUIVO] [--xlsx ARQUIVO]\n";
 
 // Every box the list window would have shown, as the other commands print them.
 QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
@@ -46,6 +51,7 @@ struct Options {
     int increase = 0;
     bool importOnly = false;
     QString out;
+    BatchJobOptions job;  // the run's own options
 };
 
 // The store of the list by its name or its "dbconfig.ini" key (SERTAVOA or SERTAVO).
@@ -67,6 +73,18 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.obeyMinimum = true;
             continue;
         }
+        // The list window's other check boxes and the run's switches.
+        const std::pair<const char*, bool*> switches[] = {
+            {"--no-calculation", &options.job.noCalculation},
+            {"--refuse-negative-profit", &options.job.refuseNegativeProfit},
+            {"--keep-previous-prices", &options.job.keepPreviousPrices},
+            {"--keep-higher-p3-p4", &options.job.keepHigherP3P4},
+            {"--dry-run", &options.job.dryRun},
+            {"--yes", &options.job.yes}};
+        bool isSwitch = false;
+        for (const auto& [name, flag] : switches)
+            if (arg == QLatin1String(name)) *flag = isSwitch = true;
+        if (isSwitch) continue;
         if (i + 1 >= args.size()) return QStringLiteral("falta o valor de %1").arg(arg);
         const QString& value = args[++i];
         if (arg == QLatin1String("--host-dir"))
@@ -79,6 +97,8 @@ QString ParseOptions(const QStringList& args, Options& options) {
             options.list = value;
         else if (arg == QLatin1String("--out"))
             options.out = value;
+        else if (arg == QLatin1String("--xlsx"))
+            options.job.xlsx = value;
         else if (arg == QLatin1String("--spreadsheet"))
             options.spreadsheet = value;
         else if (arg == QLatin1String("--config"))
@@ -111,9 +131,6 @@ QString ParseOptions(const QStringList& args, Options& options) {
     if (options.spreadsheet.isEmpty() &&
         (!options.config.isEmpty() || options.obeyMinimum || options.increase != 0))
         return QStringLiteral("--config, --obey-minimum e --increase valem só com --spreadsheet");
-    if (!options.importOnly)
-        return QStringLiteral(
-            "a execução do lote pela linha de comando ainda não existe: use --import-only");
     return QString();
 }
 
@@ -156,6 +173,20 @@ BatchResult RunBatch(const QStringList& args) {
     }
     const StoreInfo& store = *StoreNamed(options.store);
     const QString storeName = QString::fromLatin1(store.name);
+    if (!options.importOnly) {
+        BatchJobOptions job = options.job;
+        job.hostDir = options.hostDir;
+        job.store = storeName;
+        job.userName = options.userName;
+        job.codes = options.codes;
+        job.list = options.list;
+        job.spreadsheet = options.spreadsheet;
+        job.config = options.config;
+        job.obeyMinimum = options.obeyMinimum;
+        job.increase = options.increase;
+        job.out = options.out;
+        return RunBatchJob(job);
+    }
     ProcessState& process = Process();
     process.CurrentStoreName = storeName;
 

@@ -230,6 +230,7 @@ void Connection::Connect() {
 void Connection::Disconnect() {
     const QString qtName = attachments_.take(databaseName_);
     if (qtName.isEmpty()) return;
+    held_.removeAll(qtName);  // closing rolls the trial back
     {
         QSqlDatabase db = QSqlDatabase::database(qtName, false);
         db.close();
@@ -240,6 +241,12 @@ void Connection::Disconnect() {
 void Connection::DisconnectAll() {
     const auto names = attachments_.values();
     attachments_.clear();
+    for (const QString& qtName : names) {
+        if (!held_.contains(qtName)) continue;
+        QSqlDatabase db = QSqlDatabase::database(qtName, false);
+        if (db.isOpen()) db.rollback();
+    }
+    held_.clear();
     for (const QString& qtName : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(qtName, false);
@@ -261,6 +268,28 @@ QSqlDatabase Connection::Database() const {
         throw DatabaseError(QStringLiteral("Não há conexão com o banco de dados %1")
                                 .arg(databaseName_));
     return db;
+}
+
+void Connection::BeginTrial() {
+    EndTrial();
+    trial_ = true;
+}
+
+void Connection::EndTrial() {
+    for (const QString& qtName : std::as_const(held_)) {
+        QSqlDatabase db = QSqlDatabase::database(qtName, false);
+        if (db.isOpen()) db.rollback();
+    }
+    held_.clear();
+    trial_ = false;
+}
+
+bool Connection::HoldTrialTransaction(QSqlDatabase& db) {
+    if (held_.contains(db.connectionName())) return true;
+    db.rollback();
+    if (!db.transaction()) return false;
+    held_ << db.connectionName();
+    return true;
 }
 
 DatabaseVisit::DatabaseVisit(Connection& connection, const QString& path)

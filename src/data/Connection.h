@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -114,6 +115,16 @@ public:
     // The attachment statements run on; throws DatabaseError when not connected.
     QSqlDatabase Database() const;
 
+    // A trial run: from BeginTrial on, every statement of each attachment runs in one
+    // transaction of that attachment that is never committed, so that later reads see
+    // the earlier writes; EndTrial rolls all of them back and the databases stay as
+    // they were.
+    void BeginTrial();
+    void EndTrial();
+    bool InTrial() const { return trial_; }
+    // Starts the attachment's held transaction the first time a statement needs it.
+    bool HoldTrialTransaction(QSqlDatabase& db);
+
 private:
     QString QtNameFor(const QString& path) const;
 
@@ -124,6 +135,8 @@ private:
     QHash<QString, QString> attachments_;  // database path -> Qt connection name
     mutable int serial_ = 0;
     int lockTimeoutSeconds_ = 20;
+    bool trial_ = false;
+    QStringList held_;  // Qt connection names with an open trial transaction
     int connectTimeoutSeconds_ = 10;
 };
 

@@ -90,9 +90,14 @@ Rows Statement::Run(bool wantRows) {
 
 Rows Statement::RunOnce(bool wantRows) {
     QSqlDatabase db = connection_.Database();
-    db.rollback();  // whatever an earlier failure left open
-    if (!db.transaction())
-        throw DatabaseError(db.lastError().text());
+    // A trial keeps one transaction open per attachment and never commits it.
+    const bool trial = connection_.InTrial();
+    if (trial) {
+        if (!connection_.HoldTrialTransaction(db)) throw DatabaseError(db.lastError().text());
+    } else {
+        db.rollback();  // whatever an earlier failure left open
+        if (!db.transaction()) throw DatabaseError(db.lastError().text());
+    }
     QList<QSqlRecord> records;
     {
         QSqlQuery query(db);
@@ -100,7 +105,7 @@ Rows Statement::RunOnce(bool wantRows) {
         auto fail = [&](const QSqlError& error) {
             const QString text = error.text();
             query.finish();
-            db.rollback();
+            if (!trial) db.rollback();
             throw DatabaseError(text);
         };
         if (!query.prepare(sql_)) fail(query.lastError());
@@ -120,7 +125,7 @@ Rows Statement::RunOnce(bool wantRows) {
         if (expired) {
             const QString text = query.lastError().text();
             query.finish();
-            db.rollback();
+            if (!trial) db.rollback();
             throw DatabaseError(
                 QStringLiteral("Tempo de espera esgotado (%1 s): o registro está bloqueado por "
                                "outra estação de trabalho. Tente novamente em instantes.\r%2")
@@ -135,7 +140,7 @@ Rows Statement::RunOnce(bool wantRows) {
             rowsAffected_ = query.numRowsAffected();
         query.finish();
     }
-    if (!db.commit()) {
+    if (!trial && !db.commit()) {
         const QString text = db.lastError().text();
         db.rollback();
         throw DatabaseError(text);

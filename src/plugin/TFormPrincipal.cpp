@@ -24,6 +24,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       lblGravado(form_.Add(QStringLiteral("lblGravado"), ControlKind::Label)),
       Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
       Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
+      eProgressBar(form_.Add(QStringLiteral("eProgressBar"), ControlKind::Label)),
       LabelLucroVeldra(form_.Add(QStringLiteral("LabelLucroVeldra"), ControlKind::Label)),
       btGravar(form_.Add(QStringLiteral("btGravar"), ControlKind::Button)),
       btRepetir(form_.Add(QStringLiteral("btRepetir"), ControlKind::Button)),
@@ -75,6 +76,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
                   },
               }) {
     Panel1.setVisible(false);
+    eProgressBar.setVisible(false);
     // A connect that waits on its server shows which one and lets the window paint.
     connection_.whileConnecting = [this] { ShowStatus(ConnectingText(connection_.DatabaseName())); };
     eLojas.setItems(StoreNames());
@@ -342,19 +344,6 @@ void TFormPrincipal::ApplyPromotionLock() {
     for (Control* field : Sheet.calculated) field->setEnabled(enabled);
     Sheet.ePromoNumerica.setEnabled(enabled);
     Sheet.ePromoComissao.setEnabled(enabled);
-}
-
-void TFormPrincipal::Button5Click() {
-    if (!CreateBatchListView) return;
-    const std::unique_ptr<BatchListView> view = CreateBatchListView();
-    TFrmLote& lote = view->Lote();
-    lote.BatchStoreName = BatchStoreNameFor(eLojas.text());
-    lote.btCalcular.setEnabled(false);
-    ProcessState& process = Process();
-    process.ListHasPrices = false;
-    process.RunRequested = false;
-    view->ShowModal();
-    form_.SetFocus(&eCodigo);
 }
 
 }  // namespace quiravo

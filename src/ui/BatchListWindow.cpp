@@ -30,11 +30,11 @@ BatchGridModel::BatchGridModel(TFrmLote& lote, QObject* parent)
     connect(&lote_.csDados, &BatchList::itemChanged, this, [this](int row, int field) {
         const int gridRow = GridRow(row);
         if (gridRow < 0) return;
-        for (int column = 0; column < columnCount(); ++column)
+        for (int column = 0; column < static_cast<int>(lote_.GridColumns.size()); ++column)
             if (lote_.GridColumns[column].field == field)
                 emit dataChanged(index(gridRow, column), index(gridRow, column));
     });
-    for (int column = 0; column < columnCount(); ++column)
+    for (int column = 0; column < static_cast<int>(lote_.GridColumns.size()); ++column)
         connect(lote_.GridColumns[column].column, &Control::changed, this,
                 [this, column] { emit headerDataChanged(Qt::Horizontal, column, column); });
 }
@@ -57,12 +57,21 @@ int BatchGridModel::rowCount(const QModelIndex& parent) const {
 }
 
 int BatchGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(lote_.GridColumns.size());
+    if (parent.isValid()) return 0;
+    return static_cast<int>(lote_.GridColumns.size()) + (lote_.ResultNotes.empty() ? 0 : 1);
+}
+
+bool BatchGridModel::IsNoteColumn(int column) const {
+    return column >= static_cast<int>(lote_.GridColumns.size());
 }
 
 QVariant BatchGridModel::data(const QModelIndex& index, int role) const {
     const int row = ItemRow(index.row());
     if (row < 0 || row >= lote_.csDados.Count()) return {};
+    if (IsNoteColumn(index.column())) {
+        if (role != Qt::DisplayRole || row >= static_cast<int>(lote_.ResultNotes.size())) return {};
+        return lote_.ResultNotes[row];
+    }
     const int field = lote_.GridColumns[index.column()].field;
     if (role == Qt::DisplayRole || role == Qt::EditRole) return lote_.csDados.Text(row, field);
     if (role == Qt::TextAlignmentRole)
@@ -75,7 +84,7 @@ QVariant BatchGridModel::data(const QModelIndex& index, int role) const {
 bool BatchGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole) return false;
     const int row = ItemRow(index.row());
-    if (row < 0) return false;
+    if (row < 0 || IsNoteColumn(index.column())) return false;
     const int field = lote_.GridColumns[index.column()].field;
     bool accepted = false;
     lote_.Run([&] { accepted = lote_.EditCell(row, field, value.toString()); });
@@ -84,13 +93,15 @@ bool BatchGridModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags BatchGridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.isValid() && !lote_.GridColumns[index.column()].readOnly) flags |= Qt::ItemIsEditable;
+    if (index.isValid() && !IsNoteColumn(index.column()) && !lote_.GridColumns[index.column()].readOnly)
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 QVariant BatchGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
+    if (IsNoteColumn(section)) return TFrmLote::kResultTitle;
     return lote_.GridColumns[section].column->text();
 }
 
@@ -171,7 +182,12 @@ void BatchListWindow::BuildWidgets() {
     grid_->verticalHeader()->setDefaultSectionSize(20);
     grid_->horizontalHeader()->setDefaultSectionSize(74);
     grid_->setColumnWidth(2, 260);
-    for (int column = 0; column < model_->columnCount(); ++column) {
+    // The result window's remarks, when there are any, in a wide last column.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (!lote_->ResultNotes.empty())
+            grid_->setColumnWidth(static_cast<int>(lote_->GridColumns.size()), 420);
+    });
+    for (int column = 0; column < static_cast<int>(lote_->GridColumns.size()); ++column) {
         Control* control = lote_->GridColumns[column].column;
         grid_->setColumnHidden(column, !control->visible());
         connect(control, &Control::changed, grid_,

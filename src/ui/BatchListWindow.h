@@ -33,6 +33,7 @@ class BatchGridModel : public QAbstractTableModel {
 
   private:
     void Reload();
+    bool IsNoteColumn(int column) const;
     TFrmLote& lote_;
     std::vector<int> rows_;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -158,6 +159,16 @@ void MainWindow::BuildWidgets() {
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 0, 8, 0);
     bottom->addWidget(BuildSheetOptions(*this, form_->Sheet));
+    // The batch run's progress: its range and position follow the model's.
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("eProgressBar"));
+    progress->setMinimumWidth(220);
+    progress->setVisible(false);
+    connect(&form_->eProgressBar, &Control::changed, progress, [this, progress] {
+        progress->setRange(0, std::max(1, form_->ProgressMaximum));
+        progress->setValue(std::min(form_->ProgressPosition, std::max(1, form_->ProgressMaximum)));
+    });
+    bottom->addWidget(progress);
     bottom->addStretch();
     for (const char* name : {"Button7", "btGravar", "btRepetir", "Button5"}) {
         auto* button = new QPushButton(this);

@@ -60,6 +60,52 @@ bool QtPrompts::Confirm(const QString& caption, const QString& text) {
     return box.clickedButton() == yes;
 }
 
+bool QtPrompts::Confirm(const QString& caption, const QString& text, MessageIcon icon,
+                        bool defaultYes) {
+    const QMessageBox::Icon shown = icon == MessageIcon::Information ? QMessageBox::Information
+                                    : icon == MessageIcon::Warning   ? QMessageBox::Warning
+                                    : icon == MessageIcon::Error     ? QMessageBox::Critical
+                                                                     : QMessageBox::Question;
+    QMessageBox box(shown, caption, DisplayText(text), QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("QuiravoQuestion"));
+    QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+    box.setDefaultButton(defaultYes ? yes : no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void QtPrompts::BeginSteps(const QString& title, int count) {
+    EndSteps();
+    auto* dialog = new QProgressDialog(title, QStringLiteral("Parar"), 0, count, parent_);
+    dialog->setObjectName(QStringLiteral("QuiravoSteps"));
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setValue(0);
+    steps_ = dialog;
+}
+
+bool QtPrompts::Step(int position, const QString& text) {
+    if (!steps_) {
+        ProcessPendingEvents();
+        return false;
+    }
+    steps_->setLabelText(DisplayText(text));
+    steps_->setValue(position - 1);
+    QApplication::processEvents();
+    return steps_ && steps_->wasCanceled();
+}
+
+void QtPrompts::EndSteps() {
+    if (steps_) {
+        steps_->close();
+        delete steps_;
+    }
+}
+
 namespace {
 
 // Enter on a focused button presses that button, not the default one.

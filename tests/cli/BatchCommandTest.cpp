@@ -98,7 +98,7 @@ TEST_F(BatchCommandTest, BadOptionsExitWithTwo) {
         Args({"--codes", "1", "--list", "a.xml", "--import-only"}),
         Args({"--import-only"}),
         Args({"--codes", "12a", "--import-only"}),
-        Args({"--codes", "1000101"}),
+        Args({"--codes", "1000101", "--increase", "dez"}),
         Args({"--codes", "1000101", "--import-only", "--desconhecida", "1"}),
         Args({"--codes", "1000101", "--spreadsheet", "a.xlsx", "--import-only"}),
         Args({"--codes", "1000101", "--obey-minimum", "--import-only"}),
