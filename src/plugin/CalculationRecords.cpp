@@ -21,6 +21,7 @@ int ReferenceCodeOf(const Control& label) {
 }  // namespace
 
 void TFormPrincipal::SavePreviousPrices(int code) {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Salvando preço anterior"));
     const bool family = code >= 1000000 && code <= 4999999;
     const Rows rows = Statement(connection_, family
@@ -50,6 +51,7 @@ void TFormPrincipal::SavePreviousPrices(int code) {
 }
 
 void TFormPrincipal::ShowLastCalculation() {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     const Rows rows = Statement(connection_, QStringLiteral(
                                     "select first 1 usuario, data_hora from log_calculo "
@@ -66,6 +68,7 @@ void TFormPrincipal::ShowLastCalculation() {
 }
 
 void TFormPrincipal::ShowHeadStorePrices() {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Colhendo informações da Veldra"));
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     auto read = [&] {
@@ -95,6 +98,7 @@ void TFormPrincipal::ShowHeadStorePrices() {
 }
 
 void TFormPrincipal::ReloadLastCalculation() {
+    const StatusScope status(*this);
     PricingSheet& s = Sheet;
     ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     // The reference's record serves every group product of the family.

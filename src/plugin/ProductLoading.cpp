@@ -95,6 +95,8 @@ void TFormPrincipal::lblCodigoClick() {
 }
 
 void TFormPrincipal::eDataEnter() {
+    const StatusScope status(*this);
+    lblGravado.setText(QString());
     if (Code() <= 0) {
         form_.SetFocus(&eCodigo);
         return;
@@ -163,6 +165,7 @@ void TFormPrincipal::eDataEnter() {
 }
 
 bool TFormPrincipal::LoadProductRow() {
+    const StatusScope status(*this);
     const int code = Code();
     if (code <= 0) return false;
     ShowStatus(QStringLiteral("Obtendo informações do produto"));

@@ -1,5 +1,7 @@
 // The promotion-group panel: a reference product's rows in the 50000 .. 90000 groups,
 // whether each is in the promotion price table (Tabela), and their quantities.
+#include <cmath>
+
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -53,6 +55,19 @@ void TFormPrincipal::WirePromotionPanel() {
         for (Control* quantity : group.quantities) {
             quantity->setText(QStringLiteral("0"));
             quantity->setAlignRight(true);
+            // A quantity goes into an integer column; one that does not fit stays to be
+            // corrected.
+            quantity->onValidate = [this, quantity, suffix = group.statusSuffix] {
+                const ParsedDecimal parsed = ParseDecimalChecked(quantity->text());
+                if (parsed.status == ParseStatus::Ok && TextFitsStoredInteger(quantity->text(), false)) return true;
+                const QString field = QStringLiteral("quantidade") + QString::fromUtf8(suffix);
+                prompts_.Message(parsed.status == ParseStatus::NotANumber
+                                     ? QStringLiteral("\"%1\" não é um número: digite a %2.").arg(quantity->text().trimmed(), field)
+                                     : StoredIntegerMessage(field, false),
+                                 MessageIcon::Warning);
+                quantity->selectAll();
+                return false;
+            };
         }
     }
     // Leaving a group's last quantity writes the group's four quantities.
@@ -136,6 +151,7 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
 void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, CodeOf(lblCodigo))); }
 
 void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
+    const StatusScope status(*this);
     // Setting the boxes here writes nothing.
     GroupWritesArmed = false;
     // A group without a product of this family shows "0": a link left from the product
@@ -145,6 +161,7 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         for (Control* display : group.displays) Sheet.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
+    bool seen[5] = {false, false, false, false, false};
     for (const GroupRow& row : rows) {
         ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(row.code));
         if (row.code < 5000000) {
@@ -163,12 +180,21 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         if (on && (g == k50 || g == k70)) group.link->setEnabled(true);
         for (Control* display : group.displays) display->setEnabled(on);
         for (Control* quantity : group.quantities) quantity->setEnabled(on);
+        seen[g] = true;
+    }
+    // A group without a row of this reference has its box cleared: its cells are off as
+    // those of an unchecked row are.
+    for (int g = 0; g < 5; ++g) {
+        if (seen[g]) continue;
+        for (Control* display : groups_[g].displays) display->setEnabled(groups_[g].box->checked());
+        for (Control* quantity : groups_[g].quantities) quantity->setEnabled(groups_[g].box->checked());
     }
     HideStatus();
 }
 
 void TFormPrincipal::GroupBoxClick(int g) {
     if (!GroupWritesArmed) return;
+    const StatusScope status(*this);
     PromotionGroup& group = groups_[g];
     if (g == k80 && cb80000.checked() && Cents(eVlr50) > Cents(eVlr80)) {
         prompts_.Message(QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"), MessageIcon::Error);

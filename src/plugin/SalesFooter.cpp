@@ -68,6 +68,8 @@ void TFormPrincipal::BuildFooter() {
         section.title = QString::fromLatin1(sections[i].second);
         for (const QString& name : SectionCellNames())
             section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
+        section.note = &form_.Add(QStringLiteral("pan%1_aviso").arg(i), ControlKind::Label);
+        section.note->setVisible(false);
     }
     Button7.onClick = [this] { Button7Click(); };
     // A click on the sheet's background recomputes the footer's margins.
@@ -130,6 +132,7 @@ void TFormPrincipal::ClearFooter() {
 }
 
 void TFormPrincipal::ShowStoreHistory() {
+    const StatusScope status(*this);
     // A history read asked for while one runs (a click let through by ShowStatus) is
     // refused: the footer's sums would add into each other.
     if (historyRunning_) return;
@@ -301,6 +304,10 @@ void TFormPrincipal::Button7Click() {
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
+    for (FooterSection& section : FooterSections) {
+        section.note->setText(QString());
+        section.note->setVisible(false);
+    }
     bool ok = false;
     const int reference = lblCodigo.text().trimmed().toInt(&ok);
     if (!ok) return;
@@ -314,6 +321,7 @@ void TFormPrincipal::Button7Click() {
         auto own = std::make_unique<Connection>();
         connection_.CopyCredentialsTo(*own);
         own->SetLockTimeoutSeconds(0);
+        own->SetConnectTimeoutSeconds(Process().ConnectTimeoutSeconds);
         own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store)));
         reads.push_back(std::async(std::launch::async,
                                    [own = std::move(own), reference, earlier = Product.referenceCode] {
@@ -326,18 +334,39 @@ void TFormPrincipal::Button7Click() {
                                        return ReadStoreHistory(*own, reference, earlier);
                                    }));
     }
+    // A store that cannot be read says so in its section; the others are still shown, and
+    // the failures are reported together, each naming its store.
+    QStringList failures;
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const QString store = QString::fromLatin1(listed[i]);
-        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
-            ShowStatus(QStringLiteral("Rodapé Geral... lendo ") + store);
-        // A store that cannot be read ends the general footer there.
-        const StoreHistory history = reads[i].get();
+        const QString server = ServerOfConnectionString(Process().DatabasePathOfStore(store));
+        const QString status = QStringLiteral("Rodapé Geral... lendo ") + store +
+                               (server.isEmpty() ? QString() : QStringLiteral(" no servidor ") + server);
+        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready) ShowStatus(status);
+        FooterSection* section = nullptr;
+        for (FooterSection& candidate : FooterSections)
+            if (store == QLatin1String(candidate.store)) section = &candidate;
+        StoreHistory history;
+        try {
+            history = reads[i].get();
+        } catch (const std::exception& error) {
+            const QString what = ExceptionMessage(error).section(QLatin1Char('\r'), 0, 0);
+            failures << (what.contains(store) ? what : QStringLiteral("Loja %1: %2").arg(store, what));
+            if (section) {
+                section->note->setText(QStringLiteral("Não foi possível ler a loja %1: %2").arg(store, what));
+                section->note->setVisible(true);
+            }
+            continue;
+        }
+        if (section) section->note->setVisible(false);
         for (std::size_t b = 0; b < HistoryButtons.size(); ++b)
             HistoryButtons[b]->setCheckedSilently(b < kStores.size() && QLatin1String(kStores[b].name) == store);
         ClearFooter();
         ShowHistory(history);
     }
     prompts_.ProcessPendingEvents();
+    if (!failures.isEmpty())
+        throw DatabaseError(QStringLiteral("Rodapé Geral: ") + failures.join(QStringLiteral("\r")));
 }
 
 void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,

@@ -1,6 +1,8 @@
 // "Gravar (F5)": the save of a calculation to the selected store's database. Every write
 // is one row writer in a committed transaction of its own; a refusal comes before the
 // first write.
+#include <QTime>
+
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -41,10 +43,14 @@ int Whole(const Control& edit) {
 void TFormPrincipal::btGravarClick() {
     Process().BatchFileName.clear();
     Process().BatchCalculation = false;
+    // A value the clerk typed that cannot be taken stops the save where it stands.
+    if (!form_.ValidateFocused()) return;
     SaveCalculation();
 }
 
 bool TFormPrincipal::SaveCalculation() {
+    const StatusScope status(*this);
+    lblGravado.setText(QString());
     LastSaveRefusal.clear();
     ProcessState& process = Process();
     PricingSheet& s = Sheet;
@@ -262,7 +268,21 @@ bool TFormPrincipal::SaveCalculation() {
     ShowStatus(QStringLiteral("Final de Gravação"));
     HideStatus();
     form_.SetFocus(&eCodigo);
+    // What was written stays in the status line until the next load, save or store.
+    int groupCodes = 0;
+    if (normal)
+        for (int g : {k50, k60, k70, k90})
+            if (linked[g]) groupCodes += (CodeOrZero(Product.linkedGroups[g]) > 0 ? 1 : 0) +
+                                         (g == k50 && CodeOrZero(Product.linkedGroups[k80]) > 0 ? 1 : 0);
+    lblGravado.setText(SavedStatusText(code, groupCodes, QTime::currentTime()));
     return true;
+}
+
+QString TFormPrincipal::SavedStatusText(int code, int groupCodes, const QTime& when) {
+    QString text = QStringLiteral("Gravado: ") + QString::number(code);
+    if (groupCodes == 1) text += QStringLiteral(" e 1 código do grupo");
+    if (groupCodes > 1) text += QStringLiteral(" e %1 códigos do grupo").arg(groupCodes);
+    return text + QStringLiteral(" às ") + when.toString(QStringLiteral("HH:mm"));
 }
 
 }  // namespace quiravo

@@ -21,6 +21,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       lblItens(form_.Add(QStringLiteral("lblItens"), ControlKind::Label)),
       Grupo(form_.Add(QStringLiteral("Grupo"), ControlKind::Group)),
       Label57(form_.Add(QStringLiteral("Label57"), ControlKind::Label)),
+      lblGravado(form_.Add(QStringLiteral("lblGravado"), ControlKind::Label)),
       Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
       Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
       eProgressBar(form_.Add(QStringLiteral("eProgressBar"), ControlKind::Label)),
@@ -76,6 +77,8 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
               }) {
     Panel1.setVisible(false);
     eProgressBar.setVisible(false);
+    // A connect that waits on its server shows which one and lets the window paint.
+    connection_.whileConnecting = [this] { ShowStatus(ConnectingText(connection_.DatabaseName())); };
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
     btGravar.setText(QStringLiteral("Gravar (F5)"));
@@ -96,6 +99,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
+    Sheet.actions.rejectInput = [this](const QString& text) { prompts_.Message(text, MessageIcon::Warning); };
     WirePromotionPanel();
     WireProductFlags();
     BuildFooter();
@@ -104,6 +108,17 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
+    // A code too long to be one is said so, not read as no code at all.
+    eCodigo.onValidate = [this] {
+        const QString text = eCodigo.text().trimmed();
+        bool ok = false;
+        text.toInt(&ok);
+        if (text.isEmpty() || ok) return true;
+        prompts_.Message(QStringLiteral("O código %1 não existe: um código de produto tem 7 dígitos.").arg(text),
+                         MessageIcon::Warning);
+        eCodigo.selectAll();
+        return false;
+    };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
     WireTargetMargin();
     eCodigo.setText(QStringLiteral("0"));
@@ -115,18 +130,39 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Button7.setEnabled(false);
     btFlags.setText(QStringLiteral("Flags"));
     btFlags.setEnabled(false);
-    // The pricing clerk tabs from the store to the code and on through the sheet.
+    // The tab order follows the screen: store and code, the dates, the entry side top to
+    // bottom (with the dollar quotes under it), the output side, the prices, the promotion
+    // fields, the panels under the prices, the options and the buttons. Locked cells are
+    // in the list but no Tab stops at them.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
                                    &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
                                    &Sheet.eNF, &Sheet.ePedido};
-    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.eSubstituicao, &Sheet.ePIS_Entrada,
-                           &Sheet.eCofins_Entrada, &Sheet.eFrete, &Sheet.eICMS_Entrada,
-                           &Sheet.eValorFabrica, &Sheet.eFilial, &Sheet.eCAT, &Sheet.eIPI_Saida,
-                           &Sheet.eICMS_Saida, &Sheet.ePIS_Saida, &Sheet.eCofins_Saida,
-                           &Sheet.eIRPJ, &Sheet.eCSLL, &Sheet.eDespesas, &Sheet.ePREVIDENCIA,
-                           &Sheet.eCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
+    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.vIPI_Entrada, &Sheet.eSubstituicao, &Sheet.vSubstituicao,
+                           &Sheet.ePIS_Entrada, &Sheet.vPIS_Entrada, &Sheet.eCofins_Entrada, &Sheet.vCofins_Entrada,
+                           &Sheet.eFrete, &Sheet.vFrete, &Sheet.eICMS_Entrada, &Sheet.vICMS_Entrada,
+                           &Sheet.eValorFabrica, &Sheet.eDolarNegociado, &Sheet.eDtDolarNegociado,
+                           &Sheet.eDolarCalculado, &Sheet.eDtDolarCalculado, &Sheet.eDolarPago, &Sheet.eDtDolarPago,
+                           &Sheet.eDolarRecalculado, &Sheet.eDtDolarRecalculado, &Sheet.eFilial, &Sheet.eCAT,
+                           &Sheet.eIPI_Saida, &Sheet.vIPI_Saida, &Sheet.eICMS_Saida, &Sheet.vICMS_Saida,
+                           &Sheet.ePIS_Saida, &Sheet.vPIS_Saida, &Sheet.eCofins_Saida, &Sheet.vCofins_Saida,
+                           &Sheet.eIRPJ, &Sheet.vIRPJ, &Sheet.eCSLL, &Sheet.vCSLL, &Sheet.eDespesas,
+                           &Sheet.vDespesas, &Sheet.ePREVIDENCIA, &Sheet.vPrevidencia, &Sheet.eCartaoCredito,
+                           &Sheet.vCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
         order.push_back(field);
-    for (Control* price : Sheet.calculated) order.push_back(price);
+    for (const std::vector<Control*>* column : {&Sheet.calculated, &Sheet.current, &Sheet.headStore, &Sheet.outOfState})
+        for (Control* price : *column) order.push_back(price);
+    for (Control* field : {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
+                           &Sheet.ePromoComissao, &eAutomatico, &btFlags})
+        order.push_back(field);
+    for (const PromotionGroup& group : groups_) {
+        order.push_back(group.box);
+        for (Control* value : group.displays) order.push_back(value);
+        for (Control* quantity : group.quantities) order.push_back(quantity);
+    }
+    for (Control* button : HistoryButtons) order.push_back(button);
+    for (Control* option : {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
+                            &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
+        order.push_back(option);
     form_.SetTabOrder(order);
 }
 
@@ -151,6 +187,9 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     FCaption.setText(caption);
     userName_ = userName;
 
+    // "dbconfig.ini" is read again at the activation; read here, its connect limit holds
+    // for the first connect too, and a failure names the store of the host's path.
+    ReadStoreConfig();
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
     connection_.SetCredentials(userName, password);
@@ -194,7 +233,8 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
             break;
         case Key::F5:
             Process().BatchCalculation = false;
-            if (CanSave && Sheet.changed && btGravar.visible()) SaveCalculation();
+            // The save reads the field being typed in: a value it cannot take stops it.
+            if (CanSave && Sheet.changed && btGravar.visible() && form_.ValidateFocused()) SaveCalculation();
             break;
         case Key::F6:
             // "Repetir (F6)" has no action of its own.
@@ -220,6 +260,21 @@ void TFormPrincipal::ShowStatus(const QString& text) {
 
 void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
 
+QString TFormPrincipal::ConnectingText(const QString& databasePath) {
+    const ProcessState& process = Process();
+    QString what;
+    for (auto it = process.StoreDatabasePath.cbegin(); it != process.StoreDatabasePath.cend() && what.isEmpty(); ++it) {
+        if (it.value() != databasePath) continue;
+        if (it.key() == QLatin1String(kSupportDatabase.configKey)) what = QStringLiteral("ao banco de suporte");
+        for (const StoreInfo& store : kStores)
+            if (it.key() == QLatin1String(store.configKey)) what = QStringLiteral("à loja ") + QLatin1String(store.name);
+    }
+    if (what.isEmpty()) what = QStringLiteral("ao banco ") + databasePath;
+    const QString server = ServerOfConnectionString(databasePath);
+    return QStringLiteral("Conectando %1 %2... aguarde")
+        .arg(what, server.isEmpty() ? QStringLiteral("(arquivo local)") : QStringLiteral("no servidor ") + server);
+}
+
 // The store registry, permissions, footer, promotion panel, save and batch workflows
 // fill these in; until then the window opens with their empty state.
 void TFormPrincipal::ReadStoreConfig() {
@@ -230,6 +285,7 @@ void TFormPrincipal::ReadStoreConfig() {
 }
 
 void TFormPrincipal::eLojasClick() {
+    lblGravado.setText(QString());
     // A failed switch leaves CurrentStoreName on the previous store, so that picking the
     // same store again retries.
     if (eLojas.text() != Process().CurrentStoreName) SwitchStoreDatabase();
@@ -240,6 +296,7 @@ void TFormPrincipal::eLojasClick() {
 void TFormPrincipal::SwitchStoreDatabase() {
     const StoreInfo* store = FindStore(eLojas.text());
     if (eLojas.itemIndex() < 0 || !store) return;
+    const StatusScope status(*this);
     // A fresh attachment to the chosen store; the host's credentials stay.
     connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
     connection_.Disconnect();
@@ -252,6 +309,7 @@ void TFormPrincipal::ReadSupportValues() {
     std::vector<double> points;
     bool canCalc50000 = false, canSave = false, canSaveNegative = false;
     PromotionPermission promotions;
+    const StatusScope status(*this);
     try {
         // The window's own database stays the selected store's: the visit points back.
         DatabaseVisit visit(connection_, support);

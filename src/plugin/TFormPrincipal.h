@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -75,6 +76,8 @@ public:
     // then holds the text of the box that said why.
     bool SaveCalculation();
     QString LastSaveRefusal;
+    // The status line after a save: "Gravado: 1000020 e 5 códigos do grupo às 14:32".
+    static QString SavedStatusText(int code, int groupCodes, const QTime& when);
     // The cells a save stores as whole numbers (the quantities and CAT) hold values their
     // columns can take; otherwise a message names the first that does not, the focus goes
     // there and the save writes nothing.
@@ -127,6 +130,7 @@ public:
         const char* store;
         QString title;
         QHash<QString, Control*> cells;  // original control name -> the section's copy
+        Control* note = nullptr;         // says when the store could not be read
     };
     std::array<FooterSection, 5> FooterSections;
     // The names of what a section repeats of the footer and the promotion panel.
@@ -199,6 +203,20 @@ public:
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
+    // Hides the status panel when the step that showed it ends, however it ends.
+    class StatusScope {
+    public:
+        explicit StatusScope(TFormPrincipal& form) : form_(form) {}
+        ~StatusScope() { form_.HideStatus(); }
+        StatusScope(const StatusScope&) = delete;
+        StatusScope& operator=(const StatusScope&) = delete;
+
+    private:
+        TFormPrincipal& form_;
+    };
+    // What the status panel says while a database is being reached: the store (or the
+    // support database) and its server.
+    static QString ConnectingText(const QString& databasePath);
 
     // "Automático": the batch list window, made by the views (nothing without them).
     std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
@@ -271,6 +289,8 @@ public:
     Control& lblItens;
     Control& Grupo;
     Control& Label57;
+    // The status line under the sheet: what the last save wrote.
+    Control& lblGravado;
     Control& Label1;
     Control& Label8;
     Control& eProgressBar;

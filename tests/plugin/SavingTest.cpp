@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "cli/ShowCommand.h"
 #include "core/Decimal.h"
 
@@ -127,6 +129,20 @@ TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
     EXPECT_EQ(prompts.beeps, 1);
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
     EXPECT_FALSE(window->Panel1.visible());
+    // The status line says what was written, until the next load.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Gravado: 1000101 e 5 códigos do grupo às \\d\\d:\\d\\d$"))
+                    .match(window->lblGravado.text())
+                    .hasMatch())
+        << window->lblGravado.text().toStdString();
+    Load(1000101);
+    EXPECT_TRUE(window->lblGravado.text().isEmpty());
+}
+
+TEST(SavedStatusTest, NamesTheCodeTheGroupCodesAndTheTime) {
+    const QTime at(14, 32);
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 5, at), "Gravado: 1000020 e 5 códigos do grupo às 14:32");
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 1, at), "Gravado: 1000020 e 1 código do grupo às 14:32");
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(5000020, 0, at), "Gravado: 5000020 às 14:32");
 }
 
 TEST_F(SavingTest, RefusalsComeBeforeAnyWrite) {
