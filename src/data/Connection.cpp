@@ -30,6 +30,7 @@ void Connection::Connect() {
     if (Connected()) return;
     const QString previous = QtNameFor(databaseName_);
     if (!previous.isEmpty()) {
+        reads_.erase(previous);
         QSqlDatabase::removeDatabase(previous);
         attachments_.remove(databaseName_);
     }
@@ -63,6 +64,7 @@ void Connection::Disconnect() {
     if (qtName.isEmpty()) return;
     {
         QSqlDatabase db = QSqlDatabase::database(qtName, false);
+        Forget(qtName, db);
         db.close();
     }
     QSqlDatabase::removeDatabase(qtName);
@@ -74,6 +76,7 @@ void Connection::DisconnectAll() {
     for (const QString& qtName : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(qtName, false);
+            Forget(qtName, db);
             db.close();
         }
         QSqlDatabase::removeDatabase(qtName);
@@ -92,6 +95,26 @@ QSqlDatabase Connection::Database() const {
         throw DatabaseError(QStringLiteral("Não há conexão com o banco de dados %1")
                                 .arg(databaseName_));
     return db;
+}
+
+void Connection::Forget(const QString& qtName, QSqlDatabase db) {
+    const auto it = reads_.find(qtName);
+    if (it == reads_.end()) return;
+    it->second->Forget(db);
+    reads_.erase(it);
+}
+
+AttachmentReads& Connection::CurrentReads() {
+    const QString qtName = QtNameFor(databaseName_);
+    std::unique_ptr<AttachmentReads>& reads = reads_[qtName];
+    if (!reads) reads = std::make_unique<AttachmentReads>();
+    return *reads;
+}
+
+void Connection::EndActionReads() {
+    if (--actionDepth_ > 0) return;
+    for (auto& [qtName, reads] : reads_)
+        if (reads->Open()) reads->End(QSqlDatabase::database(qtName, false), true);
 }
 
 DatabaseVisit::DatabaseVisit(Connection& connection, const QString& path)

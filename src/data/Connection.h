@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
+#include <memory>
+
+#include "data/ActionReads.h"
 
 namespace quiravo {
 
@@ -50,14 +54,25 @@ public:
     // The attachment statements run on; throws DatabaseError when not connected.
     QSqlDatabase Database() const;
 
+    // What the current attachment keeps for its reads (see ActionReads).
+    AttachmentReads& CurrentReads();
+    // A user action's reads are open (ActionReads): selects share its transaction.
+    bool SharingReads() const { return actionDepth_ > 0; }
+    void BeginActionReads() { ++actionDepth_; }
+    // The outermost action ends: every attachment's shared transaction is committed.
+    void EndActionReads();
+
 private:
     QString QtNameFor(const QString& path) const;
+    void Forget(const QString& qtName, QSqlDatabase db);
 
     QString id_;
     QString databaseName_;
     QString userName_;
     QString password_;
     QHash<QString, QString> attachments_;  // database path -> Qt connection name
+    std::map<QString, std::unique_ptr<AttachmentReads>> reads_;  // Qt connection name -> its reads
+    int actionDepth_ = 0;
     mutable int serial_ = 0;
     int lockTimeoutSeconds_ = 20;
 };

@@ -54,8 +54,55 @@ void Statement::Execute() { Run(false); }
 
 Rows Statement::Select() { return Run(true); }
 
+void Statement::BindAll(QSqlQuery& query) const {
+    for (const QString& name : ParameterNames(sql_)) {
+        QVariant value;  // unbound: null
+        for (const auto& [bound, v] : binds_)
+            if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
+        query.bindValue(QLatin1Char(':') + name, value);
+    }
+}
+
+QList<QSqlRecord> Statement::Fetch(QSqlQuery& query, AttachmentReads& reads) const {
+    // The column layout comes from the attachment's cache: asking the driver for a record
+    // per row would send it to the catalogue for every scaled NUMERIC column.
+    QList<QSqlRecord> records;
+    const QSqlRecord& shape = reads.Shape(sql_, query);
+    const int columns = shape.count();
+    while (query.next()) {
+        QSqlRecord record = shape;
+        for (int i = 0; i < columns; ++i) record.setValue(i, query.value(i));
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+void Statement::Report() const {
+    if (!connection_.statementRan) return;
+    QList<std::pair<QString, QVariant>> binds;
+    for (const auto& bind : binds_) binds.append(bind);
+    connection_.statementRan(sql_, binds);
+}
+
+Rows Statement::RunShared(QSqlDatabase db, AttachmentReads& reads) {
+    QSqlQuery& query = reads.Prepared(db, sql_);
+    BindAll(query);
+    if (!query.exec()) {
+        const QString text = query.lastError().text();
+        reads.End(db, false);
+        throw DatabaseError(text);
+    }
+    QList<QSqlRecord> records = Fetch(query, reads);
+    Report();
+    return Rows(std::move(records));
+}
+
 Rows Statement::Run(bool wantRows) {
     QSqlDatabase db = connection_.Database();
+    AttachmentReads& reads = connection_.CurrentReads();
+    if (wantRows && connection_.SharingReads()) return RunShared(db, reads);
+    // A write stands alone: the action's reads so far are committed first.
+    if (reads.Open()) reads.End(db, true);
     db.rollback();  // whatever an earlier failure left open
     if (!db.transaction())
         throw DatabaseError(db.lastError().text());
@@ -70,12 +117,7 @@ Rows Statement::Run(bool wantRows) {
             throw DatabaseError(text);
         };
         if (!query.prepare(sql_)) fail(query.lastError());
-        for (const QString& name : ParameterNames(sql_)) {
-            QVariant value;  // unbound: null
-            for (const auto& [bound, v] : binds_)
-                if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
-            query.bindValue(QLatin1Char(':') + name, value);
-        }
+        BindAll(query);
         bool ran = false;
         bool expired = false;
         {
@@ -96,7 +138,7 @@ Rows Statement::Run(bool wantRows) {
         if (!ran) fail(query.lastError());
         // Asking a select for its affected rows would cost the server another round trip.
         if (wantRows)
-            while (query.next()) records.append(query.record());
+            records = Fetch(query, reads);
         else
             rowsAffected_ = query.numRowsAffected();
         query.finish();
@@ -106,11 +148,7 @@ Rows Statement::Run(bool wantRows) {
         db.rollback();
         throw DatabaseError(text);
     }
-    if (connection_.statementRan) {
-        QList<std::pair<QString, QVariant>> binds;
-        for (const auto& bind : binds_) binds.append(bind);
-        connection_.statementRan(sql_, binds);
-    }
+    Report();
     return Rows(std::move(records));
 }
 

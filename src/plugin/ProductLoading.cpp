@@ -2,6 +2,7 @@
 #include <QDate>
 
 #include "core/Decimal.h"
+#include "data/ActionReads.h"
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/Margin.h"
@@ -125,6 +126,8 @@ void TFormPrincipal::eDataEnter() {
         form_.SetFocus(&eLojas);
         return;
     }
+    // The load's reads share one transaction and their prepared statements.
+    const ActionReads reads(connection_);
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
         ShowLastCalculation();

@@ -135,6 +135,7 @@ void TFormPrincipal::ShowStoreHistory() {
     if (historyRunning_) return;
     const ScopedFlag running(historyRunning_);
     const BusyCursor busy(prompts_);
+    const ActionReads reads(connection_);
     ClearFooter();
     const ProcessState& process = Process();
     // One store's history, read in its own database; the window stays on its store.
@@ -323,6 +324,7 @@ void TFormPrincipal::Button7Click() {
                                            ~Close() { connection.DisconnectAll(); }
                                        } close{*own};
                                        own->Connect();
+                                       const ActionReads reads(*own);
                                        return ReadStoreHistory(*own, reference, earlier);
                                    }));
     }

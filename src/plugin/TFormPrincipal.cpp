@@ -248,6 +248,7 @@ void TFormPrincipal::ReadSupportValues() {
     try {
         // The window's own database stays the selected store's: the visit points back.
         DatabaseVisit visit(connection_, support);
+        const ActionReads reads(connection_);  // one transaction for the five reads
         points = quiravo::LoadStandardPrices(connection_);
         canCalc50000 = ReadPermission(connection_, QString::fromLatin1(kPermission50000), userName_);
         canSave = ReadPermission(connection_, QString::fromLatin1(kPermissionSave), userName_);
