@@ -128,6 +128,8 @@ void TFormPrincipal::eDataEnter() {
     }
     // The load's reads share one transaction and their prepared statements.
     const ActionReads reads(connection_);
+    const ScopedFlag loading(loadingProduct_);
+    loadGroups_.reset();
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
         ShowLastCalculation();

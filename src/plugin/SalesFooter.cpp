@@ -141,7 +141,7 @@ void TFormPrincipal::ShowStoreHistory() {
     // One store's history, read in its own database; the window stays on its store.
     auto readStore = [&](const QString& path) {
         if (path.isEmpty() || path == connection_.DatabaseName()) {
-            LoadSalesHistory();
+            LoadSalesHistory(loadingProduct_);
             return;
         }
         DatabaseVisit visit(connection_, path);
@@ -156,14 +156,16 @@ void TFormPrincipal::ShowStoreHistory() {
         if (HistoryButtons[i]->checked()) readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
 }
 
-void TFormPrincipal::LoadSalesHistory() {
+void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
     if (Code() <= 0) return;
     bool ok = false;
     const int reference = lblCodigo.text().trimmed().toInt(&ok);
     if (!ok) return;
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
-    ShowHistory(ReadStoreHistory(connection_, reference, Product.referenceCode));
+    StoreHistory history = ReadStoreHistory(connection_, reference, Product.referenceCode);
+    ShowHistory(history);
+    if (keepGroups) loadGroups_.emplace(reference, std::move(history.groups));
 }
 
 TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference, int earlierCode) {

@@ -88,7 +88,6 @@ public:
     static std::vector<GroupRow> ReadPromotionGroups(Connection& connection, int reference);
     void ShowPromotionGroups(const std::vector<GroupRow>& rows);
     void LoadPromotionGroups();
-    static bool IsInPromotionTable(Connection& connection, int code);
     void GroupBoxClick(int group);
     void UpdateGroupQuantities(int code, const Quantities& quantities);
     void ClearGroupPanel();
@@ -123,7 +122,7 @@ public:
     void ClearFooter();
     // The footer of the store whose radio button is checked, read in that store's database.
     void ShowStoreHistory();
-    void LoadSalesHistory();
+    void LoadSalesHistory(bool keepGroups = false);
     // What the footer shows of one store, read on any connection (no window state), and
     // its display.
     struct StoreHistory {
@@ -290,6 +289,10 @@ private:
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     bool historyRunning_ = false;
+    // During a product load: the group rows its footer read in the window's own database,
+    // for the panel to show without reading them again.
+    bool loadingProduct_ = false;
+    std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
     bool generalFooterRunning_ = false;
 
     AppExceptionHandler errors_;
