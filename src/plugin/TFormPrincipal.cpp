@@ -233,10 +233,13 @@ void TFormPrincipal::eLojasClick() {
 void TFormPrincipal::SwitchStoreDatabase() {
     const StoreInfo* store = FindStore(eLojas.text());
     if (eLojas.itemIndex() < 0 || !store) return;
-    // A fresh attachment to the chosen store; the host's credentials stay.
+    // The host's credentials stay. An attachment to the chosen store that is still open
+    // (kept from an earlier visit or an earlier pick) is used as it is; otherwise a fresh one.
     connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
-    connection_.Disconnect();
-    connection_.Connect();
+    if (!connection_.Connected()) {
+        connection_.Disconnect();
+        connection_.Connect();
+    }
     Process().BicycleStore = store->bicycleStore;
 }
 void TFormPrincipal::ReadSupportValues() {
