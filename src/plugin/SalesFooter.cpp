@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Decimal.h"
+#include "data/ConnectionWorker.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -310,25 +311,28 @@ void TFormPrincipal::Button7Click() {
     // Ten stores; the five with a section fill it, and the footer ends on CVR-1.
     const char* const listed[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
                                   "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
-    // All ten are read at once, each on a connection of its own (the window's stays on
-    // its store); they are shown one after the other, in this order.
+    // All ten are read at once, each on a connection of its own that stays open for the
+    // window's life (the window's stays on its store); they are shown one after the other,
+    // in this order.
+    if (generalReaders_.empty())
+        for (std::size_t i = 0; i < std::size(listed); ++i)
+            generalReaders_.push_back(std::make_unique<ConnectionWorker>(connection_));
     std::vector<std::future<StoreHistory>> reads;
-    for (const char* store : listed) {
-        auto own = std::make_unique<Connection>();
-        connection_.CopyCredentialsTo(*own);
-        own->SetLockTimeoutSeconds(0);
-        own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store)));
-        reads.push_back(std::async(std::launch::async,
-                                   [own = std::move(own), reference, earlier = Product.referenceCode] {
-                                       // Connected, used and closed in this thread.
-                                       struct Close {
-                                           Connection& connection;
-                                           ~Close() { connection.DisconnectAll(); }
-                                       } close{*own};
-                                       own->Connect();
-                                       const ActionReads reads(*own);
-                                       return ReadStoreHistory(*own, reference, earlier);
-                                   }));
+    for (std::size_t i = 0; i < std::size(listed); ++i) {
+        const QString path = Process().DatabasePathOfStore(QString::fromLatin1(listed[i]));
+        reads.push_back(generalReaders_[i]->Run([path, reference, earlier = Product.referenceCode](Connection& own) {
+            own.SetLockTimeoutSeconds(0);
+            own.SetDatabaseName(path);
+            try {
+                if (!own.Connected()) own.Connect();
+                const ActionReads reads(own);
+                return ReadStoreHistory(own, reference, earlier);
+            } catch (...) {
+                // A failed attachment is not kept: the next click attaches afresh.
+                own.Disconnect();
+                throw;
+            }
+        }));
     }
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const QString store = QString::fromLatin1(listed[i]);

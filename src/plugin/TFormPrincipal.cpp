@@ -1,5 +1,6 @@
 #include "plugin/TFormPrincipal.h"
 
+#include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
@@ -148,6 +149,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
 
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
+    generalReaders_.clear();  // they carry the credentials they were opened with
     connection_.SetCredentials(userName, password);
     connection_.Connect();
     process.MainDatabasePath = databasePath;
@@ -203,7 +205,10 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
     }
 }
 
-void TFormPrincipal::FormClose() { connection_.DisconnectAll(); }
+void TFormPrincipal::FormClose() {
+    generalReaders_.clear();
+    connection_.DisconnectAll();
+}
 
 void TFormPrincipal::ShowStatus(const QString& text) {
     Panel1.moveTo(0, Panel1.top());

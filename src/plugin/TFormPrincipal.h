@@ -23,6 +23,8 @@
 
 namespace quiravo {
 
+class ConnectionWorker;
+
 class TFormPrincipal {
     // Declared first: the control references below are made by form_.
     const HostEnvironment environment_;
@@ -292,6 +294,9 @@ private:
     // During a product load: the group rows its footer read in the window's own database,
     // for the panel to show without reading them again.
     bool loadingProduct_ = false;
+    // "Rodapé Geral"'s ten store readers, opened on its first use and kept until the
+    // window closes or the host's credentials change.
+    std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
     std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
     bool generalFooterRunning_ = false;
 
