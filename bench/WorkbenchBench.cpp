@@ -188,7 +188,34 @@ BENCHMARK(BM_LoadProduct)->Arg(0)->Arg(1)->ArgName("footer")->Unit(benchmark::kM
 
 // "Gravar (F5)" of a reference product with its promotion-group rows. Each statement of a
 // save is committed on its own: the floor commits one trivial statement per statement.
+// Applies or removes the index of db/tabela_promocao_index.sql on the chain's VELDRA.
+void SetCleanUpIndex(bool present) {
+    ProfileFile ini;
+    ini.Load(Chain() + QStringLiteral("/dbconfig.ini"));
+    const QString path = ini.Value(QStringLiteral("DB"), QStringLiteral("VELDRA"), QString());
+    {
+        QSqlDatabase db = OpenBare(QStringLiteral("index"), path);
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'TABELA_PROMOCAO'"));
+        const bool exists = query.next() && query.value(0).toInt() > 0;
+        query.finish();
+        if (exists != present) {
+            QFile script(QStringLiteral(QUIRAVO_SOURCE_DIR "/db/tabela_promocao_index.sql"));
+            script.open(QIODevice::ReadOnly);
+            QString ddl = QString::fromUtf8(script.readAll());
+            ddl = ddl.mid(ddl.indexOf(QStringLiteral("create index")));
+            ddl = ddl.left(ddl.indexOf(QLatin1Char(';')));
+            if (!query.exec(present ? ddl : QStringLiteral("drop index tabela_promocao")))
+                qFatal("%s", qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("index"));
+}
+
 void BM_SaveFamily(benchmark::State& state) {
+    // Without and with the index an administrator applies for the clean-up of Tabela.
+    SetCleanUpIndex(state.range(0) != 0);
     BenchWindow bench;
     TFormPrincipal& window = bench.window;
     window.CanSave = window.CanSaveNegative = true;
@@ -231,7 +258,7 @@ void BM_SaveFamily(benchmark::State& state) {
     state.counters["bare_ms"] = bareNs / 1e6;
     state.counters["ratio"] = saveNs / floorNs;
 }
-BENCHMARK(BM_SaveFamily)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFamily)->Arg(0)->Arg(1)->ArgName("index")->Unit(benchmark::kMillisecond);
 
 // "Rodapé Geral": ten stores' footers.
 void BM_RodapeGeral(benchmark::State& state) {

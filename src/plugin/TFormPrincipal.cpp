@@ -2,6 +2,8 @@
 
 #include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
+#include "data/Statement.h"
+#include "diag/ErrorLog.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
 #include "data/ProcessState.h"
@@ -176,6 +178,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
 void TFormPrincipal::FormActivate() {
     ReadStoreConfig();
     ReadSupportValues();
+    CheckCleanUpIndex();
     btGravar.setVisible(CanSave);
     btRepetir.setVisible(CanSave);
     Button5.setVisible(CanSave);
@@ -276,6 +279,36 @@ void TFormPrincipal::ReadSupportValues() {
     CanCalcPromotions = promotions.allowed;
     if (promotions.rowFound) RestrictedPromotions = promotions.restricted;
     CanSaveNegative = canSaveNegative;
+}
+
+bool TFormPrincipal::HasCleanUpIndex(Connection& connection) {
+    // An active index whose first column is Tabela.promocao serves the clean-up's filter.
+    const Rows rows = Statement(connection, QStringLiteral(
+                                    "select count(*) from rdb$indices i join rdb$index_segments s on "
+                                    "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'TABELA' "
+                                    "and s.rdb$field_name = 'PROMOCAO' and s.rdb$field_position = 0 "
+                                    "and coalesce(i.rdb$index_inactive, 0) = 0"))
+                          .Select();
+    return rows[0].value(0).toInt() > 0;
+}
+
+void TFormPrincipal::CheckCleanUpIndex() {
+    // Told once per database for the window's life; the save works without it, only slower.
+    const QString database = connection_.DatabaseName();
+    if (!connection_.Connected() || cleanUpIndexChecked_.contains(database)) return;
+    cleanUpIndexChecked_.insert(database);
+    if (HasCleanUpIndex(connection_)) return;
+    ErrorRecord record;
+    record.message = QStringLiteral(
+                         "O banco de dados %1 não tem o índice de Tabela.promocao: cada gravação lê a "
+                         "tabela de promoções inteira para retirar as tabelas 90000. Peça ao "
+                         "administrador que aplique db/tabela_promocao_index.sql.")
+                         .arg(database);
+    record.className = QStringLiteral("Aviso");
+    record.focusedControl = form_.FocusedName();
+    record.windowCaption = caption_;
+    record.when = QDateTime::currentDateTime();
+    WriteErrorLog(environment_.HostFolder(), record);
 }
 
 void TFormPrincipal::ApplyPromotionLock() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <array>
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,8 @@ public:
         bool inTable = false;
     };
     static std::vector<GroupRow> ReadPromotionGroups(Connection& connection, int reference);
+    // Whether the database has an active index led by Tabela.promocao.
+    static bool HasCleanUpIndex(Connection& connection);
     void ShowPromotionGroups(const std::vector<GroupRow>& rows);
     void LoadPromotionGroups();
     void GroupBoxClick(int group);
@@ -283,6 +286,10 @@ private:
     // The standard price points and the four permissions, in one visit to the support
     // database; all or nothing.
     void ReadSupportValues();
+    // Writes a line into the error log when the store database lacks the index the save's
+    // clean-up of Tabela needs (db/tabela_promocao_index.sql).
+    void CheckCleanUpIndex();
+    QSet<QString> cleanUpIndexChecked_;
     void Button5Click();
     void BuildFooter();
     void WirePromotionPanel();
