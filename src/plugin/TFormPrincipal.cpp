@@ -253,18 +253,11 @@ void TFormPrincipal::SwitchStoreDatabase() {
 void TFormPrincipal::ReadSupportValues() {
     ProcessState& process = Process();
     const QString support = process.SupportDatabasePath();
-    std::vector<double> points;
-    bool canCalc50000 = false, canSave = false, canSaveNegative = false;
-    PromotionPermission promotions;
+    SupportValues values;
     try {
         // The window's own database stays the selected store's: the visit points back.
         DatabaseVisit visit(connection_, support);
-        const ActionReads reads(connection_);  // one transaction for the five reads
-        points = quiravo::LoadStandardPrices(connection_);
-        canCalc50000 = ReadPermission(connection_, QString::fromLatin1(kPermission50000), userName_);
-        canSave = ReadPermission(connection_, QString::fromLatin1(kPermissionSave), userName_);
-        promotions = ReadPromotionPermission(connection_, userName_);
-        canSaveNegative = ReadPermission(connection_, QString::fromLatin1(kPermissionNegative), userName_);
+        values = quiravo::ReadSupportValues(connection_, userName_);
     } catch (...) {
         // A broken attachment to the support database is not kept for the next activation.
         const QString window = connection_.DatabaseName();
@@ -273,12 +266,12 @@ void TFormPrincipal::ReadSupportValues() {
         connection_.SetDatabaseName(window);
         throw;
     }
-    Sheet.standardPrices = std::move(points);
-    process.CanCalc50000 = canCalc50000;
-    CanSave = canSave;
-    CanCalcPromotions = promotions.allowed;
-    if (promotions.rowFound) RestrictedPromotions = promotions.restricted;
-    CanSaveNegative = canSaveNegative;
+    Sheet.standardPrices = std::move(values.standardPrices);
+    process.CanCalc50000 = values.canCalc50000;
+    CanSave = values.canSave;
+    CanCalcPromotions = values.promotions.allowed;
+    if (values.promotions.rowFound) RestrictedPromotions = values.promotions.restricted;
+    CanSaveNegative = values.canSaveNegative;
 }
 
 bool TFormPrincipal::HasCleanUpIndex(Connection& connection) {
