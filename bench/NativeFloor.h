@@ -2,8 +2,11 @@
 // libfbclient the Qt driver loads): the floor the workbench benchmarks compare against.
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <memory>
+#include <utility>
 
 namespace quiravo::bench {
 
@@ -21,6 +24,12 @@ public:
     // The same runs, each in a transaction of its own that is committed: the floor of
     // writes committed one by one.
     void CommittedEach(int statements);
+
+    using Statements = QList<std::pair<QString, QList<std::pair<QString, QVariant>>>>;
+    // An action's own selects through the client API: each text prepared once on this
+    // attachment and kept across transactions, bound from the recorded values, every row
+    // fetched, all in one read-only read-committed transaction.
+    void ReplayReads(const Statements& statements);
 
 private:
     struct State;

@@ -4,7 +4,8 @@
 // one prepared trivial statement (`select 1 from rdb$database`) per statement the action
 // sends, over an open attachment, in one read transaction for reads and committed one by
 // one for writes. "bare_ms" is the action's own statements replayed bare through QtSql,
-// for comparison.
+// for comparison; for a load, "native_ms" is them through Firebird's own client API,
+// prepared once per attachment and kept across transactions.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
 // QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
@@ -167,6 +168,14 @@ void BM_LoadProduct(benchmark::State& state) {
         bareNs = NsPerRound(100, [&] { ReplayBare(db, statements); });
     }
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    // The same statements through Firebird's own client API, prepared once and kept: what a
+    // data layer on it would cost.
+    double nativeNs = 0;
+    {
+        bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        native.ReplayReads(statements);  // prepares
+        nativeNs = NsPerRound(300, [&] { native.ReplayReads(statements); });
+    }
     std::size_t loads = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -182,6 +191,7 @@ void BM_LoadProduct(benchmark::State& state) {
     state.counters["load_ms"] = loadNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
     state.counters["bare_ms"] = bareNs / 1e6;
+    state.counters["native_ms"] = nativeNs / 1e6;
     state.counters["ratio"] = loadNs / floorNs;
 }
 BENCHMARK(BM_LoadProduct)->Arg(0)->Arg(1)->ArgName("footer")->Unit(benchmark::kMillisecond);
