@@ -1,5 +1,6 @@
 #include "cli/ShowCommand.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 
 #include "cli/CalcCommand.h"
 #include "core/AppError.h"
+#include "core/Decimal.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
@@ -15,6 +17,81 @@
 
 namespace quiravo {
 namespace {
+
+QString KindName(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Edit: return QStringLiteral("edit");
+        case ControlKind::Label: return QStringLiteral("label");
+        case ControlKind::Check: return QStringLiteral("check");
+        case ControlKind::Radio: return QStringLiteral("radio");
+        case ControlKind::Combo: return QStringLiteral("combo");
+        case ControlKind::Button: return QStringLiteral("button");
+        case ControlKind::Panel: return QStringLiteral("panel");
+        case ControlKind::Group: return QStringLiteral("group");
+        case ControlKind::Date: return QStringLiteral("date");
+    }
+    return QString();
+}
+
+// What a control holds, when it holds a number or a date: a sheet cell its number, a date
+// field its date, and an edit or a label whose text is a number or a date as the window
+// writes them ("1.234,50", "1000101 ", "01/12/2026"). Undefined otherwise.
+QJsonValue ValueOf(const PricingSheet& sheet, const Control& control) {
+    if (sheet.IsSheetField(control)) return static_cast<double>(sheet.Read(control));
+    const ControlKind kind = control.kind();
+    if (kind != ControlKind::Edit && kind != ControlKind::Label && kind != ControlKind::Date)
+        return QJsonValue::Undefined;
+    static const QRegularExpression datePattern(QStringLiteral(R"(^\d\d/\d\d/\d\d\d\d$)"));
+    static const QRegularExpression numberPattern(QStringLiteral(R"(^-?(\d{1,3}(\.\d{3})+|\d+)(,\d+)?$)"));
+    const QString text = control.text().trimmed();
+    if (datePattern.match(text).hasMatch()) {
+        const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+        return date.isValid() ? QJsonValue(date.toString(Qt::ISODate)) : QJsonValue::Undefined;
+    }
+    if (kind != ControlKind::Date && numberPattern.match(text).hasMatch())
+        return static_cast<double>(ParseDecimal(text));
+    return QJsonValue::Undefined;
+}
+
+QJsonObject ControlToJson(const PricingSheet& sheet, const Control& control) {
+    QJsonObject out{{"kind", KindName(control.kind())},
+                    {"text", control.text()},
+                    {"enabled", control.enabled()},
+                    {"visible", control.visible()},
+                    {"locked", control.readOnly()}};
+    const QJsonValue value = ValueOf(sheet, control);
+    if (!value.isUndefined()) out.insert("value", value);
+    if (control.kind() == ControlKind::Check || control.kind() == ControlKind::Radio)
+        out.insert("checked", control.checked());
+    if (control.kind() == ControlKind::Combo) {
+        out.insert("items", QJsonArray::fromStringList(control.items()));
+        out.insert("index", control.itemIndex());
+    }
+    return out;
+}
+
+QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
+    QJsonArray out;
+    for (const RecordingPrompts::Shown& box : prompts.shown) {
+        QJsonObject item{{"kind", box.kind}, {"caption", box.caption}, {"text", box.text}};
+        if (box.answer) item.insert("answer", *box.answer);
+        out.append(item);
+    }
+    return out;
+}
+
+// The five store sections of "Rodapé Geral", each cell under its footer name.
+QJsonArray SectionsToJson(TFormPrincipal& window) {
+    QJsonArray out;
+    for (const TFormPrincipal::FooterSection& section : window.FooterSections) {
+        QJsonObject cells;
+        for (const QString& name : TFormPrincipal::SectionCellNames())
+            cells.insert(name, section.cells.value(name)->text());
+        out.append(QJsonObject{{"store", QString::fromLatin1(section.store)}, {"title", section.title},
+                               {"cells", cells}});
+    }
+    return out;
+}
 
 
 QJsonObject ContextToJson(TFormPrincipal& window) {
@@ -99,7 +176,7 @@ bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& res
     return true;
 }
 
-QJsonObject Report(Headless& headless) {
+QJsonObject Report(Headless& headless, const QStringList& only) {
     TFormPrincipal& window = headless.window;
     QJsonObject labels;
     for (const char* name : {"lblCodigo", "lblProduto", "lblItens", "Label15", "Label57",
@@ -108,18 +185,51 @@ QJsonObject Report(Headless& headless) {
     return QJsonObject{{"fields", SheetFieldsToJson(window)},
                        {"labels", labels},
                        {"context", ContextToJson(window)},
-                       {"messages", QJsonArray::fromStringList(headless.prompts.messages)}};
+                       {"messages", QJsonArray::fromStringList(headless.prompts.messages)},
+                       {"prompts", PromptsToJson(headless.prompts)},
+                       {"controls", ControlsToJson(window, only)},
+                       {"focus", window.Form().FocusedName()},
+                       {"general_footer", SectionsToJson(window)}};
+}
+
+// Refuses --controls names the window does not have: exit status 2.
+bool KnownControls(const QStringList& names, Headless& headless, ShowResult& result) {
+    QStringList unknown;
+    for (const QString& name : names)
+        if (!headless.window.Form().Find(name)) unknown << name;
+    if (unknown.isEmpty()) return true;
+    result.exitCode = 2;
+    result.error = QStringLiteral("controle desconhecido: %1").arg(unknown.join(QStringLiteral(", ")));
+    return false;
 }
 
 }  // namespace
 
+QJsonObject ControlsToJson(TFormPrincipal& window, const QStringList& only) {
+    QJsonObject out;
+    for (Control* control : window.Form().Controls())
+        if (only.isEmpty() || only.contains(control->name()))
+            out.insert(control->name(), ControlToJson(window.Sheet, *control));
+    return out;
+}
+
 ShowResult RunShow(const ShowOptions& options) {
     ShowResult result;
     Headless headless(options);
-    if (!OpenAndLoad(options, headless, result)) return result;
-    result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
+    if (!KnownControls(options.controls, headless, result) || !OpenAndLoad(options, headless, result)) return result;
     // Loaded means the load reached its end, with the focus back on the date.
-    if (!headless.window.GroupWritesArmed) result.exitCode = 1;
+    const bool loaded = headless.window.GroupWritesArmed;
+    if (loaded && options.generalFooter) {
+        TFormPrincipal& window = headless.window;
+        // As the button is pressed: it has the focus, then its click runs.
+        window.Run([&] {
+            if (!window.Button7.focusable()) return;
+            window.Form().SetFocus(&window.Button7);
+            window.Button7.click();
+        });
+    }
+    result.output = QJsonDocument(Report(headless, options.controls)).toJson(QJsonDocument::Indented);
+    if (!loaded) result.exitCode = 1;
     return result;
 }
 
@@ -127,17 +237,18 @@ ShowResult RunPrice(const PriceOptions& options) {
     ShowResult result;
     Headless headless(options.show, options.yes);
     TFormPrincipal& window = headless.window;
-    if (!OpenAndLoad(options.show, headless, result)) return result;
+    if (!KnownControls(options.show.controls, headless, result) || !OpenAndLoad(options.show, headless, result))
+        return result;
     if (!window.GroupWritesArmed) {
         result.exitCode = 1;
-        result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
+        result.output = QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
         return result;
     }
     if (!window.btGravar.enabled()) {
         result.exitCode = 1;
         result.error = QStringLiteral("o usuário %1 não pode gravar cálculos (PERMISSAO_CALCULO)")
                            .arg(options.show.userName);
-        result.output = QJsonDocument(Report(headless)).toJson(QJsonDocument::Indented);
+        result.output = QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
         return result;
     }
     // Typed as a clerk types: in the tab order, each cell entered and left.
@@ -188,7 +299,7 @@ ShowResult RunPrice(const PriceOptions& options) {
         window.btGravarClick();
     });
     window.AIBKWT().statementRan = nullptr;
-    QJsonObject out = Report(headless);
+    QJsonObject out = Report(headless, options.show.controls);
     out.insert("fields", typedSheet);
     out.insert("statements", statements);
     result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);

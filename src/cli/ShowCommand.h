@@ -1,10 +1,13 @@
 // quiravo show: loads one product at one store without the window, through the same
-// behaviour, and prints the sheet, the labels the load fills and the product context.
+// behaviour, and prints the window as it stands afterwards: every control, the boxes shown,
+// the sheet, the labels the load fills and the product context.
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace quiravo {
@@ -15,6 +18,8 @@ struct ShowOptions {
     int code = 0;
     QString userName;
     QString password;
+    bool generalFooter = false;  // then "Rodapé Geral", as the button runs it
+    QStringList controls;        // print only these controls; empty: all of them
 };
 
 // quiravo price: the same load, then the values a clerk would type, then "Gravar (F5)".
@@ -32,7 +37,14 @@ struct ShowResult {
 };
 
 ShowResult RunShow(const ShowOptions& options);
+
 // Exit code 1 when a message refused the save; the output also lists every statement.
 ShowResult RunPrice(const PriceOptions& options);
+
+class TFormPrincipal;
+// Every control of the window's form, by name: kind, text as shown, value (a number, or a
+// date as yyyy-mm-dd) where the control holds one, checked, items and index, enabled,
+// visible, locked. `only` limits it to those names.
+QJsonObject ControlsToJson(TFormPrincipal& window, const QStringList& only = {});
 
 }  // namespace quiravo

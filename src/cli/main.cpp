@@ -1,9 +1,10 @@
 // quiravo: the workbench without its window, for support staff and scripts.
 //
 //   quiravo calc < case.json
-//   quiravo show --host-dir DIR --store NAME --code N [--user NAME]
+//   quiravo show --host-dir DIR --store NAME --code N [--user NAME] [--general-footer]
+//                [--controls NAME,NAME...]
 //   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
-//                 [--set FIELD=VALUE ...] [--yes]
+//                 [--set FIELD=VALUE ...] [--yes] [--controls NAME,NAME...]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
 //                     [--stores KEY,KEY...]
 //
@@ -27,8 +28,9 @@ int Usage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
+        "                  [--general-footer] [--controls NOME,NOME...]\n"
         "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes]\n"
+        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes] [--controls NOME,NOME...]\n"
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
@@ -87,6 +89,10 @@ int ShowOrPrice(const QStringList& args, bool price) {
             options.yes = true;
             continue;
         }
+        if (!price && arg == "--general-footer") {
+            show.generalFooter = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return Usage();
         const QString& value = args[++i];
         bool ok = true;
@@ -94,6 +100,7 @@ int ShowOrPrice(const QStringList& args, bool price) {
         else if (arg == "--store") show.store = value;
         else if (arg == "--code") show.code = value.toInt(&ok);
         else if (arg == "--user") show.userName = value;
+        else if (arg == "--controls") show.controls = value.split(',', Qt::SkipEmptyParts);
         else if (price && arg == "--cash") options.cash = QString(value).replace(',', '.').toDouble(&ok);
         else if (price && arg == "--set" && value.contains('='))
             options.fields.append({value.section('=', 0, 0), value.section('=', 1)});

@@ -87,6 +87,10 @@ long double RoundHalfEven(long double value, int decimals) {
            PowerOfTen(decimals);
 }
 
+std::int64_t ToCents(long double value) { return ScaledRound(value, 2, Ties::AwayFromZero); }
+
+long double FromCents(std::int64_t cents) { return static_cast<long double>(cents) / 100; }
+
 QString FormatDecimal(long double value, int decimals, bool thousands) {
     const std::int64_t units = ScaledRound(value, decimals, Ties::AwayFromZero);
     std::string digits = std::to_string(units < 0 ? -units : units);

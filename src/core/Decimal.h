@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace quiravo {
 
@@ -16,6 +17,16 @@ long double RoundHalfAwayFromZero(long double value, int decimals);
 long double RoundHalfEven(long double value, int decimals);
 
 inline constexpr long double kLargestDecimal = 1e14L;
+
+// An amount of money as the sheet holds it: a whole number of cents, rounded half away
+// from zero as a price cell rounds it. Money is compared, subtracted and tested against 0
+// on these integers, never on binary fractions: 8,40 - 7,90 and 8,90 - 8,40 are both 50
+// cents, where as long doubles the two differences are not equal. A price point read from
+// the database (19.9 as a double) and the same price read from its cell ("19,90") give the
+// same count. Throws ArithmeticError as RoundHalfAwayFromZero does.
+std::int64_t ToCents(long double value);
+// The amount of a count of cents, for writing into a cell (which rounds it back exactly).
+long double FromCents(std::int64_t cents);
 
 // Brazilian style, rounded half away from zero: "1.234,56" with thousands points,
 // "1234,5600" without.

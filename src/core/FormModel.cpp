@@ -25,6 +25,13 @@ void FormModel::SetTabOrder(const std::vector<Control*>& first) {
     tabOrder_ = std::move(order);
 }
 
+std::vector<Control*> FormModel::Controls() const {
+    std::vector<Control*> out;
+    out.reserve(controls_.size());
+    for (const auto& control : controls_) out.push_back(control.get());
+    return out;
+}
+
 Control* FormModel::Find(const QString& name) const { return byName_.value(name, nullptr); }
 
 Control& FormModel::Get(const QString& name) const {

@@ -25,6 +25,8 @@ public:
     // The control of that name; throws AppError when there is none.
     Control& Get(const QString& name) const;
     const std::vector<Control*>& TabOrder() const { return tabOrder_; }
+    // Every control, in the order they were added.
+    std::vector<Control*> Controls() const;
     // Puts these controls first in the tab order, in this order; the others follow in the
     // order they were added.
     void SetTabOrder(const std::vector<Control*>& first);

@@ -9,6 +9,9 @@ class FormModel;
 
 enum class MessageIcon { None, Information, Warning, Error, Question };
 
+// The caption of a box that has none of its own: the application's name.
+inline const QString kPromptCaption = QStringLiteral("Quiravo");
+
 // Qt dialogs in the window, a scripted fake in tests, stderr and fixed answers in the
 // command line. Texts are the system's own; a "\r" in them is a line break.
 class Prompts {

@@ -189,7 +189,7 @@ bool TFormPrincipal::LoadProductRow() {
         s.Write(s.eDolarCalculado, p.dolaCalculado);
         s.Write(s.eDolarPago, p.dolaPago);
         s.Write(s.eDolarRecalculado, p.dolaRecalculado);
-        if (s.Read(s.eDolarNegociado) > 0) {
+        if (ToCents(s.Read(s.eDolarNegociado)) > 0) {
             const std::pair<Control*, const std::optional<QDate>*> dates[] = {
                 {&s.eDtDolarNegociado, &p.dtNegociado}, {&s.eDtDolarCalculado, &p.dtCalculado},
                 {&s.eDtDolarPago, &p.dtPago}, {&s.eDtDolarRecalculado, &p.dtRecalculado}};

@@ -19,7 +19,7 @@ int CodeOf(const Control& label) {
 
 int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
 
-long double Cents(const Control& display) { return RoundHalfEven(ParseDecimal(display.text()), 2); }
+std::int64_t Cents(const Control& display) { return ToCents(ParseDecimal(display.text())); }
 
 }  // namespace
 

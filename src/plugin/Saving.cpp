@@ -75,7 +75,7 @@ void TFormPrincipal::SaveCalculation() {
     // Derived prices are money like the sheet's: each is taken to the cent before the next
     // one is derived from it.
     auto snap = [&](Real value, Real floor) {
-        return RoundHalfAwayFromZero(Ladder.SnapToStandardPrice(value, floor), 2);
+        return FromCents(ToCents(Ladder.SnapToStandardPrice(value, floor)));
     };
     auto price = [&](int i) { return s.Read(*s.calculated[i]); };
     const Real v1 = price(0);
@@ -111,7 +111,7 @@ void TFormPrincipal::SaveCalculation() {
     auto sixty = [&] { return snap(0.99L * (v1 - v1 * 0.07L), 0); };
 
     // Minimum prices, before anything is written.
-    if (!process.BatchActive && (Product.minimumCash > 0 || Product.minimumOthers > 0)) {
+    if (!process.BatchActive && (ToCents(Product.minimumCash) > 0 || ToCents(Product.minimumOthers) > 0)) {
         if (!Writers.CheckMinimumPrices(MinimumPriceLabel(code), price(0), price(1), price(2), price(3))) return;
         if (normal && linked[k50]) {
             const RowSet set = derive50();
@@ -130,7 +130,7 @@ void TFormPrincipal::SaveCalculation() {
 
     const BusyCursor busy(prompts_);
 
-    if (s.Read(s.eLucro) <= 0 && !CanSaveNegative) {
+    if (ToCents(s.Read(s.eLucro)) <= 0 && !CanSaveNegative) {
         prompts_.Message(QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
                          MessageIcon::Warning);
         form_.SetFocus(s.calculated[1]);
@@ -221,7 +221,7 @@ void TFormPrincipal::SaveCalculation() {
             ShowStatus(QStringLiteral("Valores para fora do Estado (UF)"));
             const Real r = (s.Read(s.eICMS_Saida) - 3) / 100;
             for (int i = 0; i < 4; ++i)
-                s.Write(*s.calculated[i], s.Read(*s.outOfState[0]) > 0 ? s.Read(*s.outOfState[i])
+                s.Write(*s.calculated[i], ToCents(s.Read(*s.outOfState[0])) > 0 ? s.Read(*s.outOfState[i])
                                                                        : price(i) - price(i) * r);
             // The family's 50000 product comes into the sheet as a user would load it.
             eCodigo.setText(QString::number(CodeOrZero(Product.linkedGroups[k50])));

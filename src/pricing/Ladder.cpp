@@ -1,6 +1,7 @@
 #include "pricing/Ladder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "core/Decimal.h"
@@ -11,10 +12,6 @@ namespace {
 
 using Real = long double;
 
-// Prices and points are compared in cents: a point read from the database (19.9 as a
-// double) and a price read from its cell ("19,90") are the same price.
-Real Cents(Real value) { return RoundHalfAwayFromZero(value, 2); }
-
 struct Divisors {
     Real d2, d3, d4;
 };
@@ -23,43 +20,47 @@ struct Divisors {
 
 long double CounterMultiplier(long double s) {
     struct Step {
-        Real from;
+        std::int64_t fromCents;
         Real factor;
     };
-    static constexpr Step kSteps[] = {{90, 1.0L},  {80, 1.01L}, {70, 1.02L}, {55, 1.03L},
-                                      {35, 1.05L}, {25, 1.1L},  {18, 1.13L}, {10, 1.2L},
-                                      {5, 1.3L},   {1, 1.5L},   {0, 2.0L}};
+    static constexpr Step kSteps[] = {{9000, 1.0L},  {8000, 1.01L}, {7000, 1.02L}, {5500, 1.03L},
+                                      {3500, 1.05L}, {2500, 1.1L},  {1800, 1.13L}, {1000, 1.2L},
+                                      {500, 1.3L},   {100, 1.5L},   {0, 2.0L}};
+    const std::int64_t cents = ToCents(s);
     for (const Step& step : kSteps)
-        if (s >= step.from) return step.factor;
+        if (cents >= step.fromCents) return step.factor;
     return 0;
 }
 
 long double PriceLadder::SnapToStandardPrice(long double value, long double floor) const {
     if (!sheet_.chPrecoPadrao.checked()) return value;
-    const std::vector<double>& points = sheet_.standardPrices;
-    if (points.empty()) return value;
-    Real x = Cents(value);
-    const Real y = Cents(floor);
-    if (x <= Cents(points.front()) || x >= Cents(points.back())) return value;
+    if (sheet_.standardPrices.empty()) return value;
+    // Everything in whole cents: distances between prices are then exact, so a price half
+    // way between two points goes up, as the rule says, and not by the binary noise of the
+    // subtraction.
+    std::vector<std::int64_t> points;
+    points.reserve(sheet_.standardPrices.size());
+    for (double point : sheet_.standardPrices) points.push_back(ToCents(point));
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::int64_t x = ToCents(value);
+    const std::int64_t y = ToCents(floor);
+    if (x <= points.front() || x >= points.back()) return value;
     if (x < y) x = y;
-    // Ascending: lo is the largest point not above x, hi the smallest not below it.
-    const auto hiIt = std::find_if(points.begin(), points.end(),
-                                   [&](double p) { return Cents(p) >= x; });
-    if (hiIt == points.end()) return x;
-    const Real hi = Cents(*hiIt);
-    const Real lo = hi == x ? hi : Cents(*(hiIt - 1));
-    Real r = x - lo >= hi - x ? hi : lo;  // a tie goes up
+    // lo is the largest point not above x, hi the smallest not below it.
+    const auto hiIt = std::lower_bound(points.begin(), points.end(), x);
+    if (hiIt == points.end()) return FromCents(x);
+    const std::int64_t hi = *hiIt;
+    const std::int64_t lo = hi == x ? hi : *(hiIt - 1);
+    std::int64_t r = x - lo >= hi - x ? hi : lo;  // a tie goes up
     // A derived price never lands on its floor when the floor is a point.
     if (y != 0 && r == y) {
-        if (r != hi) {
+        if (r != hi)
             r = hi;
-        } else {
-            auto next = hiIt + 1;
-            while (next != points.end() && Cents(*next) == hi) ++next;
-            r = next == points.end() ? hi : Cents(*next);
-        }
+        else
+            r = hiIt + 1 == points.end() ? hi : *(hiIt + 1);
     }
-    return r;
+    return FromCents(r);
 }
 
 void PriceLadder::DeriveInstallments() {
@@ -110,7 +111,7 @@ void PriceLadder::UpdateCounterMargins() {
                                                      {&s.eDifBalcao2, s.calculated[5]}};
     for (const auto& [margin, counterPrice] : margins) {
         const Real price = s.Read(*counterPrice);
-        s.Write(*margin, price == 0 ? 0 : (1 - cost / price) * 100);
+        s.Write(*margin, ToCents(price) == 0 ? 0 : (1 - cost / price) * 100);
     }
 }
 

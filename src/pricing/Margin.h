@@ -5,9 +5,9 @@
 
 namespace quiravo {
 
-// 0 when the price is 0, else 100 - cost * 100 / price, to two decimals, halves to even.
+// 0 when the price is 0,00, else 100 - cost * 100 / price, to two decimals, halves to even.
 inline long double MarginPercent(long double cost, long double price) {
-    if (price == 0) return 0;
+    if (ToCents(price) == 0) return 0;
     return RoundHalfEven(100 - cost * 100 / price, 2);
 }
 

@@ -336,7 +336,7 @@ void PricingSheet::WireEvents() {
         Control* date = quotes[i].second;
         rate->onEnter = [this, rate, i] { quoteMemory[i] = Read(*rate); };
         date->onEnter = [this, rate, date, i] {
-            if (Read(*rate) != quoteMemory[i]) date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            if (ToCents(Read(*rate)) != ToCents(quoteMemory[i])) date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         };
     }
 
@@ -349,7 +349,7 @@ void PricingSheet::WireEvents() {
     };
 
     eLucro.onChange = [this] {
-        const long double margin = Read(eLucro);
+        const std::int64_t margin = ToCents(Read(eLucro));
         eLucro.setFontColor(margin < 0 ? 0xFF0000 : margin > 0 ? 0x0000FF : 0x000000);
     };
 

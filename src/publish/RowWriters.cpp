@@ -200,9 +200,9 @@ long double RowWriters::PromotionCostForPrice(const QString& group, long double 
     Real f = 1;
     if (r(s.eCAT) < 100) {
         // A row priced 0 has no invoice share to scale by: its taxes count in full.
-        if (r(s.ePedido) == r(s.eNF))
+        if (ToCents(r(s.ePedido)) == ToCents(r(s.eNF)))
             f = 0.5L;
-        else if (price != 0)
+        else if (ToCents(price) != 0)
             f = r(s.eNF) * 1.4L / price;
     }
     const Real ipi = r(s.vIPI_Saida) > 0 ? r(s.vIPI_Saida) * f : 0;
@@ -228,20 +228,20 @@ bool RowWriters::CheckMinimumPrices(const QString& label, long double p1, long d
     if (!c_.minimumPriceBox.checked()) return true;
     const Real m1 = c_.product.minimumCash;
     Real m2 = c_.product.minimumOthers;
-    if (m1 == 0 && m2 == 0) return true;
-    if (m2 == 0) m2 = m1;
+    if (ToCents(m1) == 0 && ToCents(m2) == 0) return true;
+    if (ToCents(m2) == 0) m2 = m1;
     // Compared in cents, as the prices are shown.
     const struct {
         Real price, minimum;
     } checks[] = {{p1, m1}, {p2, m2}, {p3, m2}, {p4, m2}};
     for (int i = 0; i < 4; ++i) {
-        const Real price = RoundHalfAwayFromZero(checks[i].price, 2);
-        const Real minimum = RoundHalfAwayFromZero(checks[i].minimum, 2);
+        const std::int64_t price = ToCents(checks[i].price);
+        const std::int64_t minimum = ToCents(checks[i].minimum);
         if (price < minimum) {
             c_.prompts.Message(QStringLiteral("O preço %1 da tabela ").arg(i + 1) + label +
                                    QStringLiteral(" não pode ser menor que o preço mínimo: ") +
-                                   FormatDecimal(price, 2, true) + QStringLiteral(" < ") +
-                                   FormatDecimal(minimum, 2, true),
+                                   FormatDecimal(FromCents(price), 2, true) + QStringLiteral(" < ") +
+                                   FormatDecimal(FromCents(minimum), 2, true),
                                MessageIcon::Warning);
             return false;
         }

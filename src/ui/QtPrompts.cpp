@@ -26,7 +26,7 @@ QString DisplayText(const QString& text) {
 }
 
 void QtPrompts::Message(const QString& text, MessageIcon icon) {
-    Message(QStringLiteral("Quiravo"), text, icon);
+    Message(kPromptCaption, text, icon);
 }
 
 void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon icon) {
@@ -43,7 +43,7 @@ void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon
     box.exec();
 }
 
-bool QtPrompts::Confirm(const QString& text) { return Confirm(QStringLiteral("Quiravo"), text); }
+bool QtPrompts::Confirm(const QString& text) { return Confirm(kPromptCaption, text); }
 
 bool QtPrompts::Confirm(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Question, caption, DisplayText(text),

@@ -74,6 +74,29 @@ TEST(CalcCommandTest, TheLadderRunsAsLeavingTheCashPriceDoes) {
     EXPECT_EQ(RunCalc(R"({"ladder": {"preco_padrao": 1}})").exitCode, 2);
 }
 
+TEST(CalcCommandTest, ACashPriceHalfWayBetweenTwoPointsGoesUp) {
+    const struct {
+        const char* input;
+        const char* prices[6];
+    } cases[] = {
+        {R"({"store": "VELDRA", "code": 1234567, "fields": {"VlCalculado1": 8.40},
+             "ladder": {"points": [7.90, 8.90, 10.90], "preco_padrao": true}})",
+         {"8,90", "10,90", "11,47", "11,47", "11,81", "12,39"}},
+        {R"({"store": "VELDRA", "code": 1234567, "fields": {"VlCalculado1": 9.40},
+             "ladder": {"points": [7.90, 10.90], "preco_padrao": true}})",
+         {"10,90", "11,24", "11,83", "11,83", "12,18", "12,78"}},
+        {R"({"store": "VELDRA", "code": 6000123, "fields": {"VlCalculado1": 9.40},
+             "ladder": {"points": [7.90, 10.90], "preco_padrao": true}})",
+         {"10,90", "10,90", "10,90", "10,90", "10,90", "10,90"}},
+    };
+    const char* const names[] = {"VlCalculado1", "VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"};
+    for (const auto& c : cases) {
+        const QJsonObject fields = Calc(c.input)["fields"].toObject();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(fields[names[i]].toObject()["text"].toString(), c.prices[i]) << c.input << " " << names[i];
+    }
+}
+
 TEST(CalcCommandTest, AnUnknownStoreShowsTheEnginesMessage) {
     const QJsonObject out = Calc(R"({"store": "LOJA NOVA", "code": 1000101})");
     EXPECT_EQ(out["messages"].toArray().at(0).toString(),

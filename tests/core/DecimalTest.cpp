@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/AppError.h"
 #include "core/Decimal.h"
 
 namespace quiravo {
@@ -44,6 +45,21 @@ TEST(DecimalTest, ParsesTheWindowsTextAndReadsZeroForAnythingElse) {
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(static_cast<double>(ParseDecimal(QString::fromUtf8(text))), value) << text;
+}
+
+TEST(DecimalTest, MoneyInWholeCents) {
+    const std::pair<long double, std::int64_t> cases[] = {
+        {8.40L, 840},   {19.9, 1990},   {0.1 + 0.2, 30},  {1.005L, 101},     {2.675, 268},
+        {-1.005L, -101}, {-0.004L, 0},  {0, 0},           {99999999.99L, 9999999999},
+        {8.90L - 8.40L, 50}, {8.40L - 7.90L, 50}};
+    for (const auto& [value, cents] : cases) EXPECT_EQ(ToCents(value), cents) << static_cast<double>(value);
+    // A cell's text and a point read as a double are the same number of cents.
+    EXPECT_EQ(ToCents(ParseDecimal("19,90")), ToCents(19.9));
+    // Back into a cell: the count of cents exactly.
+    for (std::int64_t cents : {0, 1, 840, 1099, -250, 999999999})
+        EXPECT_EQ(ToCents(FromCents(cents)), cents);
+    EXPECT_EQ(FormatDecimal(FromCents(1090), 2, true), "10,90");
+    EXPECT_THROW(ToCents(1e15L), ArithmeticError);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(ProductLoadingTest, QuiravoShowPrintsTheSheetTheWindowShows) {
     const QJsonObject fields = SheetFieldsToJson(*window);
 
     ShowOptions options{chain->HostFolder(), "OLIRA", 7000101, test::TestChain::User(),
-                        test::TestChain::Password()};
+                        test::TestChain::Password(), false, {}};
     const ShowResult shown = RunShow(options);
     ASSERT_EQ(shown.exitCode, 0) << shown.error.toStdString();
     const QJsonObject out = QJsonDocument::fromJson(shown.output).object();

@@ -298,7 +298,7 @@ set term ; ^)");
 
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password()};
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
     options.cash = 100;
     options.fields = {{"eQde501", "2"}, {"eNF", "40"}};
     const ShowResult result = RunPrice(options);
@@ -325,6 +325,39 @@ TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder
     EXPECT_EQ(refused.exitCode, 1);
     options.fields = {{"lblProduto", "x"}};
     EXPECT_EQ(RunPrice(options).exitCode, 2);
+}
+
+TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSave) {
+    chain->Sql("SUPORTE", "insert into valores_padrao values (7.9); insert into valores_padrao values (8.9);"
+                          "insert into valores_padrao values (10.9);");
+    window->FormActivate();
+    Load(1000101);
+    Cash(8.40);
+    EXPECT_EQ(window->Sheet.calculated[0]->text(), "8,90");
+    EXPECT_EQ(window->Sheet.calculated[1]->text(), "10,90");  // 9,18 is nearest its floor 8,90: it moves on
+    chain->Sql("SUPORTE", "delete from valores_padrao where valor = 8.9;");
+    window->FormActivate();
+    Cash(9.40);
+    EXPECT_EQ(window->Sheet.calculated[0]->text(), "10,90");
+
+    // quiravo price at a 60000 row: the six prices of the sheet and the six the save writes.
+    PriceOptions options;
+    options.show = {chain->HostFolder(), "VELDRA", 6000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
+    options.cash = 9.40;
+    const ShowResult result = RunPrice(options);
+    ASSERT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    for (const char* name : {"VlCalculado1", "VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"})
+        EXPECT_EQ(out["fields"].toObject()[name].toObject()["text"].toString(), "10,90") << name;
+    bool written = false;
+    for (const QJsonValue& statement : out["statements"].toArray()) {
+        const QJsonObject st = statement.toObject();
+        if (st["table"].toString().compare("produtos", Qt::CaseInsensitive) != 0 || st["key"].toInt() != 6000101) continue;
+        written = true;
+        for (int i = 1; i <= 6; ++i) EXPECT_EQ(st["values"].toObject()[QStringLiteral("Veldra%1").arg(i)].toDouble(), 10.9) << i;
+    }
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Prices(ProductRow(6000101), 6), std::vector<double>(6, 10.9));
 }
 
 }  // namespace
