@@ -43,11 +43,21 @@ int Products() {
     return n > 0 ? n : 20000;
 }
 
+// Sales orders per product in the store's history (QUIRAVO_BENCH_ORDERS_PER_PRODUCT,
+// default 5): compare sizes at the same density.
+int OrdersPerProduct() {
+    const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_ORDERS_PER_PRODUCT");
+    return n > 0 ? n : 5;
+}
+
 // The chain's host folder, built on first use.
 QString Chain() {
     const int products = Products();
     const QString root = qEnvironmentVariable("QUIRAVO_BENCH_DIR", QStringLiteral("/tmp"));
-    const QString folder = QStringLiteral("%1/quiravo-bench-%2").arg(root).arg(products);
+    const int ordersPerProduct = OrdersPerProduct();
+    const QString folder = ordersPerProduct == 5
+                               ? QStringLiteral("%1/quiravo-bench-%2").arg(root).arg(products)
+                               : QStringLiteral("%1/quiravo-bench-%2-o%3").arg(root).arg(products).arg(ordersPerProduct);
     const QString host = folder + QStringLiteral("/host");
     if (QFile::exists(folder + QStringLiteral("/.pronto"))) return host;
     QDir(folder).removeRecursively();
@@ -64,7 +74,7 @@ QString Chain() {
         paths.insert(key.toUpper(), ini.Value(QStringLiteral("DB"), key, QString()));
     DemoChainOptions options;
     options.products = products;
-    options.ordersPerStore = products * 5;
+    options.ordersPerStore = products * ordersPerProduct;
     options.userName = qEnvironmentVariable("ISC_USER");
     options.password = qEnvironmentVariable("ISC_PASSWORD");
     options.stores = {QStringLiteral("VELDRA"), QStringLiteral("SUPORTE")};

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -316,11 +317,14 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
     db.Commit();
 
     // Sales history and goods entries, generated on the server: far faster than a round
-    // trip per row.
+    // trip per row. The orders go in chunks, each committed: one statement inserting
+    // millions of rows slows down as its undo log grows.
     const int products = static_cast<int>(catalogue.size());
-    db.Run(QStringLiteral(R"(
+    constexpr int kOrdersPerChunk = 50000;
+    for (int first = 0; first < options.ordersPerStore; first += kOrdersPerChunk) {
+        db.Run(QStringLiteral(R"(
 execute block as
-  declare i integer = 0; declare j integer; declare n integer; declare ref integer;
+  declare i integer = %3; declare j integer; declare n integer; declare ref integer;
   declare d date; declare tipo varchar(20); declare pagamento integer;
 begin
   while (i < %1) do begin
@@ -342,8 +346,11 @@ begin
     end
   end
 end)")
-               .arg(options.ordersPerStore)
-               .arg(products));
+                   .arg(std::min(first + kOrdersPerChunk, options.ordersPerStore))
+                   .arg(products)
+                   .arg(first));
+        db.Commit();
+    }
     db.Run(QStringLiteral(R"(
 execute block as
   declare i integer = 0; declare k integer = 0; declare d date; declare q integer;
