@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "core/AppError.h"
@@ -13,6 +14,7 @@
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/ProductClass.h"
+#include "pricing/TargetMargin.h"
 
 namespace quiravo {
 namespace {
@@ -133,6 +135,26 @@ QJsonObject Object(const QJsonValue& value, const QString& what) {
     return value.toObject();
 }
 
+TargetMarginResult SearchTarget(const PricingSheet& sheet, const QJsonValue& value) {
+    const double wanted = Number(value, QStringLiteral("target_margin"));
+    try {
+        return FindCashPriceForMargin(sheet, wanted);
+    } catch (const ArithmeticError&) {
+        throw InputError(QStringLiteral("target_margin: valor fora do intervalo"));
+    }
+}
+
+QJsonObject TargetToJson(const TargetMarginResult& target) {
+    const bool priced = target.reached();
+    const bool margin = priced || target.outcome == TargetOutcome::Unreachable;
+    return QJsonObject{{"wanted", static_cast<double>(target.wanted)},
+                       {"reachable", priced},
+                       {"price", priced ? QJsonValue(static_cast<double>(target.price)) : QJsonValue()},
+                       {"margin", margin ? QJsonValue(static_cast<double>(target.margin)) : QJsonValue()},
+                       {"trials", target.trials},
+                       {"message", TargetMarginStatus(target)}};
+}
+
 }  // namespace
 
 QJsonObject SheetFieldsToJson(TFormPrincipal& window) {
@@ -159,7 +181,7 @@ CalcResult RunCalc(const QByteArray& input) {
                                  .arg(parseError.errorString()));
         if (!document.isObject()) throw InputError(QStringLiteral("a entrada deve ser um objeto JSON"));
         const QJsonObject root = document.object();
-        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder"}, QStringLiteral("a entrada"));
+        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder", "target_margin"}, QStringLiteral("a entrada"));
 
         RecordingPrompts prompts;
         TFormPrincipal window(HostEnvironment(QString(), QString()), prompts);
@@ -244,12 +266,17 @@ CalcResult RunCalc(const QByteArray& input) {
                     throw InputError(QStringLiteral("ladder.bicycle_store deve ser true ou false"));
                 Process().BicycleStore = ladder["bicycle_store"].toBool();
             }
-            window.Ladder.DeriveInstallments();
         }
+        // With "target_margin" the case runs from the cash price found for that margin.
+        std::optional<TargetMarginResult> target;
+        if (root.contains("target_margin")) target = SearchTarget(sheet, root["target_margin"]);
+        if (target && target->reached()) sheet.Write(*sheet.calculated[0], target->price);
+        if (root.contains("ladder") || (target && target->reached())) window.Ladder.DeriveInstallments();
         window.Engine.RecalculateSheet();
 
         QJsonObject out{{"fields", SheetFieldsToJson(window)},
                         {"messages", QJsonArray::fromStringList(prompts.messages)}};
+        if (target) out.insert("target", TargetToJson(*target));
         result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
     } catch (const InputError& error) {
         result.exitCode = 2;

@@ -104,6 +104,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
+    WireTargetMargin();
     eCodigo.setText(QStringLiteral("0"));
     lblCodigo.onClick = [this] { lblCodigoClick(); };
     lblProduto.onClick = [this] { lblCodigoClick(); };

@@ -20,6 +20,7 @@
 #include "pricing/Ladder.h"
 #include "pricing/LoadedProduct.h"
 #include "pricing/Sheet.h"
+#include "pricing/TargetMargin.h"
 #include "publish/RowWriters.h"
 
 namespace quiravo {
@@ -179,6 +180,14 @@ public:
     // Refills the sheet's purchase and tax inputs from the family's last calculation.
     void ReloadLastCalculation();
 
+    // --- the cash price for a wanted margin ------------------------------------------
+    // Ctrl+M on the sheet and the entry of eLucro's menu: asks for the margin wanted.
+    void TargetMarginClick();
+    // Finds the lowest cash price that gives the margin, types it into VlCalculado1 and
+    // leaves it as a clerk would (the ladder and the calculation follow); the status label
+    // Label8 tells the price chosen and its margin. Nothing is saved.
+    TargetMarginResult ApplyTargetMargin(long double wantedMargin);
+
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
@@ -295,6 +304,8 @@ private:
     void WirePromotionPanel();
     void WireProductFlags();
     void SavePromotionFlag(int flag);
+    void WireTargetMargin();
+    QString targetStatus_;  // what Label8 shows of the last price for a margin
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     bool historyRunning_ = false;

@@ -32,17 +32,25 @@ long double CounterMultiplier(long double s) {
     return 0;
 }
 
+const std::vector<std::int64_t>& PriceLadder::PointCents() const {
+    if (pointsSource_ != sheet_.standardPrices || pointCents_.empty()) {
+        pointCents_.clear();
+        pointCents_.reserve(sheet_.standardPrices.size());
+        for (double point : sheet_.standardPrices) pointCents_.push_back(ToCents(point));
+        std::sort(pointCents_.begin(), pointCents_.end());
+        pointCents_.erase(std::unique(pointCents_.begin(), pointCents_.end()), pointCents_.end());
+        pointsSource_ = sheet_.standardPrices;
+    }
+    return pointCents_;
+}
+
 long double PriceLadder::SnapToStandardPrice(long double value, long double floor) const {
     if (!sheet_.chPrecoPadrao.checked()) return value;
     if (sheet_.standardPrices.empty()) return value;
     // Everything in whole cents: distances between prices are then exact, so a price half
     // way between two points goes up, as the rule says, and not by the binary noise of the
     // subtraction.
-    std::vector<std::int64_t> points;
-    points.reserve(sheet_.standardPrices.size());
-    for (double point : sheet_.standardPrices) points.push_back(ToCents(point));
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
+    const std::vector<std::int64_t>& points = PointCents();
     std::int64_t x = ToCents(value);
     const std::int64_t y = ToCents(floor);
     if (x <= points.front() || x >= points.back()) return value;

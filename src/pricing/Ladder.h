@@ -2,6 +2,9 @@
 // to a nearby standard price point, and the margins of the two counter prices.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "pricing/Sheet.h"
 
 namespace quiravo {
@@ -24,7 +27,13 @@ public:
     void UpdateCounterMargins();
 
 private:
+    // The points in whole cents, sorted and distinct; converted again only when the sheet's
+    // points change (a search for a price tries the ladder many times over the same points).
+    const std::vector<std::int64_t>& PointCents() const;
+
     PricingSheet& sheet_;
+    mutable std::vector<double> pointsSource_;
+    mutable std::vector<std::int64_t> pointCents_;
 };
 
 }  // namespace quiravo

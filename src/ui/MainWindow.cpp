@@ -17,6 +17,7 @@
 
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
+#include "ui/TargetMarginView.h"
 
 namespace quiravo {
 
@@ -146,6 +147,7 @@ void MainWindow::BuildWidgets() {
     auto* sheet = new QGroupBox(this);
     sheet->setObjectName(QStringLiteral("Grupo"));
     BuildSheetView(*sheet, form_->Sheet);
+    InstallTargetMargin(*sheet, *form_);
     root->addWidget(sheet, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -155,6 +157,12 @@ void MainWindow::BuildWidgets() {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(label);
+    }
+    // The status line takes the row's free room and never widens the row: a long text is
+    // cut (its tool tip holds it whole) rather than pushing the boxes and buttons aside.
+    if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {
+        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bottom->setStretchFactor(status, 1);
     }
     bottom->addStretch();
     for (const char* name : {"Button7", "btGravar", "btRepetir", "Button5"}) {

@@ -74,6 +74,43 @@ TEST(CalcCommandTest, TheLadderRunsAsLeavingTheCashPriceDoes) {
     EXPECT_EQ(RunCalc(R"({"ladder": {"preco_padrao": 1}})").exitCode, 2);
 }
 
+TEST(CalcCommandTest, ATargetMarginRunsFromTheCashPriceFoundForIt) {
+    const char* const sheet = R"("store": "VELDRA", "code": 1234567, "product": {"filo": "M"},
+        "fields": {"eNF": 100, "ePedido": 100, "eIPI_Entrada": 10, "eFrete": 2, "eICMS_Entrada": 12,
+                   "VlCalculado1": 200})";
+    auto calc = [&](const QString& more) {
+        return Calc(QStringLiteral("{%1, %2}").arg(QString::fromUtf8(sheet), more).toUtf8());
+    };
+    const QJsonObject points = calc(R"("target_margin": 30,
+        "ladder": {"points": [199.9, 299.9, 309.9, 319.9, 329.9, 399.9]})");
+    const QJsonObject target = points["target"].toObject();
+    EXPECT_TRUE(target["reachable"].toBool());
+    EXPECT_EQ(target["price"].toDouble(), 319.9);  // the lowest point that gives 30 %
+    EXPECT_EQ(target["wanted"].toDouble(), 30.0);
+    EXPECT_EQ(target["margin"].toDouble(), points["fields"].toObject()["eLucro"].toObject()["value"].toDouble());
+    EXPECT_GE(target["margin"].toDouble(), 30.0);
+    EXPECT_GT(target["trials"].toInt(), 0);
+    EXPECT_EQ(points["fields"].toObject()["VlCalculado1"].toObject()["text"].toString(), "319,90");
+    EXPECT_EQ(target["message"].toString(), "Preço à vista 319,90: margem " +
+                                                points["fields"].toObject()["eLucro"].toObject()["text"].toString() +
+                                                "% (desejada 30,00%)");
+
+    // Not reachable: the sheet as without a target, the best margin said.
+    const QJsonObject none = calc(R"("target_margin": 80)");
+    EXPECT_FALSE(none["target"].toObject()["reachable"].toBool());
+    EXPECT_TRUE(none["target"].toObject()["price"].isNull());
+    EXPECT_LT(none["target"].toObject()["margin"].toDouble(), 80.0);
+    EXPECT_TRUE(none["target"].toObject()["message"].toString().contains("não alcançável"));
+    EXPECT_EQ(none["fields"].toObject()["VlCalculado1"].toObject()["text"].toString(), "200,00");
+    EXPECT_EQ(none["fields"].toObject()["eLucro"].toObject()["text"].toString(), "9,23");
+    EXPECT_FALSE(Calc(R"({"target_margin": 30})")["target"].toObject()["reachable"].toBool());  // no code
+    EXPECT_FALSE(Calc(R"({"fields": {"eNF": 1}})").contains("target"));
+
+    EXPECT_EQ(RunCalc(R"({"target_margin": "30"})").error, "target_margin deve ser um número");
+    EXPECT_EQ(RunCalc(R"({"code": 1, "store": "VELDRA", "target_margin": 1e300})").error,
+              "target_margin: valor fora do intervalo");
+}
+
 TEST(CalcCommandTest, ACashPriceHalfWayBetweenTwoPointsGoesUp) {
     const struct {
         const char* input;

@@ -1,0 +1,19 @@
+// Where the window offers the cash price for a wanted margin: Ctrl+M on the sheet and an
+// entry of the margin's (eLucro) context menu, both opening "Margem desejada (%)".
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quiravo {
+
+class TFormPrincipal;
+
+inline const QString kTargetMarginMenuText =
+    QStringLiteral("Preço pela margem desejada...\tCtrl+M");
+
+// sheet is the group box that holds the sheet's widgets (Grupo).
+void InstallTargetMargin(QWidget& sheet, TFormPrincipal& form);
+
+}  // namespace quiravo
