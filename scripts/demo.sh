@@ -22,6 +22,12 @@ if [ ! -f "$demo/chain/.pronto" ]; then
   touch "$demo/chain/.pronto"
 fi
 cp "$demo/dbconfig.ini" "$hostdir/dbconfig.ini"
+# Buyers' spreadsheets for "Importar Excel" and the column layout that maps them; a layout
+# the user has changed is kept.
+mkdir -p "$demo/planilhas"
+cp "$here/scripts/demo-files/compras-exemplo.xlsx" "$here/scripts/demo-files/compras-exemplo.csv" \
+  "$demo/planilhas/"
+[ -f "$hostdir/config_columns.ini" ] || cp "$here/scripts/demo-files/config_columns.ini" "$hostdir/"
 # The embedded engine does not check passwords: the demo user needs none, but the host
 # asks for one when it has none.
 ISC_PASSWORD=demo exec "$hostdir/quiravo-host" --database "$demo/chain/veldra.fdb" \

@@ -8,7 +8,7 @@ packages=(
   firebird3.0-server firebird3.0-utils firebird-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liborcus-dev libfreexl-dev libxlsxwriter-dev
-  libquazip1-qt6-dev libcsv-dev clang-format
+  libminizip-dev clang-format
   xvfb xauth imagemagick fonts-liberation openbox xdotool
 )
 missing=()

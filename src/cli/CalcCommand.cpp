@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -107,10 +109,54 @@ private:
     qsizetype pos_ = 0;
 };
 
+// A name from the input as a message shows it: cut, so that a long key does not fill the
+// terminal.
+QString Shown(const QString& name) {
+    return name.size() > 40 ? name.left(40) + QStringLiteral("...") : name;
+}
+
 void CheckKeys(const QJsonObject& object, const QStringList& allowed, const QString& where) {
     for (const QString& key : object.keys())
         if (!allowed.contains(key))
-            throw InputError(QStringLiteral("chave desconhecida em %1: \"%2\"").arg(where, key));
+            throw InputError(
+                QStringLiteral("chave desconhecida em %1: \"%2\"").arg(where, Shown(key)));
+}
+
+// What Qt's reader lets through and JSON does not: numbers such as "1." or ".5", and raw
+// control characters (a line break) inside a string.
+void CheckStrictJson(const QByteArray& text) {
+    static const QRegularExpression number(
+        QStringLiteral(R"(^-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?$)"));
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            else if (static_cast<unsigned char>(c) < 0x20)
+                throw InputError(
+                    QStringLiteral("JSON inválido na posição %1: caractere de controle "
+                                   "dentro de um texto (use \\n)")
+                        .arg(i));
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+            qsizetype end = i;
+            while (end < text.size() && std::strchr("+-.0123456789eE", text[end]) && text[end])
+                ++end;
+            const QString token = QString::fromLatin1(text.mid(i, end - i));
+            if (!number.match(token).hasMatch())
+                throw InputError(
+                    QStringLiteral("JSON inválido na posição %1: número mal formado \"%2\"")
+                        .arg(i)
+                        .arg(Shown(token)));
+            i = end - 1;
+        }
+    }
 }
 
 double Number(const QJsonValue& value, const QString& what) {
@@ -173,6 +219,7 @@ QJsonObject SheetFieldsToJson(TFormPrincipal& window) {
 CalcResult RunCalc(const QByteArray& input) {
     CalcResult result;
     try {
+        CheckStrictJson(input);
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(input, &parseError);
         if (parseError.error != QJsonParseError::NoError)
@@ -218,7 +265,7 @@ CalcResult RunCalc(const QByteArray& input) {
         for (const QString& field : order) {
             Control* control = window.Form().Find(field);
             if (!control || !sheet.IsSheetField(*control))
-                throw InputError(QStringLiteral("campo desconhecido: \"%1\"").arg(field));
+                throw InputError(QStringLiteral("campo desconhecido: \"%1\"").arg(Shown(field)));
             try {
                 sheet.Write(*control, Number(fields[field], QStringLiteral("fields.%1").arg(field)));
             } catch (const ArithmeticError&) {
@@ -271,8 +318,15 @@ CalcResult RunCalc(const QByteArray& input) {
         std::optional<TargetMarginResult> target;
         if (root.contains("target_margin")) target = SearchTarget(sheet, root["target_margin"]);
         if (target && target->reached()) sheet.Write(*sheet.calculated[0], target->price);
-        if (root.contains("ladder") || (target && target->reached())) window.Ladder.DeriveInstallments();
-        window.Engine.RecalculateSheet();
+        // A price the ladder derives or the calculation computes beyond what a cell holds
+        // comes from the input.
+        try {
+            if (root.contains("ladder") || (target && target->reached()))
+                window.Ladder.DeriveInstallments();
+            window.Engine.RecalculateSheet();
+        } catch (const ArithmeticError& error) {
+            throw InputError(error.message());
+        }
 
         QJsonObject out{{"fields", SheetFieldsToJson(window)},
                         {"messages", QJsonArray::fromStringList(prompts.messages)}};

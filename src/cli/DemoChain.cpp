@@ -287,7 +287,7 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
                 const double factor = 1.0 - 0.03 * (g + 1);
                 row(code, QString::fromLatin1(tabela), factor, 2);
                 if (p.code % 2 == 0)
-                    table({code, p.code, QStringLiteral("%10000").arg(digit), "DORNAVA",
+                    table({code, p.code, QString::number(digit) + QStringLiteral("0000"), "DORNAVA",
                            Price(prices[0] * factor), Price(prices[1] * factor),
                            Price(prices[2] * factor), Price(prices[3] * factor), 2, 4, 6, 8,
                            p.classe, p.name, p.filo, Null()});
@@ -317,58 +317,68 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
     db.Commit();
 
     // Sales history and goods entries, generated on the server: far faster than a round
-    // trip per row. The orders go in chunks, each committed: one statement inserting
-    // millions of rows slows down as its undo log grows.
+    // trip per row. The server's rand() takes no seed, so the blocks draw from a generator
+    // of their own (Park-Miller, state in s) seeded from the store's: the same seed gives
+    // the same chain.
     const int products = static_cast<int>(catalogue.size());
-    constexpr int kOrdersPerChunk = 50000;
-    for (int first = 0; first < options.ordersPerStore; first += kOrdersPerChunk) {
-        db.Run(QStringLiteral(R"(
+    const qint64 seed = static_cast<qint64>(rng() % 2147483646u) + 1;
+    // Advances s and reads it as a fraction in [0, 1) into r.
+    const QString next =
+        QStringLiteral("s = mod(s * 48271, 2147483647); r = (s - 1) / 2147483646e0;");
+    auto block = [&](QString text) { return text.replace(QStringLiteral("NEXT;"), next); };
+    db.Run(block(QStringLiteral(R"(
 execute block as
-  declare i integer = %3; declare j integer; declare n integer; declare ref integer;
-  declare d date; declare tipo varchar(20); declare pagamento integer;
+  declare i integer = 0; declare j integer; declare n integer; declare ref integer;
+  declare d date; declare tipo varchar(20); declare pagamento integer; declare q integer;
+  declare s bigint = %3; declare r double precision;
 begin
   while (i < %1) do begin
     i = i + 1;
-    d = current_date - cast(floor(rand() * 400) as integer);
-    tipo = iif(rand() < 0.04, 'TRANSFERENCIA', 'VENDA');
+    NEXT; d = current_date - cast(floor(r * 400) as integer);
+    NEXT; tipo = iif(r < 0.04, 'TRANSFERENCIA', 'VENDA');
     insert into pedidos_mestre (pedido, data, tipo_pedido) values (:i, :d, :tipo);
-    n = 1 + cast(floor(rand() * 4) as integer);
+    NEXT; n = 1 + cast(floor(r * 4) as integer);
     j = 0;
     while (j < n) do begin
       j = j + 1;
-      ref = 1000001 + cast(floor(rand() * %2) as integer);
-      pagamento = iif(rand() < 0.55, 1, 2 + cast(floor(rand() * 3) as integer));
+      NEXT; ref = 1000001 + cast(floor(r * %2) as integer);
+      NEXT;
+      if (r < 0.55) then pagamento = 1;
+      else begin
+        NEXT; pagamento = 2 + cast(floor(r * 3) as integer);
+      end
+      NEXT; q = 1 + cast(floor(r * 3) as integer);
       insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento,
                                     quantidade, valor_unitario, custo)
-        select :i, p.codigo, p.codigo_referencia, :pagamento,
-               1 + cast(floor(rand() * 3) as integer), p.veldra1, p.custo_saida
+        select :i, p.codigo, p.codigo_referencia, :pagamento, :q, p.veldra1, p.custo_saida
           from produtos p where p.codigo = :ref;
     end
   end
-end)")
-                   .arg(std::min(first + kOrdersPerChunk, options.ordersPerStore))
-                   .arg(products)
-                   .arg(first));
-        db.Commit();
-    }
-    db.Run(QStringLiteral(R"(
+end)"))
+               .arg(options.ordersPerStore)
+               .arg(products)
+               .arg(seed));
+    db.Run(block(QStringLiteral(R"(
 execute block as
   declare i integer = 0; declare k integer = 0; declare d date; declare q integer;
+  declare e integer; declare s bigint = %2; declare r double precision;
 begin
   while (i < %1) do begin
     i = i + 1;
     if (mod(i, 2) = 0) then begin
-      d = current_date - cast(floor(rand() * 200) as integer);
-      q = 6 + cast(floor(rand() * 40) as integer);
+      NEXT; d = current_date - cast(floor(r * 200) as integer);
+      NEXT; q = 6 + cast(floor(r * 40) as integer);
+      NEXT; e = cast(floor(r * 20) as integer);
       k = k + 1;
       insert into entradas (id, codpro, data, quant, obs, fornecedor, cod_fornecedor)
         values (:k, 1000000 + :i, :d, :q, 'LANCAMENTO NF ' || (10000 + :k), 'DISTRIBUIDORA ACME', 77);
       insert into entradaresumo (id, data, quantidade, estoque_anterior)
-        values (1000000 + :i, :d, :q, cast(floor(rand() * 20) as integer));
+        values (1000000 + :i, :d, :q, :e);
     end
   end
-end)")
-               .arg(products));
+end)"))
+               .arg(products)
+               .arg(seed + 1));
     db.Commit();
 }
 

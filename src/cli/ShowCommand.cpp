@@ -13,6 +13,7 @@
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
+#include "diag/AppExceptionHandler.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace quiravo {
@@ -138,8 +139,16 @@ struct Headless {
     TFormPrincipal window;
 };
 
+// The window's error handler ends every message it shows with the administrator hint: a
+// database error (or another escaped one) was handled during the run.
+bool AnErrorWasHandled(const RecordingPrompts& prompts, qsizetype from = 0) {
+    for (qsizetype i = from; i < prompts.messages.size(); ++i)
+        if (prompts.messages[i].endsWith(QString::fromUtf8(kAdministratorHint))) return true;
+    return false;
+}
+
 // Opens the window on the chain of options.hostDir and loads the product; fills result
-// with exit code 2 (bad options) or 1 (no connection) when it cannot.
+// with exit code 2 (bad options) or 3 (a database could not be reached) when it cannot.
 bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& result) {
     TFormPrincipal& window = headless.window;
     if (!FindStore(options.store)) {
@@ -159,15 +168,28 @@ bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& res
         window.Start(QStringLiteral("quiravo"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
                      options.userName, options.password);
     } catch (const std::exception& error) {
-        result.exitCode = 1;
+        result.exitCode = 3;
         result.error = ExceptionMessage(error);
         return false;
     }
-    window.Run([&] { window.FormActivate(); });
+    // Without the support database the user's permissions are unknown: nothing more runs.
+    try {
+        window.FormActivate();
+    } catch (const std::exception& error) {
+        result.exitCode = 3;
+        result.error = ExceptionMessage(error);
+        return false;
+    }
     window.Run([&] {
         window.Form().SetFocus(&window.eLojas);
         window.eLojas.setItemIndex(window.eLojas.items().indexOf(options.store));
         window.eLojas.click();
+    });
+    if (AnErrorWasHandled(headless.prompts)) {
+        result.exitCode = 3;  // the store's database: the message is on stderr already
+        return false;
+    }
+    window.Run([&] {
         window.Form().SetFocus(&window.eCodigo);
         window.eCodigo.setText(QString::number(options.code));
         KeyPress enter{Key::Enter, QStringLiteral("\r")};
@@ -229,7 +251,10 @@ ShowResult RunShow(const ShowOptions& options) {
         });
     }
     result.output = QJsonDocument(Report(headless, options.controls)).toJson(QJsonDocument::Indented);
-    if (!loaded) result.exitCode = 1;
+    if (AnErrorWasHandled(headless.prompts))
+        result.exitCode = 3;
+    else if (!loaded)
+        result.exitCode = 1;
     return result;
 }
 
@@ -240,7 +265,7 @@ ShowResult RunPrice(const PriceOptions& options) {
     if (!KnownControls(options.show.controls, headless, result) || !OpenAndLoad(options.show, headless, result))
         return result;
     if (!window.GroupWritesArmed) {
-        result.exitCode = 1;
+        result.exitCode = AnErrorWasHandled(headless.prompts) ? 3 : 1;
         result.output = QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
         return result;
     }
@@ -303,7 +328,10 @@ ShowResult RunPrice(const PriceOptions& options) {
     out.insert("fields", typedSheet);
     out.insert("statements", statements);
     result.output = QJsonDocument(out).toJson(QJsonDocument::Indented);
-    if (headless.prompts.messages.size() > before) result.exitCode = 1;
+    if (AnErrorWasHandled(headless.prompts, before))
+        result.exitCode = 3;
+    else if (headless.prompts.messages.size() > before)
+        result.exitCode = 1;
     return result;
 }
 

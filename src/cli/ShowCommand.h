@@ -31,7 +31,9 @@ struct PriceOptions {
 };
 
 struct ShowResult {
-    int exitCode = 0;   // 0 loaded, 1 not loaded (the message says why), 2 invalid options
+    // 0 done, 1 not loaded or not saved (the message says why), 2 invalid options, 3 a
+    // database could not be reached or a statement failed.
+    int exitCode = 0;
     QByteArray output;  // the JSON object (also for exit code 1)
     QString error;
 };

@@ -10,21 +10,30 @@
 //
 // Database credentials for a server come from ISC_USER / ISC_PASSWORD; never from the
 // command line.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/Arguments.h"
+#include "cli/BatchCommand.h"
 #include "cli/CalcCommand.h"
 #include "cli/DemoChain.h"
 #include "cli/ShowCommand.h"
 #include "core/AppError.h"
+#include "data/Connection.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
 
 namespace {
 
-int Usage() {
+using namespace quiravo;
+
+void PrintUsage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
@@ -34,36 +43,57 @@ int Usage() {
         "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
         "                            [--stores CHAVE,CHAVE...]\n",
         stderr);
-    return 2;
 }
 
-void Fail(const QString& text) { std::fprintf(stderr, "quiravo: %s\n", text.toUtf8().constData()); }
+int Usage() {
+    PrintUsage();
+    return kExitBadInput;
+}
+
+// One line on stderr for every failure.
+void Fail(const QString& text) {
+    const QString line = QString(text)
+                             .replace(QStringLiteral("\r\r"), QStringLiteral(" "))
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "quiravo: %s\n", line.toUtf8().constData());
+}
+
+int Rejected(const ParsedArguments& parsed) {
+    Fail(parsed.error);
+    if (parsed.usage) PrintUsage();
+    return kExitBadInput;
+}
+
+// SIGINT and SIGTERM end the command at once, also while it waits on a server: each
+// statement commits on its own, so what is not committed is rolled back by the server
+// when the attachment goes.
+extern "C" void EndOnSignal(int signal) {
+    const char* text =
+        signal == SIGINT ? "quiravo: interrompido (SIGINT)\n" : "quiravo: encerrado (SIGTERM)\n";
+    const ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
+    (void)ignored;
+    ::_exit(signal == SIGINT ? kExitInterrupted : kExitTerminated);
+}
+
+void InstallSignalHandlers() {
+    // Before the first call into the Firebird client, which takes these signals for its
+    // own shutdown when nobody else has.
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+}
 
 int DemoData(const QStringList& args) {
-    using namespace quiravo;
     DemoChainOptions options;
     QString config;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const QString value = i + 1 < args.size() ? args[i + 1] : QString();
-        bool ok = true;
-        if (arg == "--config") config = value;
-        else if (arg == "--products") options.products = value.toInt(&ok);
-        else if (arg == "--orders") options.ordersPerStore = value.toInt(&ok);
-        else if (arg == "--seed") options.seed = value.toUInt(&ok);
-        else if (arg == "--stores") options.stores = value.split(',', Qt::SkipEmptyParts);
-        else return Usage();
-        if (!ok || value.isEmpty()) {
-            Fail(QStringLiteral("valor inválido para %1: %2").arg(arg, value));
-            return 2;
-        }
-        ++i;
-    }
-    if (config.isEmpty() || options.products < 1 || options.ordersPerStore < 0) return Usage();
+    const ParsedArguments parsed = ParseDemoData(args, options, config);
+    if (!parsed.error.isEmpty()) return Rejected(parsed);
     ProfileFile profile;
     if (!profile.Load(config)) {
         Fail(QStringLiteral("não foi possível ler %1").arg(config));
-        return 2;
+        return kExitBadInput;
     }
     QHash<QString, QString> paths;
     for (const QString& key : profile.Keys(QStringLiteral("DB")))
@@ -73,45 +103,29 @@ int DemoData(const QStringList& args) {
     options.progress = [](const QString& store) {
         std::fprintf(stderr, "  %s\n", store.toUtf8().constData());
     };
-    GenerateDemoChain(paths, options);
-    return 0;
+    try {
+        GenerateDemoChain(paths, options);
+    } catch (const DatabaseError& error) {
+        Fail(error.message());
+        return kExitDatabase;
+    }
+    return kExitDone;
 }
 
 // show and price: the product to load; price also takes what to type and save.
 int ShowOrPrice(const QStringList& args, bool price) {
-    quiravo::PriceOptions options;
-    quiravo::ShowOptions& show = options.show;
+    PriceOptions options;
+    ShowOptions& show = options.show;
     show.userName = qEnvironmentVariable("ISC_USER");
     show.password = qEnvironmentVariable("ISC_PASSWORD");
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (price && arg == "--yes") {
-            options.yes = true;
-            continue;
-        }
-        if (!price && arg == "--general-footer") {
-            show.generalFooter = true;
-            continue;
-        }
-        if (i + 1 >= args.size()) return Usage();
-        const QString& value = args[++i];
-        bool ok = true;
-        if (arg == "--host-dir") show.hostDir = value;
-        else if (arg == "--store") show.store = value;
-        else if (arg == "--code") show.code = value.toInt(&ok);
-        else if (arg == "--user") show.userName = value;
-        else if (arg == "--controls") show.controls = value.split(',', Qt::SkipEmptyParts);
-        else if (price && arg == "--cash") options.cash = QString(value).replace(',', '.').toDouble(&ok);
-        else if (price && arg == "--set" && value.contains('='))
-            options.fields.append({value.section('=', 0, 0), value.section('=', 1)});
-        else return Usage();
-        if (!ok) {
-            Fail(QStringLiteral("valor inválido para %1: %2").arg(arg, value));
-            return 2;
-        }
+    const ParsedArguments parsed = ParseShowOrPrice(args, price, options);
+    if (!parsed.error.isEmpty()) return Rejected(parsed);
+    const QString config = CheckStoreConfigFile(show.hostDir);
+    if (!config.isEmpty()) {
+        Fail(config);
+        return kExitBadInput;
     }
-    if (show.hostDir.isEmpty() || show.store.isEmpty()) return Usage();
-    const quiravo::ShowResult result = price ? quiravo::RunPrice(options) : quiravo::RunShow(show);
+    const ShowResult result = price ? RunPrice(options) : RunShow(show);
     if (!result.error.isEmpty()) Fail(result.error);
     std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
     return result.exitCode;
@@ -119,31 +133,47 @@ int ShowOrPrice(const QStringList& args, bool price) {
 
 int Calc() {
     QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly)) return 1;
-    const quiravo::CalcResult result = quiravo::RunCalc(input.readAll());
+    if (!input.open(stdin, QIODevice::ReadOnly)) return kExitBadInput;
+    const CalcResult result = RunCalc(input.readAll());
     if (result.exitCode != 0) {
         Fail(result.error);
         return result.exitCode;
     }
     std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
-    return 0;
+    return kExitDone;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) return Usage();
-    const QString command = args.takeFirst();
+int Run(const QString& command, const QStringList& args) {
     try {
         if (command == "demo-data") return DemoData(args);
         if (command == "calc") return Calc();
         if (command == "show") return ShowOrPrice(args, false);
         if (command == "price") return ShowOrPrice(args, true);
+        if (command == "batch") return BatchMain(args);
+    } catch (const DatabaseError& error) {
+        Fail(error.message());
+        return kExitDatabase;
     } catch (const std::exception& error) {
-        Fail(quiravo::ExceptionMessage(error));
-        return 1;
+        Fail(ExceptionMessage(error));
+        return kExitRefused;
     }
+    Fail(QStringLiteral("comando desconhecido: \"%1\"").arg(command.left(40)));
     return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallSignalHandlers();
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return Usage();
+    const QString command = args.takeFirst();
+    const int status = Run(command, args);
+    // A connect that gave up may still wait inside the Firebird client, which would hold
+    // the exit until its own time-out: leave without running the static destructors.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (Connection::AbandonedConnects() > 0) ::_exit(status);
+    return status;
 }

@@ -128,4 +128,106 @@ long double ParseDecimal(const QString& text) {
     return value;
 }
 
+namespace {
+
+constexpr long double kLargestStoredInteger = 2147483647.0L;
+
+}  // namespace
+
+bool FitsStoredInteger(long double value, bool allowNegative) {
+    if (!std::isfinite(value) || std::fabs(value) >= kLargestDecimal) return false;
+    const long double whole = RoundHalfAwayFromZero(value, 0);
+    return whole <= kLargestStoredInteger &&
+           whole >= (allowNegative ? -kLargestStoredInteger - 1 : 0);
+}
+
+QString StoredIntegerMessage(const QString& field, bool allowNegative) {
+    return allowNegative ? QStringLiteral(
+                               "O valor de %1 está fora do intervalo: informe um número inteiro "
+                               "entre -2.147.483.648 e 2.147.483.647.")
+                               .arg(field)
+                         : QStringLiteral(
+                               "O valor de %1 está fora do intervalo: informe um número inteiro "
+                               "de 0 a 2.147.483.647.")
+                               .arg(field);
+}
+
+int StoredInteger(long double value, const QString& field, bool allowNegative) {
+    if (!FitsStoredInteger(value, allowNegative))
+        throw AppError(StoredIntegerMessage(field, allowNegative));
+    return static_cast<int>(RoundHalfAwayFromZero(value, 0));
+}
+
+bool TextFitsStoredInteger(const QString& text, bool allowNegative) {
+    const long double value = ParseDecimal(text);
+    bool nonzero = false;
+    for (QChar ch : text) nonzero = nonzero || (ch >= QLatin1Char('1') && ch <= QLatin1Char('9'));
+    // ParseDecimal reads 0 for what it cannot take, such as twenty digits.
+    if (value == 0 && nonzero) return false;
+    return FitsStoredInteger(value, allowNegative);
+}
+
+int StoredIntegerOfText(const QString& text, const QString& field, bool allowNegative) {
+    if (!TextFitsStoredInteger(text, allowNegative))
+        throw AppError(StoredIntegerMessage(field, allowNegative));
+    return StoredInteger(ParseDecimal(text), field, allowNegative);
+}
+
+std::optional<long double> ParseStrictDecimal(const QString& text) {
+    const QString t = text;
+    qsizetype i = 0;
+    std::string plain;
+    if (i < t.size() && t.at(i) == QLatin1Char('-')) {
+        plain += '-';
+        ++i;
+    }
+    const qsizetype comma = t.indexOf(QLatin1Char(','));
+    if (comma >= 0 && t.indexOf(QLatin1Char(','), comma + 1) >= 0) return std::nullopt;
+    const qsizetype points = t.count(QLatin1Char('.'));
+    if (comma < 0 && points > 1) return std::nullopt;
+    const bool thousands = comma >= 0 && points > 0;
+    const qsizetype wholeEnd =
+        comma >= 0 ? comma : (points ? t.indexOf(QLatin1Char('.')) : t.size());
+    // The whole part: digits, and with thousands separators groups of three after the first.
+    int digits = 0, group = -1, significant = 0;
+    bool leading = true;
+    for (; i < wholeEnd; ++i) {
+        const QChar ch = t.at(i);
+        if (thousands && ch == QLatin1Char('.')) {
+            if (digits == 0 || (group >= 0 && group != 3) || (group < 0 && digits > 3))
+                return std::nullopt;
+            group = 0;
+            continue;
+        }
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return std::nullopt;
+        ++digits;
+        if (group >= 0) ++group;
+        if (ch != QLatin1Char('0')) leading = false;
+        if (!leading) ++significant;
+        plain += char(ch.unicode());
+    }
+    if (digits == 0 || (group >= 0 && group != 3)) return std::nullopt;
+    if (wholeEnd < t.size()) {
+        plain += '.';
+        int decimals = 0;
+        for (i = wholeEnd + 1; i < t.size(); ++i) {
+            const QChar ch = t.at(i);
+            if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return std::nullopt;
+            ++decimals;
+            if (ch != QLatin1Char('0')) leading = false;
+            if (!leading) ++significant;
+            plain += char(ch.unicode());
+        }
+        if (decimals == 0) return std::nullopt;
+    }
+    if (significant > kSignificant) return std::nullopt;
+    long double value = 0;
+    const auto result =
+        std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::fixed);
+    if (result.ec != std::errc() || result.ptr != plain.data() + plain.size() ||
+        !std::isfinite(value) || std::fabs(value) >= kLargestDecimal)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace quiravo

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quiravo {
 
@@ -34,5 +35,25 @@ QString FormatDecimal(long double value, int decimals, bool thousands);
 // Reads a number as the window shows it: thousands points are ignored, the comma is the
 // decimal mark; an empty text, a lone "-" or anything that does not parse reads 0.
 long double ParseDecimal(const QString& text);
+
+// A value as the whole number an INTEGER column stores (quantities, CAT, flags, codes):
+// rounded half away from zero. A value beyond the column's range, or below zero when
+// `allowNegative` is false, throws AppError with a message that names `field`.
+int StoredInteger(long double value, const QString& field, bool allowNegative);
+// The same for a cell's text as the window reads it (ParseDecimal); digits too many to
+// read are out of range, not 0.
+int StoredIntegerOfText(const QString& text, const QString& field, bool allowNegative);
+bool TextFitsStoredInteger(const QString& text, bool allowNegative);
+// Whether StoredInteger would take the value.
+bool FitsStoredInteger(long double value, bool allowNegative);
+// The message StoredInteger throws.
+QString StoredIntegerMessage(const QString& field, bool allowNegative);
+
+// A number typed where there is no mask to guide it (the command line): "1234.5",
+// "1234,5" or "1.234,50"; an optional leading minus. A lone point is the decimal mark; a
+// comma after points makes the points thousands separators, which then group by three.
+// No exponent, no spaces, at most 15 significant digits and below 10^14. Anything else
+// gives nothing.
+std::optional<long double> ParseStrictDecimal(const QString& text);
 
 }  // namespace quiravo

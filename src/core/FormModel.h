@@ -47,8 +47,13 @@ public:
     // Called by a control that became disabled or hidden while focused.
     void ControlLostFocusability(Control& control);
 
+    // Asks the view to close the window or dialog (a handler's "close"); accepted tells
+    // a dialog's confirmed result from a cancelled one.
+    void RequestClose(bool accepted) { emit closeRequested(accepted); }
+
 signals:
     void focusMoved(quiravo::Control* now);
+    void closeRequested(bool accepted);
 
 private:
     // Runs the focused control's leave handler; false when the handler moved the focus.

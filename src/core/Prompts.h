@@ -29,7 +29,24 @@ public:
         (void)caption;
         return Confirm(text);
     }
+    // A yes/no question with its own icon and default button (the run's confirmation:
+    // the information icon, "No" as default).
+    virtual bool Confirm(const QString& caption, const QString& text, MessageIcon icon,
+                         bool defaultYes) {
+        (void)icon, (void)defaultYes;
+        return Confirm(caption, text);
+    }
     virtual void Beep() = 0;
+    // A long run over many items: shown while it lasts (the window repaints), with a way
+    // for the user to stop it between items. Step is called before each item (1-based)
+    // and returns true when the user asked to stop before it.
+    virtual void BeginSteps(const QString& title, int count) { (void)title, (void)count; }
+    virtual bool Step(int position, const QString& text) {
+        (void)position, (void)text;
+        ProcessPendingEvents();
+        return false;
+    }
+    virtual void EndSteps() {}
     // A modal dialog laid out from its controls; true when it was closed with the button
     // named okButton, false for cancelButton (or closing it).
     virtual bool RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
@@ -40,7 +57,14 @@ public:
     virtual void SetBusy(bool busy) = 0;
     // Empty when the user cancels.
     virtual QString OpenFileName(const QString& title, const QString& filter) = 0;
+    // The same, starting in a folder or on a file name.
+    virtual QString OpenFileName(const QString& title, const QString& filter, const QString& start) {
+        (void)start;
+        return OpenFileName(title, filter);
+    }
     virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
+    // Opens a file with the desktop's application for its kind, when there is one.
+    virtual void OpenWithDefaultApplication(const QString& path) { (void)path; }
     // Lets the window paint and handle input in the middle of a long operation.
     virtual void ProcessPendingEvents() = 0;
 };

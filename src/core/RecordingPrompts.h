@@ -69,9 +69,15 @@ private:
     void Record(const Shown& box) {
         messages << box.text;
         shown.append(box);
+        // One line per message, so that a script can read it.
         if (echo_)
-            std::fprintf(stderr, "%s\n",
-                         QString(box.text).replace(QLatin1Char('\r'), QLatin1Char('\n')).toUtf8().constData());
+            std::fprintf(stderr, "quiravo: %s\n",
+                         QString(box.text)
+                             .replace(QStringLiteral("\r\r"), QStringLiteral(" "))
+                             .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                             .toUtf8()
+                             .constData());
     }
 
     bool echo_;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -11,7 +12,52 @@
 
 #include "data/ActionReads.h"
 
+#include "core/AppError.h"
+
 namespace quiravo {
+
+// Why an attach failed, told apart from the client's text.
+enum class ConnectFailure {
+    TimedOut,         // the server accepted but did not answer within the limit
+    Refused,          // nothing listens at that address (server down, wrong port)
+    UnknownHost,      // the server's name does not resolve
+    WrongLogin,       // user name or password refused
+    DatabaseInUse,    // opened exclusively elsewhere, by another engine, or shut down
+    DatabaseMissing,  // no such database file on the server
+    Other,
+};
+
+// A connect that failed. message() is the whole Portuguese text for the user: which
+// database (the "dbconfig.ini" key when the path is one of the chain's), which server,
+// what happened, then the client's own text on a line of its own.
+class ConnectError : public DatabaseError {
+  public:
+    ConnectError(ConnectFailure kind, const QString& databasePath, const QString& serverText,
+                 int timeoutSeconds);
+    ConnectFailure Kind() const { return kind_; }
+    // The connection string as configured ("server:path" or a bare path).
+    const QString& DatabasePath() const { return databasePath_; }
+    // The "dbconfig.ini" key of that path (VELDRA, SERTAVO, SUPORTE...), or empty.
+    const QString& Store() const { return store_; }
+    // The server part of the connection string ("10.0.0.5", "erp/3051"); empty when the
+    // file is opened locally (embedded).
+    const QString& Server() const { return server_; }
+    // The client library's text; empty for our own time-out.
+    const QString& ServerText() const { return serverText_; }
+
+  private:
+    ConnectFailure kind_;
+    QString databasePath_;
+    QString store_;
+    QString server_;
+    QString serverText_;
+};
+
+// Reads the client library's text of a failed attach.
+ConnectFailure ClassifyConnectFailure(const QString& serverText);
+// The server part of a Firebird connection string ("host", "host/port"); empty for a bare
+// local path, including a Windows drive (d:\kwt\dados\kwt.fdb).
+QString ServerOfConnectionString(const QString& connectionString);
 
 // Knows which database the window works on ("server:path", or a bare path for an
 // embedded file) and the user name and password the host passed; the password lives in
@@ -35,7 +81,11 @@ public:
     // Points the connection at another database; call Connect to attach.
     void SetDatabaseName(const QString& path) { databaseName_ = path; }
 
-    // Attaches to the current database; throws DatabaseError with the server's text.
+    // Attaches to the current database; throws ConnectError (a DatabaseError) with the
+    // server's text. The attach runs on a worker thread while the calling thread waits at
+    // most ConnectTimeoutSeconds, calling whileConnecting about every 50 ms; when the time
+    // runs out the attempt is abandoned (it ends on its own, or never, and then releases
+    // what it holds on its own thread) and Connect throws ConnectFailure::TimedOut.
     void Connect();
     // Detaches from the current database.
     void Disconnect();
@@ -46,6 +96,21 @@ public:
     // cancelled and fails; 0 waits for ever.
     int LockTimeoutSeconds() const { return lockTimeoutSeconds_; }
     void SetLockTimeoutSeconds(int seconds) { lockTimeoutSeconds_ = seconds; }
+
+    // The longest wait for a server to answer a connect; 0 leaves it to the client library
+    // (about three minutes against a server that accepts and never answers).
+    int ConnectTimeoutSeconds() const { return connectTimeoutSeconds_; }
+    void SetConnectTimeoutSeconds(int seconds) { connectTimeoutSeconds_ = seconds; }
+
+    // Called about every 50 ms on the calling thread while a connect waits for the server:
+    // the window lets pending messages run here so that it keeps painting. It must not use
+    // this connection.
+    std::function<void()> whileConnecting;
+
+    // Connects abandoned after their time ran out and still waiting inside the client
+    // library. A program that ends while there is one should leave with _exit (after
+    // flushing its output) rather than run the static destructors beside that thread.
+    static int AbandonedConnects();
 
     // Called after every statement that ran, with its text and its bound values (the
     // command line reports what a save wrote).
@@ -61,6 +126,15 @@ public:
     void BeginActionReads() { ++actionDepth_; }
     // The outermost action ends: every attachment's shared transaction is committed.
     void EndActionReads();
+    // A trial run: from BeginTrial on, every statement of each attachment runs in one
+    // transaction of that attachment that is never committed, so that later reads see
+    // the earlier writes; EndTrial rolls all of them back and the databases stay as
+    // they were.
+    void BeginTrial();
+    void EndTrial();
+    bool InTrial() const { return trial_; }
+    // Starts the attachment's held transaction the first time a statement needs it.
+    bool HoldTrialTransaction(QSqlDatabase& db);
 
 private:
     QString QtNameFor(const QString& path) const;
@@ -75,6 +149,9 @@ private:
     int actionDepth_ = 0;
     mutable int serial_ = 0;
     int lockTimeoutSeconds_ = 20;
+    bool trial_ = false;
+    QStringList held_;  // Qt connection names with an open trial transaction
+    int connectTimeoutSeconds_ = 10;
 };
 
 // A read that belongs to another database (support, head store, another store's

@@ -16,16 +16,23 @@ struct ProcessState {
     bool BatchActive = false;
     bool BatchCalculation = false;
     QString BatchFileName;
+    // The batch list window's shared values: closed with "Executar", the list carries
+    // new prices, the spreadsheet last imported.
+    bool RunRequested = false;
+    bool ListHasPrices = false;
+    QString LastSpreadsheetFile;
     // The entry ICMS a product without a previous calculation starts with.
     double DefaultEntryIcms = 0;
 
     // Connection strings from "dbconfig.ini", by its keys (VELDRA, SERTAVO, SUPORTE...);
     // empty until the file was first read.
     QHash<QString, QString> StoreDatabasePath;
-    // Settings of section [Quiravo] of the same file: the server of the default paths and
-    // how long a statement may wait on a row another workstation holds.
+    // Settings of section [Quiravo] of the same file: the server of the default paths, how
+    // long a statement may wait on a row another workstation holds and how long a connect
+    // may wait for a server to answer.
     QString DefaultServer = QStringLiteral("localhost");
     int LockTimeoutSeconds = 20;
+    int ConnectTimeoutSeconds = 10;
 
     QString SupportDatabasePath() const;
     // The database of a store of the list (by its name, SERTAVOA included).

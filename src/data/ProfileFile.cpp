@@ -44,6 +44,16 @@ bool ProfileFile::Load(const QString& path) {
     QByteArray bytes = file.readAll();
     if (bytes.startsWith("\xEF\xBB\xBF")) {  // saved as UTF-8 by a modern editor
         *this = FromText(QString::fromUtf8(bytes.mid(3)));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Saved as "Unicode" by Notepad; Windows reads such profiles too.
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QString text;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto low = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+            const auto high = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+            text += QChar(static_cast<char16_t>(high << 8 | low));
+        }
+        *this = FromText(text);
     } else {
         *this = FromText(FromCp1252(bytes));
     }

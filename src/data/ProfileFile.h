@@ -14,7 +14,8 @@ class ProfileFile {
 public:
     // An empty profile; Load replaces it with a file's contents.
     ProfileFile() = default;
-    // Reads the file (Windows-1252, CR LF or LF). A missing or unreadable file gives an
+    // Reads the file (Windows-1252, or UTF-8 / UTF-16 after a byte-order mark; CR LF or
+    // LF). A missing or unreadable file gives an
     // empty profile and false.
     bool Load(const QString& path);
     static ProfileFile FromText(const QString& text);

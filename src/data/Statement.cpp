@@ -3,6 +3,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/AppError.h"
 #include "data/Connection.h"
@@ -48,6 +51,23 @@ QStringList Statement::ParameterNames(const QString& sql) {
         i = end - 1;
     }
     return names;
+}
+
+namespace {
+
+// Another workstation changed the row after this statement's transaction started (it had
+// to wait for that writer's commit first). A fresh transaction sees the committed row.
+bool IsUpdateConflict(const QString& text) {
+    return text.contains(QLatin1String("update conflicts with concurrent update"),
+                         Qt::CaseInsensitive);
+}
+
+std::atomic<int> updateConflictRetries{0};
+
+}  // namespace
+
+int Statement::UpdateConflictRetries() {
+    return updateConflictRetries.load();
 }
 
 void Statement::Execute() { Run(false); }
@@ -98,14 +118,33 @@ Rows Statement::RunShared(QSqlDatabase db, AttachmentReads& reads) {
 }
 
 Rows Statement::Run(bool wantRows) {
+    // The last writer wins: a statement that lost a race for a row runs again, in a
+    // transaction of its own as always, a few times with a short pause.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return RunOnce(wantRows);
+        } catch (const DatabaseError& error) {
+            if (attempt >= kUpdateConflictAttempts || !IsUpdateConflict(error.message())) throw;
+        }
+        ++updateConflictRetries;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+    }
+}
+
+Rows Statement::RunOnce(bool wantRows) {
     QSqlDatabase db = connection_.Database();
     AttachmentReads& reads = connection_.CurrentReads();
-    if (wantRows && connection_.SharingReads()) return RunShared(db, reads);
+    // A trial keeps one transaction open per attachment and never commits it.
+    const bool trial = connection_.InTrial();
+    if (wantRows && !trial && connection_.SharingReads()) return RunShared(db, reads);
     // A write stands alone: the action's reads so far are committed first.
     if (reads.Open()) reads.End(db, true);
-    db.rollback();  // whatever an earlier failure left open
-    if (!db.transaction())
-        throw DatabaseError(db.lastError().text());
+    if (trial) {
+        if (!connection_.HoldTrialTransaction(db)) throw DatabaseError(db.lastError().text());
+    } else {
+        db.rollback();  // whatever an earlier failure left open
+        if (!db.transaction()) throw DatabaseError(db.lastError().text());
+    }
     QList<QSqlRecord> records;
     {
         QSqlQuery query(db);
@@ -113,7 +152,7 @@ Rows Statement::Run(bool wantRows) {
         auto fail = [&](const QSqlError& error) {
             const QString text = error.text();
             query.finish();
-            db.rollback();
+            if (!trial) db.rollback();
             throw DatabaseError(text);
         };
         if (!query.prepare(sql_)) fail(query.lastError());
@@ -128,7 +167,7 @@ Rows Statement::Run(bool wantRows) {
         if (expired) {
             const QString text = query.lastError().text();
             query.finish();
-            db.rollback();
+            if (!trial) db.rollback();
             throw DatabaseError(
                 QStringLiteral("Tempo de espera esgotado (%1 s): o registro está bloqueado por "
                                "outra estação de trabalho. Tente novamente em instantes.\r%2")
@@ -143,7 +182,7 @@ Rows Statement::Run(bool wantRows) {
             rowsAffected_ = query.numRowsAffected();
         query.finish();
     }
-    if (!db.commit()) {
+    if (!trial && !db.commit()) {
         const QString text = db.lastError().text();
         db.rollback();
         throw DatabaseError(text);

@@ -48,12 +48,19 @@ public:
     // The :names the statement uses, in order of first use (string literals skipped).
     static QStringList ParameterNames(const QString& sql);
 
-private:
+    // Runs of a statement that fails on an update conflict (another workstation committed
+    // the same row while this one waited for it) before the error is reported.
+    static constexpr int kUpdateConflictAttempts = 6;
+    // How many such runs again this process made so far.
+    static int UpdateConflictRetries();
+
+  private:
     Rows Run(bool wantRows);
     Rows RunShared(QSqlDatabase db, AttachmentReads& reads);
     void BindAll(QSqlQuery& query) const;
     QList<QSqlRecord> Fetch(QSqlQuery& query, AttachmentReads& reads) const;
     void Report() const;
+    Rows RunOnce(bool wantRows);
 
     Connection& connection_;
     QString sql_;

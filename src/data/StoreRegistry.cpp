@@ -18,6 +18,9 @@ bool ReadStoreConfig(const QString& hostFolder, ProcessState& state) {
     bool ok = false;
     const int seconds = profile.Value(section, QStringLiteral("EsperaBloqueioSegundos"), QString()).toInt(&ok);
     state.LockTimeoutSeconds = ok && seconds >= 0 ? seconds : 20;
+    const int connectSeconds =
+        profile.Value(section, QStringLiteral("EsperaConexaoSegundos"), QString()).toInt(&ok);
+    state.ConnectTimeoutSeconds = ok && connectSeconds >= 0 ? connectSeconds : 10;
 
     auto read = [&](const StoreInfo& store) {
         const QString key = QString::fromLatin1(store.configKey);

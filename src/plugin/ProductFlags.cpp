@@ -47,7 +47,7 @@ void TFormPrincipal::btFlagsClick() {
 void TFormPrincipal::SavePromotionFlag(int flag) {
     Control& edit = flag == 1 ? Sheet.ePromoComissao : Sheet.ePromoNumerica;
     int& remembered = flag == 1 ? Product.rememberedCommissionPromotion : Product.rememberedNumericPromotion;
-    const int value = static_cast<int>(RoundHalfAwayFromZero(Sheet.Read(edit), 0));
+    const int value = StoredInteger(Sheet.Read(edit), edit.name(), true);
     if (value == remembered) return;
     const QString question = flag == 1 ? QStringLiteral("Confirma a altaração da promoção de comissão?")
                                        : QStringLiteral("Confirma a altaração da promoção numérica?");

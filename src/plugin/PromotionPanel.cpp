@@ -17,7 +17,9 @@ int CodeOf(const Control& label) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+int Whole(const Control& edit) {
+    return StoredIntegerOfText(edit.text(), edit.name(), false);
+}
 
 std::int64_t Cents(const Control& display) { return ToCents(ParseDecimal(display.text())); }
 
@@ -56,7 +58,16 @@ void TFormPrincipal::WirePromotionPanel() {
     // Leaving a group's last quantity writes the group's four quantities.
     const std::pair<Control*, int> lastEdits[] = {{&eQde503, k50}, {&eQde60, k60}, {&eQde704, k70}, {&eQde80, k80}};
     for (const auto& [edit, g] : lastEdits)
-        edit->onExit = [this, g] { UpdateGroupQuantities(CodeOf(*groups_[g].link), GroupQuantities(g)); };
+        edit->onExit = [this, g] {
+            // A quantity its column cannot hold is named and nothing is written.
+            for (Control* quantity : groups_[g].quantities)
+                if (!TextFitsStoredInteger(quantity->text(), false)) {
+                    prompts_.Message(StoredIntegerMessage(quantity->name(), false),
+                                     MessageIcon::Warning);
+                    return;
+                }
+            UpdateGroupQuantities(CodeOf(*groups_[g].link), GroupQuantities(g));
+        };
     // Enter walks the quantities, skipping disabled edits, and ends in the date.
     auto firstEnabled = [this](std::initializer_list<Control*> candidates) -> Control* {
         for (Control* c : candidates)

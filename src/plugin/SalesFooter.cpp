@@ -320,8 +320,10 @@ void TFormPrincipal::Button7Click() {
     std::vector<std::future<StoreHistory>> reads;
     for (std::size_t i = 0; i < std::size(listed); ++i) {
         const QString path = Process().DatabasePathOfStore(QString::fromLatin1(listed[i]));
-        reads.push_back(generalReaders_[i]->Run([path, reference, earlier = Product.referenceCode](Connection& own) {
+        reads.push_back(generalReaders_[i]->Run([path, reference, earlier = Product.referenceCode,
+                                                 timeout = connection_.ConnectTimeoutSeconds()](Connection& own) {
             own.SetLockTimeoutSeconds(0);
+            own.SetConnectTimeoutSeconds(timeout);
             own.SetDatabaseName(path);
             try {
                 if (!own.Connected()) own.Connect();

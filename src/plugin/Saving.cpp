@@ -31,7 +31,10 @@ int CodeOrZero(const QString& text) {
     return ok ? code : 0;
 }
 
-int Whole(const Control& edit) { return static_cast<int>(RoundHalfAwayFromZero(ParseDecimal(edit.text()), 0)); }
+// Quantities are never below zero: the edits take digits only.
+int Whole(const Control& edit) {
+    return StoredIntegerOfText(edit.text(), edit.name(), false);
+}
 
 }  // namespace
 
@@ -41,7 +44,8 @@ void TFormPrincipal::btGravarClick() {
     SaveCalculation();
 }
 
-void TFormPrincipal::SaveCalculation() {
+bool TFormPrincipal::SaveCalculation() {
+    LastSaveRefusal.clear();
     ProcessState& process = Process();
     PricingSheet& s = Sheet;
     const int code = Code();
@@ -49,11 +53,15 @@ void TFormPrincipal::SaveCalculation() {
     if (!process.CanCalc50000 && code >= 5000000 && code <= 5999999) {
         prompts_.Message(QStringLiteral("Usuário não tem permissão para calcular essa tabela"), MessageIcon::Information);
         form_.SetFocus(&eCodigo);
-        return;
+        LastSaveRefusal = QStringLiteral("Usuário não tem permissão para calcular essa tabela");
+        return false;
     }
     const bool inGroups = code >= 1000000 && code <= 9999999;
     const QString group = inGroups ? GroupLabelOf(code) : QString();
-    if (!btGravar.enabled()) return;
+    if (!btGravar.enabled()) {
+        LastSaveRefusal = QStringLiteral("Gravar (F5) desabilitado");
+        return false;
+    }
 
     Real floor70 = 0;
     Control* linkLabels[] = {&Label84, &Label90, &Label106, &Label118, &Label121};
@@ -69,7 +77,8 @@ void TFormPrincipal::SaveCalculation() {
                          QStringLiteral("Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais"),
                          MessageIcon::Error);
         form_.SetFocus(&eCodigo);
-        return;
+        LastSaveRefusal = QStringLiteral("Tabelas promocionais 70000 e 90000 não existem mais");
+        return false;
     }
 
     // Derived prices are money like the sheet's: each is taken to the cent before the next
@@ -110,21 +119,33 @@ void TFormPrincipal::SaveCalculation() {
     };
     auto sixty = [&] { return snap(0.99L * (v1 - v1 * 0.07L), 0); };
 
+    if (!WholeNumberCellsFit()) {
+        LastSaveRefusal = QStringLiteral("Quantidade ou CAT fora do que a coluna aceita");
+        return false;
+    }
+
     // Minimum prices, before anything is written.
     if (!process.BatchActive && (ToCents(Product.minimumCash) > 0 || ToCents(Product.minimumOthers) > 0)) {
-        if (!Writers.CheckMinimumPrices(MinimumPriceLabel(code), price(0), price(1), price(2), price(3))) return;
+        if (!Writers.CheckMinimumPrices(MinimumPriceLabel(code), price(0), price(1), price(2), price(3))) {
+            LastSaveRefusal = QStringLiteral("Preço abaixo do mínimo");
+            return false;
+        }
         if (normal && linked[k50]) {
             const RowSet set = derive50();
             if (!Writers.CheckMinimumPrices(QStringLiteral("50.000"), set.prices[0], set.prices[1],
-                                            set.prices[2], set.prices[3]))
-                return;
+                                            set.prices[2], set.prices[3])) {
+                LastSaveRefusal = QStringLiteral("Preço abaixo do mínimo (50.000)");
+                return false;
+            }
         }
         if (normal && linked[k70]) {
             floor70 = sixty();
             const RowSet set = derive70(floor70);
             if (!Writers.CheckMinimumPrices(QStringLiteral("70.000"), set.prices[0], set.prices[1],
-                                            set.prices[2], set.prices[3]))
-                return;
+                                            set.prices[2], set.prices[3])) {
+                LastSaveRefusal = QStringLiteral("Preço abaixo do mínimo (70.000)");
+                return false;
+            }
         }
     }
 
@@ -134,7 +155,8 @@ void TFormPrincipal::SaveCalculation() {
         prompts_.Message(QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
                          MessageIcon::Warning);
         form_.SetFocus(s.calculated[1]);
-        return;
+        LastSaveRefusal = QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo.");
+        return false;
     }
 
     ShowStatus(QStringLiteral("Aguarde.... Gravando Produtos na loja ") + process.CurrentStoreName);
@@ -232,7 +254,7 @@ void TFormPrincipal::SaveCalculation() {
             s.Write(s.eICMS_Saida, 0);
             for (int i = 0; i < 4; ++i) s.Write(*s.calculated[i], s.Read(*s.outOfState[i]));
             form_.SetFocus(s.calculated[0]);
-            return;
+            return true;
         }
     }
 
@@ -240,6 +262,7 @@ void TFormPrincipal::SaveCalculation() {
     ShowStatus(QStringLiteral("Final de Gravação"));
     HideStatus();
     form_.SetFocus(&eCodigo);
+    return true;
 }
 
 }  // namespace quiravo

@@ -1,9 +1,11 @@
 #include "plugin/TFormPrincipal.h"
 
+#include "batch/TFrmLote.h"
 #include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
 #include "data/Statement.h"
 #include "diag/ErrorLog.h"
+#include "plugin/BatchListView.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
 #include "data/ProcessState.h"
@@ -24,6 +26,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Label57(form_.Add(QStringLiteral("Label57"), ControlKind::Label)),
       Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
       Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
+      eProgressBar(form_.Add(QStringLiteral("eProgressBar"), ControlKind::Label)),
       LabelLucroVeldra(form_.Add(QStringLiteral("LabelLucroVeldra"), ControlKind::Label)),
       btGravar(form_.Add(QStringLiteral("btGravar"), ControlKind::Button)),
       btRepetir(form_.Add(QStringLiteral("btRepetir"), ControlKind::Button)),
@@ -75,6 +78,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
                   },
               }) {
     Panel1.setVisible(false);
+    eProgressBar.setVisible(false);
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
     btGravar.setText(QStringLiteral("Gravar (F5)"));
@@ -154,6 +158,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     connection_.SetDatabaseName(databasePath);
     generalReaders_.clear();  // they carry the credentials they were opened with
     connection_.SetCredentials(userName, password);
+    connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
     process.MainDatabasePath = databasePath;
 
@@ -229,6 +234,7 @@ void TFormPrincipal::ReadStoreConfig() {
     ProcessState& process = Process();
     quiravo::ReadStoreConfig(environment_.HostFolder(), process);
     connection_.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+    connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
 }
 
 void TFormPrincipal::eLojasClick() {
@@ -316,7 +322,5 @@ void TFormPrincipal::ApplyPromotionLock() {
     Sheet.ePromoNumerica.setEnabled(enabled);
     Sheet.ePromoComissao.setEnabled(enabled);
 }
-
-void TFormPrincipal::Button5Click() {}
 
 }  // namespace quiravo

@@ -5,12 +5,14 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <array>
 #include <QSet>
 #include <optional>
 #include <vector>
 
+#include "batch/BatchRun.h"
 #include "core/FormModel.h"
 #include "core/HostEnvironment.h"
 #include "core/Prompts.h"
@@ -25,7 +27,9 @@
 
 namespace quiravo {
 
+class BatchListView;
 class ConnectionWorker;
+class TFrmLote;
 
 class TFormPrincipal {
     // Declared first: the control references below are made by form_.
@@ -69,7 +73,14 @@ public:
     // "Gravar (F5)": publishes the sheet's prices, the derived promotion-group prices and
     // the calculation record to the selected store.
     void btGravarClick();
-    void SaveCalculation();
+    // False when a check refused the save before anything was written; LastSaveRefusal
+    // then holds the text of the box that said why.
+    bool SaveCalculation();
+    QString LastSaveRefusal;
+    // The cells a save stores as whole numbers (the quantities and CAT) hold values their
+    // columns can take; otherwise a message names the first that does not, the focus goes
+    // there and the save writes nothing.
+    bool WholeNumberCellsFit();
 
     // --- the promotion-group panel -----------------------------------------------------
     // One group of the panel: its box, link label, price displays and quantity edits.
@@ -192,6 +203,28 @@ public:
     void ShowStatus(const QString& text);
     void HideStatus();
 
+    // "Automático": the batch list window, made by the views (nothing without them).
+    std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
+
+    // --- the automatic batch run -------------------------------------------------------
+    // The run for a list window that has closed (steps 3 on of "Automático"): the
+    // options, the confirmation, every item, the list file and the result window, and
+    // the batch state reset on every way out. The command line calls it with a list
+    // window it filled itself.
+    BatchRunResult RunBatchList(TFrmLote& lote);
+    // The fiscal origin of a reference product's family.
+    void UpdateProductOrigin(int code, int origin);
+    // Why this user may not price the product in a batch, as the window would refuse it
+    // (the 50000 permission, the promotion lock, a code that does not exist); empty when
+    // allowed.
+    QString BatchPermissionRefusal(int code);
+    // The progress bar of a run: its range and position; the control carries visibility.
+    int ProgressMaximum = 0;
+    int ProgressPosition = 0;
+    void SetProgress(int position);
+    // A run is working through its items ("Automático" does not start another one).
+    bool BatchRunning = false;
+
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }
     const FormModel& Form() const { return form_; }
@@ -243,6 +276,7 @@ public:
     Control& Label57;
     Control& Label1;
     Control& Label8;
+    Control& eProgressBar;
     Control& LabelLucroVeldra;
     Control& btGravar;
     Control& btRepetir;
@@ -300,6 +334,8 @@ private:
     void CheckCleanUpIndex();
     QSet<QString> cleanUpIndexChecked_;
     void Button5Click();
+    // One item of a run: the list's own writes, then calculation or price definition.
+    ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     void BuildFooter();
     void WirePromotionPanel();
     void WireProductFlags();

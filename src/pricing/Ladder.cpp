@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/AppError.h"
 #include "core/Decimal.h"
 #include "pricing/ProductClass.h"
 
@@ -76,7 +77,17 @@ void PriceLadder::DeriveInstallments() {
     const CalculationContext context = s.Context();
     const bool special = IsSpecialGoods(context.kinds);
     auto price = [&](int i) { return s.Read(*s.calculated[i]); };
-    auto set = [&](int i, Real v) { s.Write(*s.calculated[i], v); };
+    // A price beyond what its cell holds is reported with the cell's name.
+    auto set = [&](int i, auto&& derive) {
+        Real value = 0;
+        try {
+            value = derive();
+        } catch (const ArithmeticError&) {
+            throw ArithmeticError(
+                QStringLiteral("Valor fora do intervalo do campo %1").arg(s.calculated[i]->name()));
+        }
+        s.Write(*s.calculated[i], value);
+    };
     auto snap = [&](Real v, Real floor) { return SnapToStandardPrice(v, floor); };
 
     const Real cash = snap(price(0), 0);
@@ -85,7 +96,7 @@ void PriceLadder::DeriveInstallments() {
     const Divisors specialA{0.97L, 0.975L, 0.95L}, specialB{0.99L, 0.985L, 0.98L};
     const Divisors generalA{0.97L, 0.95L, 0.95L}, generalB{0.97L, 0.975L, 0.95L};
     if (code >= 6000000 && code <= 6999999) {
-        for (int i = 0; i < 6; ++i) set(i, cash);
+        for (int i = 0; i < 6; ++i) set(i, [&] { return cash; });
         return;  // no counter prices of their own
     }
     if (code >= 1000000) {
@@ -93,21 +104,21 @@ void PriceLadder::DeriveInstallments() {
         divisors = special ? (groupB ? specialB : specialA) : (groupB ? generalB : generalA);
     }
     if (divisors) {
-        set(0, cash);
-        set(1, snap(price(0) / divisors->d2, cash));
-        set(2, snap(price(1) / divisors->d3, price(1)));
-        set(3, snap(price(1) / divisors->d4, price(2)));  // price 4 from price 2
+        set(0, [&] { return cash; });
+        set(1, [&] { return snap(price(0) / divisors->d2, cash); });
+        set(2, [&] { return snap(price(1) / divisors->d3, price(1)); });
+        set(3, [&] { return snap(price(1) / divisors->d4, price(2)); });  // price 4 from price 2
     }
-    set(4, snap(price(3) * 1.03L, price(3)));
-    set(5, snap(price(3) * 1.08L, price(4)));
+    set(4, [&] { return snap(price(3) * 1.03L, price(3)); });
+    set(5, [&] { return snap(price(3) * 1.08L, price(4)); });
     if (context.bicycleStore) {
         const Real m = CounterMultiplier(cash);
         if (special) {
-            set(4, snap(cash * m, price(3)));
-            set(5, snap(price(3) * 1.13L, price(4)));
+            set(4, [&] { return snap(cash * m, price(3)); });
+            set(5, [&] { return snap(price(3) * 1.13L, price(4)); });
         } else {
-            set(4, snap(cash * m, 0));
-            set(5, snap(price(4) * 1.13L, price(4)));
+            set(4, [&] { return snap(cash * m, 0); });
+            set(5, [&] { return snap(price(4) * 1.13L, price(4)); });
         }
     }
 }

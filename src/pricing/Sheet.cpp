@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/AppError.h"
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 
@@ -131,7 +132,12 @@ void PricingSheet::Write(Control& field, long double value) {
     const auto spec = specs_.find(&field);
     const int decimals = spec == specs_.end() ? 2 : spec->decimals;
     const bool thousands = spec == specs_.end() || spec->kind == FieldKind::Money;
-    field.setText(FormatDecimal(value, decimals, thousands));
+    try {
+        field.setText(FormatDecimal(value, decimals, thousands));
+    } catch (const ArithmeticError&) {
+        throw ArithmeticError(
+            QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
+    }
 }
 
 void PricingSheet::LockField(Control& field) {

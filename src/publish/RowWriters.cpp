@@ -19,7 +19,9 @@ using Real = long double;
 double D(Real value) { return static_cast<double>(value); }
 
 // The whole number of a percentage cell such as eCAT.
-int Whole(Real value) { return static_cast<int>(RoundHalfAwayFromZero(value, 0)); }
+int Whole(Real value) {
+    return StoredInteger(value, QStringLiteral("eCAT"), false);
+}
 
 QDateTime DateOf(const Control& date) {
     return QDateTime(QDate::fromString(date.text(), QStringLiteral("dd/MM/yyyy")), QTime(0, 0));

@@ -11,10 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "ui/BatchListWindow.h"
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
 #include "ui/TargetMarginView.h"
@@ -64,6 +66,9 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
     setFont(font);
 
     form_ = std::make_unique<TFormPrincipal>(environment, *prompts_);
+    form_->CreateBatchListView = [this]() -> std::unique_ptr<BatchListView> {
+        return std::make_unique<BatchListWindow>(this, form_->Environment(), form_->AIBKWT());
+    };
     BuildWidgets();
     binding_ = new FormBinding(form_->Form(), *this, form_->Errors(),
                                [this](QKeyEvent& event, QWidget& widget) {
@@ -158,6 +163,16 @@ void MainWindow::BuildWidgets() {
         label->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(label);
     }
+    // The batch run's progress: its range and position follow the model's.
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("eProgressBar"));
+    progress->setMinimumWidth(220);
+    progress->setVisible(false);
+    connect(&form_->eProgressBar, &Control::changed, progress, [this, progress] {
+        progress->setRange(0, std::max(1, form_->ProgressMaximum));
+        progress->setValue(std::min(form_->ProgressPosition, std::max(1, form_->ProgressMaximum)));
+    });
+    bottom->addWidget(progress);
     // The status line takes the row's free room and never widens the row: a long text is
     // cut (its tool tip holds it whole) rather than pushing the boxes and buttons aside.
     if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {

@@ -4,9 +4,12 @@
 #include "core/FormModel.h"
 #include "core/Guard.h"
 #include "ui/Binding.h"
+#include "ui/ColumnConfigDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -56,8 +59,65 @@ bool QtPrompts::Confirm(const QString& caption, const QString& text) {
     return box.clickedButton() == yes;
 }
 
+bool QtPrompts::Confirm(const QString& caption, const QString& text, MessageIcon icon,
+                        bool defaultYes) {
+    const QMessageBox::Icon shown = icon == MessageIcon::Information ? QMessageBox::Information
+                                    : icon == MessageIcon::Warning   ? QMessageBox::Warning
+                                    : icon == MessageIcon::Error     ? QMessageBox::Critical
+                                                                     : QMessageBox::Question;
+    QMessageBox box(shown, caption, DisplayText(text), QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("QuiravoQuestion"));
+    QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+    box.setDefaultButton(defaultYes ? yes : no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void QtPrompts::BeginSteps(const QString& title, int count) {
+    EndSteps();
+    auto* dialog = new QProgressDialog(title, QStringLiteral("Parar"), 0, count, parent_);
+    dialog->setObjectName(QStringLiteral("QuiravoSteps"));
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setValue(0);
+    steps_ = dialog;
+}
+
+bool QtPrompts::Step(int position, const QString& text) {
+    if (!steps_) {
+        ProcessPendingEvents();
+        return false;
+    }
+    steps_->setLabelText(DisplayText(text));
+    steps_->setValue(position - 1);
+    QApplication::processEvents();
+    return steps_ && steps_->wasCanceled();
+}
+
+void QtPrompts::EndSteps() {
+    if (steps_) {
+        steps_->close();
+        delete steps_;
+    }
+}
+
 bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
                           const QString& cancelButton) {
+    // Dialogs with a layout of their own.
+    if (dialog.objectName() == QLatin1String("TFormConfig")) {
+        struct Sink : ErrorSink {
+            QtPrompts& prompts;
+            explicit Sink(QtPrompts& p) : prompts(p) {}
+            void HandleAppException(const std::exception& error) noexcept override {
+                prompts.Message(ExceptionMessage(error), MessageIcon::Error);
+            }
+        } sink(*this);
+        return RunColumnConfigDialog(parent_, title, dialog, sink);
+    }
     // A fixed dialog laid out from its controls: labelled edits and lists, then the buttons.
     QDialog window(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
     window.setWindowTitle(title);
@@ -118,6 +178,15 @@ void QtPrompts::SetBusy(bool busy) {
 
 QString QtPrompts::OpenFileName(const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
+}
+
+QString QtPrompts::OpenFileName(const QString& title, const QString& filter, const QString& start) {
+    return QFileDialog::getOpenFileName(parent_, title, start, filter);
+}
+
+void QtPrompts::OpenWithDefaultApplication(const QString& path) {
+    // Nothing happens when the desktop has no application for the file.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QString QtPrompts::SaveFileName(const QString& title, const QString& filter) {

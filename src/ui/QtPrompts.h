@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
 
 #include "core/Prompts.h"
@@ -17,16 +18,26 @@ public:
     void Message(const QString& caption, const QString& text, MessageIcon icon) override;
     bool Confirm(const QString& text) override;
     bool Confirm(const QString& caption, const QString& text) override;
+    bool Confirm(const QString& caption, const QString& text, MessageIcon icon,
+                 bool defaultYes) override;
+    void BeginSteps(const QString& title, int count) override;
+    bool Step(int position, const QString& text) override;
+    void EndSteps() override;
     bool RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
                    const QString& cancelButton) override;
     void Beep() override;
     void SetBusy(bool busy) override;
     QString OpenFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override;
+    void OpenWithDefaultApplication(const QString& path) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override;
 
 private:
     QPointer<QWidget> parent_;
+    // The run's progress box: window-modal, so that only its "Parar" reaches the window
+    // while the run lets the events through.
+    QPointer<QProgressDialog> steps_;
     int busy_ = 0;
 };
 

@@ -153,13 +153,30 @@ TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
         {R"({"produto": {}})", "chave desconhecida em a entrada: \"produto\""},
         {R"({"product": {"nome": "X"}})", "chave desconhecida em product"},
         {R"({"memory": {"eNF": {"enter": 1}}})", "chave desconhecida em memory"},
-        {R"({"memory": {"eICMS_Entrada": {"leave": true}}})", "memory.eICMS_Entrada.leave deve ser um número"},
+        {R"({"memory": {"eICMS_Entrada": {"leave": true}}})",
+         "memory.eICMS_Entrada.leave deve ser um número"},
+        // What JSON does not allow, though Qt's reader would take it.
+        {R"({"fields": {"eNF": 1.}})", "número mal formado \"1.\""},
+        {R"({"fields": {"eNF": .5}})", "número mal formado \".5\""},
+        {R"({"fields": {"eNF": -.5}})", "número mal formado"},
+        {R"({"fields": {"eNF": 01}})", "número mal formado"},
+        {"{\"product\": {\"name\": \"PNEU\nARO 29\"}}", "caractere de controle"},
+        {"{\"product\": {\"name\": \"PNEU\tARO 29\"}}", "caractere de controle"},
+        // A price the ladder derives beyond what its cell holds names the cell.
+        {R"({"code": 1000001, "fields": {"VlCalculado1": 95000000000000}, "ladder": {"points": [9.9]}})",
+         "Valor fora do intervalo do campo VlCalculado"},
     };
     for (const auto& [input, message] : cases) {
         const CalcResult result = RunCalc(input);
         EXPECT_EQ(result.exitCode, 2) << input;
         EXPECT_TRUE(result.error.contains(QString::fromUtf8(message))) << input << " -> " << result.error.toStdString();
     }
+    // Escaped, the same texts are fine; a name that is not a key is echoed cut.
+    EXPECT_EQ(RunCalc(R"({"fields": {"eNF": 1.0e1}, "product": {"name": "PNEU\nARO"}})").exitCode,
+              0);
+    const CalcResult longKey = RunCalc("{\"" + QByteArray(5000, 'x') + "\": 1}");
+    EXPECT_EQ(longKey.exitCode, 2);
+    EXPECT_LT(longKey.error.size(), 120);
 }
 
 }  // namespace

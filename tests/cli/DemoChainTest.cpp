@@ -24,6 +24,7 @@ TEST_F(DemoChainTest, TheDemoDataHasEveryKindOfProductTheRulesTellApart) {
     DemoChainOptions options;
     options.products = 60;
     options.ordersPerStore = 80;
+    options.seed = 20261222;  // the sales history is drawn from it: the same chain every run
     options.userName = test::TestChain::User();
     options.password = test::TestChain::Password();
     options.stores = {"OLIRA", "SUPORTE"};
@@ -48,6 +49,14 @@ TEST_F(DemoChainTest, TheDemoDataHasEveryKindOfProductTheRulesTellApart) {
     EXPECT_EQ(Count("OLIRA", "select count(*) from produtos g left join produtos r on r.codigo = g.codigo_referencia "
                              "where g.codigo >= 5000000 and (r.codigo is null or g.tabela <> "
                              "substring(cast(g.codigo as varchar(7)) from 1 for 1) || '0')"), 0);
+    // The promotion tables carry their group's label, "50000" .. "90000", as the window
+    // compares them.
+    EXPECT_GT(Count("OLIRA", "select count(*) from tabela"), 0);
+    EXPECT_EQ(Count("OLIRA",
+                    "select count(*) from tabela where promocao not in "
+                    "('50000', '60000', '70000', '80000', '90000') or promocao <> "
+                    "substring(cast(codigo as varchar(7)) from 1 for 1) || '0000'"),
+              0);
     EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre"), 80);
     EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre where data < current_date - 400"), 0);
     EXPECT_GT(Count("OLIRA", "select count(*) from pedidos_produtos where tipo_pagamento = 1"), 0);

@@ -64,3 +64,91 @@ TEST(DecimalTest, MoneyInWholeCents) {
 
 }  // namespace
 }  // namespace quiravo
+
+namespace quiravo {
+namespace {
+
+TEST(DecimalTest, StrictParsingTakesTheThreeNotationsAndNothingElse) {
+    struct Case {
+        const char* text;
+        std::optional<long double> value;
+    } const cases[] = {
+        {"1234.5", 1234.5L},
+        {"1234,5", 1234.5L},
+        {"1.234,50", 1234.5L},
+        {"249,90", 249.9L},
+        {"-3,5", -3.5L},
+        {"0", 0.0L},
+        {"12.345.678,9", 12345678.9L},
+        {"1.5", 1.5L},
+        {"2147483648", 2147483648.0L},
+        {"99999999999999", 99999999999999.0L},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"abc", std::nullopt},
+        {"1e15", std::nullopt},
+        {"1e308", std::nullopt},
+        {"1;drop table produtos", std::nullopt},
+        {" 12", std::nullopt},
+        {"12 ", std::nullopt},
+        {"+12", std::nullopt},
+        {"1.", std::nullopt},
+        {".5", std::nullopt},
+        {"1,", std::nullopt},
+        {",5", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.23,4", std::nullopt},
+        {"1234.567,8", std::nullopt},
+        {"100000000000000", std::nullopt},
+        {"0,1234567890123456", std::nullopt},
+        {"١٢", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto value = ParseStrictDecimal(QString::fromUtf8(c.text));
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+        if (value) {
+            EXPECT_EQ(*value, *c.value) << c.text;
+        }
+    }
+}
+
+TEST(DecimalTest, AStoredIntegerIsRangeCheckedAndNamesItsField) {
+    struct Case {
+        long double value;
+        bool allowNegative;
+        std::optional<int> stored;
+    } const cases[] = {
+        {2147483647.0L, false, 2147483647},
+        {2147483647.4L, false, 2147483647},
+        {2147483647.5L, false, std::nullopt},
+        {2147483648.0L, false, std::nullopt},
+        {1e13L, false, std::nullopt},
+        {-1.0L, false, std::nullopt},
+        {-0.4L, false, 0},
+        {-2147483648.0L, true, -2147483647 - 1},
+        {-2147483649.0L, true, std::nullopt},
+        {2.5L, false, 3},
+        {std::numeric_limits<long double>::infinity(), true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        if (c.stored) {
+            EXPECT_EQ(StoredInteger(c.value, "eQde501", c.allowNegative), *c.stored)
+                << static_cast<double>(c.value);
+            continue;
+        }
+        try {
+            StoredInteger(c.value, "eQde501", c.allowNegative);
+            ADD_FAILURE() << static_cast<double>(c.value);
+        } catch (const AppError& error) {
+            EXPECT_TRUE(error.message().startsWith("O valor de eQde501 está fora do intervalo"))
+                << error.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quiravo

@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <chrono>
+#include <thread>
+
 #include "core/AppError.h"
 #include "data/Connection.h"
+#include "data/ProcessState.h"
 #include "data/Statement.h"
+#include "data/StoreRegistry.h"
+#include "support/SilentServer.h"
 #include "support/TestChain.h"
 
 namespace quiravo {
@@ -107,6 +117,227 @@ TEST_F(ConnectionTest, AVisitAlwaysPointsBack) {
     EXPECT_THROW(DatabaseVisit(connection, "localhost:/nao/existe.fdb"), DatabaseError);
     EXPECT_EQ(connection.DatabaseName(), chain->Path("VELDRA"));
     EXPECT_TRUE(connection.Connected());
+}
+
+TEST(ConnectFailureTest, TheClientsTextTellsWhatHappened) {
+    struct Case {
+        const char* text;
+        ConnectFailure kind;
+    } const cases[] = {
+        {"Unable to complete network request to host \"127.0.0.1\". Failed to establish a "
+         "connection.",
+         ConnectFailure::Refused},
+        {"Unable to complete network request to host \"erp\". Failed to locate host machine. "
+         "The specified name was not found in the hosts file or Domain Name Services.",
+         ConnectFailure::UnknownHost},
+        {"Your user name and password are not defined. Ask your database administrator to set "
+         "up a Firebird login.",
+         ConnectFailure::WrongLogin},
+        {"I/O error during \"open\" operation for file \"/dados/kwt.fdb\" Error while trying "
+         "to open file No such file or directory",
+         ConnectFailure::DatabaseMissing},
+        {"Database already opened with engine instance, incompatible with current",
+         ConnectFailure::DatabaseInUse},
+        {"lock time-out on wait transaction object /dados/kwt.fdb is in use",
+         ConnectFailure::DatabaseInUse},
+        {"database /dados/kwt.fdb shutdown", ConnectFailure::DatabaseInUse},
+        {"connection rejected by remote interface", ConnectFailure::TimedOut},
+        {"Connection timed out", ConnectFailure::TimedOut},
+        {"unsupported on-disk structure for file /dados/kwt.fdb", ConnectFailure::Other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyConnectFailure(QString::fromUtf8(c.text)), c.kind) << c.text;
+}
+
+TEST(ConnectFailureTest, TheServerIsThePartBeforeTheColonUnlessItIsADrive) {
+    struct Case {
+        const char* connection;
+        const char* server;
+    } const cases[] = {
+        {"erp:d:\\kwt\\dados\\kwt.fdb", "erp"},
+        {"10.0.0.5/3051:/dados/kwt.fdb", "10.0.0.5/3051"},
+        {"localhost:/tmp/x.fdb", "localhost"},
+        {"d:\\kwt\\dados\\kwt.fdb", ""},
+        {"c:/kwt/kwt.fdb", ""},
+        {"/srv/demo/veldra.fdb", ""},
+        {"inet://erp:3051/d:\\kwt.fdb", "erp:3051"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ServerOfConnectionString(QString::fromUtf8(c.connection)),
+                  QString::fromUtf8(c.server))
+            << c.connection;
+}
+
+// Connects that fail for each reason the client tells apart; the error names the store,
+// the server and what happened, with the client's own text after it.
+TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
+    ASSERT_TRUE(ReadStoreConfig(chain->HostFolder(), Process()));
+    const QString veldra = chain->Path("VELDRA");
+    const QString closed = QStringLiteral("127.0.0.1/%1").arg(test::ClosedPort());
+    struct Case {
+        QString path;
+        QString password;
+        ConnectFailure kind;
+        QString server;
+        QString store;
+        QString says;
+    } const cases[] = {
+        {veldra, "senha-errada", ConnectFailure::WrongLogin, "localhost", "VELDRA",
+         "usuário ou senha não aceitos pelo servidor"},
+        {"localhost:/nao/existe.fdb", test::TestChain::Password(), ConnectFailure::DatabaseMissing,
+         "localhost", "", "o arquivo do banco de dados não foi encontrado no servidor"},
+        {closed + ":/dados/kwt.fdb", test::TestChain::Password(), ConnectFailure::Refused, closed,
+         "", "o servidor recusou a conexão"},
+        {"servidor-que-nao-existe.invalid:/dados/kwt.fdb", test::TestChain::Password(),
+         ConnectFailure::UnknownHost, "servidor-que-nao-existe.invalid", "",
+         "o nome do servidor não foi encontrado"},
+    };
+    for (const Case& c : cases) {
+        Connection other;
+        other.SetCredentials(test::TestChain::User(), c.password);
+        other.SetDatabaseName(c.path);
+        try {
+            other.Connect();
+            ADD_FAILURE() << "connected to " << c.path.toStdString();
+        } catch (const ConnectError& error) {
+            EXPECT_EQ(error.Kind(), c.kind) << error.what();
+            EXPECT_EQ(error.DatabasePath(), c.path);
+            EXPECT_EQ(error.Store(), c.store) << error.what();
+            EXPECT_EQ(error.Server(), c.server);
+            EXPECT_TRUE(error.message().contains(c.says)) << error.what();
+            EXPECT_TRUE(error.message().contains(c.path)) << error.what();
+            const QString opening = "Não foi possível conectar ao banco de dados " + c.store;
+            EXPECT_TRUE(error.message().startsWith(opening.trimmed())) << error.what();
+            EXPECT_FALSE(error.ServerText().isEmpty());
+            EXPECT_TRUE(error.message().endsWith(error.ServerText())) << error.what();
+            EXPECT_FALSE(error.message().contains("senha-errada"));
+        }
+        EXPECT_FALSE(other.Connected());
+    }
+    Process() = ProcessState();
+}
+
+// A server that accepts and never answers holds a connect only as long as the limit; the
+// caller's hook runs meanwhile, and the connection can connect elsewhere right after.
+TEST_F(ConnectionTest, AServerThatNeverAnswersGivesUpAfterTheLimit) {
+    test::SilentServer silent;
+    ASSERT_TRUE(silent.Listening());
+    Connection other;
+    other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    other.SetConnectTimeoutSeconds(1);
+    int hookRuns = 0;
+    other.whileConnecting = [&] { ++hookRuns; };
+    other.SetDatabaseName(silent.DatabasePath());
+    try {
+        other.Connect();
+        FAIL() << "connected to a silent server";
+    } catch (const ConnectError& error) {
+        EXPECT_EQ(error.Kind(), ConnectFailure::TimedOut);
+        EXPECT_EQ(error.Server(), QStringLiteral("127.0.0.1/%1").arg(silent.Port()));
+        EXPECT_TRUE(error.ServerText().isEmpty());
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Não foi possível conectar ao banco de dados (servidor "
+                                 "127.0.0.1/%1, banco %2): o servidor não respondeu em 1 s.")
+                      .arg(silent.Port())
+                      .arg(silent.DatabasePath()));
+    }
+    EXPECT_GT(hookRuns, 0);
+    EXPECT_FALSE(other.Connected());
+    EXPECT_EQ(Connection::AbandonedConnects(), 1);
+
+    other.SetDatabaseName(chain->Path("VELDRA"));
+    other.Connect();
+    EXPECT_NO_THROW(Statement(other, "select count(*) from produtos").Select());
+
+    // Closing the port resets the abandoned attempt, which then cleans up after itself.
+    silent.Close();
+    for (int i = 0; i < 600 && Connection::AbandonedConnects() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Connection::AbandonedConnects(), 0);
+}
+
+TEST_F(ConnectionTest, TheConnectLimitIsReadFromDbconfigBesideTheLockLimit) {
+    const QString ini = chain->HostFolder() + QStringLiteral("/dbconfig.ini");
+    struct Case {
+        const char* section;
+        int seconds;
+    } const cases[] = {
+        {"", 10},
+        {"[Quiravo]\r\nEsperaConexaoSegundos=3\r\n", 3},
+        {"[quiravo]\r\nesperaconexaosegundos=0\r\n", 0},
+        {"[Quiravo]\r\nEsperaConexaoSegundos=-4\r\n", 10},
+        {"[Quiravo]\r\nEsperaConexaoSegundos=dez\r\n", 10},
+    };
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original + c.section);
+        file.close();
+        ProcessState state;
+        state.ConnectTimeoutSeconds = 99;
+        ASSERT_TRUE(ReadStoreConfig(chain->HostFolder(), state));
+        EXPECT_EQ(state.ConnectTimeoutSeconds, c.seconds) << c.section;
+    }
+}
+
+// Two workstations write one row: the second waits for the first, then finds the row
+// changed under its snapshot. Its statement runs again in a fresh transaction and its
+// value is the one that stays.
+TEST_F(ConnectionTest, AWriteThatLosesARaceForARowRunsAgainAndTheLastWriterWins) {
+    Statement(connection, "insert into produtos (codigo, nome) values (1000777, 'ANTES')")
+        .Execute();
+    const int retriesBefore = Statement::UpdateConflictRetries();
+
+    // The first workstation holds the row in an open transaction.
+    QSqlDatabase first = QSqlDatabase::addDatabase("QIBASE", "first-writer");
+    first.setDatabaseName(chain->Path("VELDRA"));
+    first.setUserName(test::TestChain::User());
+    first.setPassword(test::TestChain::Password());
+    ASSERT_TRUE(first.open());
+    ASSERT_TRUE(first.transaction());
+    QSqlQuery hold(first);
+    ASSERT_TRUE(hold.exec("update produtos set nome = 'PRIMEIRO' where codigo = 1000777"));
+
+    // The second one, on a thread (and a connection) of its own, waits for it.
+    QString secondError;
+    std::thread second([&] {
+        try {
+            Connection other;
+            other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+            other.SetDatabaseName(chain->Path("VELDRA"));
+            other.Connect();
+            Statement(other,
+                      "update produtos set nome = 'SEGUNDO' where codigo = 1000777 "
+                      "/* segundo-escritor */")
+                .Execute();
+        } catch (const std::exception& error) {
+            secondError = ExceptionMessage(error);
+        }
+    });
+    // Once the server runs the second writer's update, it waits on the row.
+    for (bool waiting = false; !waiting;) {
+        const Rows rows = Statement(connection,
+                                    "select count(*) from mon$statements where mon$state = 1 "
+                                    "and mon$sql_text containing 'segundo-escritor' "
+                                    "and mon$sql_text not containing 'mon$statements'")
+                              .Select();
+        waiting = rows[0].value(0).toInt() == 1;
+    }
+    ASSERT_TRUE(first.commit());
+    second.join();
+    hold = QSqlQuery();
+    first = QSqlDatabase();
+    QSqlDatabase::removeDatabase("first-writer");
+
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_GT(Statement::UpdateConflictRetries(), retriesBefore);
+    const Rows rows =
+        Statement(connection, "select nome from produtos where codigo = 1000777").Select();
+    EXPECT_EQ(rows[0].value(0).toString().trimmed(), "SEGUNDO");
 }
 
 TEST(StatementTest, ParameterNamesSkipLiteralsAndRepeats) {

@@ -22,6 +22,29 @@ TEST(ProfileFileTest, ReadsWindowsStyleFilesCaseInsensitivelyAndKeepsBackslashes
     EXPECT_EQ(profile.Keys("DB"), (QStringList{"veldra", "Olira"}));
 }
 
+// Notepad's "Unicode" (UTF-16 with a byte-order mark, either order) reads as Windows
+// reads such a profile.
+TEST(ProfileFileTest, Utf16ProfilesReadAsWindowsReadsThem) {
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("[DB]\r\nVELDRA=erp:d:\\kwt\\ação.fdb\r\n");
+    for (bool little : {true, false}) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (QChar ch : text) {
+            const char low = char(ch.unicode() & 0xFF), high = char(ch.unicode() >> 8);
+            bytes += little ? low : high;
+            bytes += little ? high : low;
+        }
+        QFile file(dir.filePath("perfil.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        ProfileFile profile;
+        ASSERT_TRUE(profile.Load(file.fileName()));
+        EXPECT_EQ(profile.Value("db", "veldra", QString()), QStringLiteral("erp:d:\\kwt\\ação.fdb"))
+            << little;
+    }
+}
+
 TEST(ProfileFileTest, WritingAKeyKeepsEverythingElse) {
     ProfileFile profile = ProfileFile::FromText("[A]\r\n; nota\r\nx=1\r\nfoo=bar\r\n\r\n[B]\r\ny=2\r\n");
     profile.SetValue("a", "X", "c:\\temp");

@@ -150,6 +150,27 @@ set term ; ^)");
     EXPECT_FALSE(marked(6000101));
 }
 
+// A typed quantity beyond what Quant1 .. Quant4 hold is named, and the row keeps its
+// quantities.
+TEST_F(PromotionPanelTest, AQuantityBeyondItsColumnIsNamedAndNothingIsWritten) {
+    auto quantities = [&](int code) {
+        const Row row = *ReadProduct(window->AIBKWT(), code);
+        return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"),
+                                row.Int("Quant4")};
+    };
+    Click(window->cb50000);
+    for (const char* text : {"2147483648", "99999999999999999999"}) {
+        prompts.messages.clear();
+        window->Form().SetFocus(&window->eQde503);
+        window->eQde502.setText(text);
+        window->Run([&] { window->Form().SetFocus(&window->Sheet.eNF); });
+        ASSERT_EQ(prompts.messages.size(), 1) << text;
+        EXPECT_TRUE(prompts.messages[0].startsWith("O valor de eQde502 está fora do intervalo"))
+            << text;
+        EXPECT_EQ(quantities(5000101), (std::vector<int>{2, 4, 6, 8})) << text;
+    }
+}
+
 TEST_F(PromotionPanelTest, TheBatchMarksAndRemovesRows) {
     window->MarkBatchRow(1000101, 1000101);
     window->MarkBatchRow(2000101, 1000101);

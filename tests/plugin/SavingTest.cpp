@@ -296,6 +296,54 @@ set term ; ^)");
     EXPECT_TRUE(Table(9000555).empty());
 }
 
+// A whole-number cell whose value its INTEGER column cannot take stops the save before its
+// first write, naming the cell; the window and the command line alike.
+TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
+    struct Case {
+        const char* field;
+        const char* text;
+    } const cases[] = {
+        {"eQde501", "2147483648"},
+        {"eQuantMaxima", "99999999999999999999"},
+        {"eQde80", "-1"},
+        {"eQde704", "3.000.000.000"},
+        {"eCAT", "10.000.000.000,00"},
+    };
+    for (const Case& c : cases) {
+        Load(1000101);
+        Cash(90);
+        Control& cell = window->Form().Get(c.field);
+        cell.setText(c.text);
+        prompts.messages.clear();
+        Save();
+        ASSERT_EQ(prompts.messages.size(), 1) << c.field;
+        EXPECT_TRUE(prompts.messages[0].startsWith(
+            QStringLiteral("O valor de %1 está fora do intervalo").arg(c.field)))
+            << prompts.messages[0].toStdString();
+        // The focus goes to the cell when it can take it (a hidden group's cannot).
+        if (cell.focusable()) {
+            EXPECT_EQ(window->Form().FocusedName(), cell.name()) << c.field;
+        }
+        EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100) << c.field;
+        EXPECT_TRUE(Calculation(1000101).empty()) << c.field;
+        EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0) << c.field;
+    }
+
+    PriceOptions options;
+    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(),
+                    test::TestChain::Password(), false, {}};
+    options.cash = 100;
+    options.fields = {{"eQde501", "2147483648"}};
+    const ShowResult result = RunPrice(options);
+    EXPECT_EQ(result.exitCode, 1);
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    EXPECT_TRUE(out["statements"].toArray().isEmpty());
+    const QJsonArray messages = out["messages"].toArray();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().toString().startsWith("O valor de eQde501"));
+    EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0);
+}
+
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
     PriceOptions options;
     options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password(), false, {}};

@@ -32,8 +32,29 @@ public:
     }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
     QString OpenFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override {
+        fileDialogStarts << start;
+        return OpenFileName(title, filter);
+    }
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override { ++pendingEventRuns; }
+    bool Confirm(const QString& caption, const QString& text, MessageIcon icon, bool defaultYes) override {
+        questionIcons << icon;
+        questionDefaults << defaultYes;
+        return Confirm(caption, text);
+    }
+    void BeginSteps(const QString& title, int count) override {
+        stepTitles << title;
+        stepCounts << count;
+    }
+    // The user presses "Parar" when the run reaches item stopAtStep (0: never).
+    bool Step(int position, const QString& text) override {
+        steps << text;
+        ++pendingEventRuns;
+        if (onStep) onStep(position);
+        return stopAtStep > 0 && position >= stopAtStep;
+    }
+    void EndSteps() override { ++stepsEnded; }
 
     QStringList messages;
     QList<MessageIcon> icons;
@@ -49,6 +70,15 @@ public:
     std::function<bool(FormModel&)> dialogScript;
     std::deque<bool> answers;      // an empty queue answers "no"
     std::deque<QString> fileNames;  // an empty queue cancels
+    QList<MessageIcon> questionIcons;
+    QList<bool> questionDefaults;
+    QStringList stepTitles;
+    QList<int> stepCounts;
+    QStringList steps;
+    int stopAtStep = 0;
+    int stepsEnded = 0;
+    std::function<void(int)> onStep;
+    QStringList fileDialogStarts;   // where each open dialog started (folder or file name)
     int beeps = 0;
     int busyDepth = 0;
     int pendingEventRuns = 0;

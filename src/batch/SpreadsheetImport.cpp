@@ -1,0 +1,458 @@
+#include "batch/SpreadsheetImport.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "batch/BatchList.h"
+#include "core/AppError.h"
+#include "core/Prompts.h"
+#include "data/Connection.h"
+
+namespace quiravo {
+
+QLocale ImportLocale() {
+    const QByteArray name = qgetenv("QUIRAVO_LOCALE");
+    if (!name.isEmpty()) return QLocale(QString::fromLatin1(name));
+    return QLocale(QLocale::Portuguese, QLocale::Brazil);
+}
+
+bool IsBlankCell(const CellValue& cell) {
+    switch (cell.kind) {
+        case CellValue::Kind::Empty:
+            return true;
+        case CellValue::Kind::Text:
+            return cell.text.isEmpty();
+        case CellValue::Kind::Number:
+            return cell.number == 0;
+    }
+    return true;
+}
+
+QString CellText(const CellValue& cell, const QLocale& locale) {
+    switch (cell.kind) {
+        case CellValue::Kind::Empty:
+            return QString();
+        case CellValue::Kind::Text:
+            return cell.text;
+        case CellValue::Kind::Number: {
+            // The shortest digits that read back as the value, without exponent or grouping:
+            // 1000001 -> "1000001", 12.5 -> "12,5".
+            char buffer[400];
+            const auto end =
+                std::to_chars(buffer, buffer + sizeof buffer, cell.number, std::chars_format::fixed)
+                    .ptr;
+            QString text = QString::fromLatin1(buffer, end - buffer);
+            text.replace(QLatin1Char('.'), locale.decimalPoint());
+            if (text.startsWith(QLatin1Char('-'))) text.replace(0, 1, locale.negativeSign());
+            return text;
+        }
+    }
+    return QString();
+}
+
+QString ProductQuerySql(const ColumnConfig& config) {
+    QStringList lines = {
+        QStringLiteral("Select p.Codigo, p.Nome, p.Tipo, p.Cor, p.Fabricante,"),
+        QStringLiteral("p.veldra1, p.veldra2, p.veldra3, p.veldra4, p.veldra5, p.veldra6,"),
+        QStringLiteral("a.preco1 p_ant1, a.preco2 p_ant2, a.preco3 p_ant3,"),
+        QStringLiteral("a.preco4 p_ant4, a.preco5 p_ant5, a.preco6 p_ant6,"),
+        QStringLiteral("coalesce(pm.valor, 0) preco_minimo,"),
+        QStringLiteral("coalesce(pm.valor2, 0) preco_minimo2"),
+        QStringLiteral("From Produtos p"),
+        QStringLiteral("left join preco_anterior a on (a.codigo_promocional = p.codigo)"),
+        QStringLiteral("left join produtos_preco_minimo pm on (pm.produto = p.codigo_referencia)"),
+        QStringLiteral("Where p.codigo_referencia = :Codigo  and (( p.tabela = 'NR' )"),
+    };
+    // A group takes part when the row can give it something: prices, a table mark or the
+    // previous prices.
+    static const char* const kTableOf[kGroupCount] = {nullptr, "50", "60", "70", "80", "90"};
+    for (int group = Group50000; group < kGroupCount; ++group) {
+        const TTabela& table = config.Tabelas[group];
+        if (table.HasPrices || !table.EntraSaiTabela.trimmed().isEmpty() ||
+            table.RegraPrecoCalculo == RulePreviousPrice)
+            lines.append(QStringLiteral("or p.tabela = '%1' ").arg(QLatin1String(kTableOf[group])));
+    }
+    lines.append(QStringLiteral(") order by 1"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+struct ProductRow {
+    int code = 0;
+    QString description;
+    QVariant price[6];
+    QVariant previous[6];
+    double minimum = 0;
+    double minimum2 = 0;
+};
+
+// The product query, prepared once and run for every row, in one read transaction for the
+// whole import: the rows see the catalogue as it was when the import began. (A prepared
+// query of this driver stays bound to the transaction it was prepared in, so a transaction
+// per row would mean a prepare per row.)
+class ProductQueryRunner {
+  public:
+    ProductQueryRunner(Connection& connection, QString sql)
+        : connection_(connection), sql_(std::move(sql)) {}
+    ~ProductQueryRunner() {
+        if (query_) {
+            query_->finish();
+            query_.reset();
+            db_.rollback();
+        }
+    }
+
+    std::vector<ProductRow> Run(int code) {
+        if (!query_) {
+            db_ = connection_.Database();
+            db_.rollback();
+            Begin();
+            query_.emplace(db_);
+            query_->setForwardOnly(true);
+            if (!query_->prepare(sql_)) Fail(query_->lastError());
+        }
+        query_->bindValue(QStringLiteral(":Codigo"), code);
+        if (!query_->exec()) Fail(query_->lastError());
+        std::vector<ProductRow> rows;
+        while (query_->next()) {
+            ProductRow row;
+            row.code = query_->value(0).toInt();
+            row.description =
+                (query_->value(1).toString() + QLatin1Char(' ') + query_->value(2).toString() +
+                 QLatin1Char(' ') + query_->value(3).toString());
+            for (int i = 0; i < 6; ++i) {
+                row.price[i] = query_->value(5 + i);
+                row.previous[i] = query_->value(11 + i);
+            }
+            row.minimum = query_->value(17).toDouble();
+            row.minimum2 = query_->value(18).toDouble();
+            rows.push_back(std::move(row));
+        }
+        query_->finish();
+        if (connection_.statementRan)
+            connection_.statementRan(sql_, {{QStringLiteral("Codigo"), code}});
+        return rows;
+    }
+
+  private:
+    void Begin() {
+        if (!db_.transaction()) Fail(db_.lastError());
+    }
+    [[noreturn]] void Fail(const QSqlError& error) {
+        const QString text = error.text();
+        if (query_) query_->finish();
+        db_.rollback();
+        throw DatabaseError(text);
+    }
+    Connection& connection_;
+    QString sql_;
+    QSqlDatabase db_;
+    std::optional<QSqlQuery> query_;
+};
+
+QString Address(const QString& letters, int row) {
+    return letters.trimmed() + QString::number(row);
+}
+
+std::optional<long long> WholeNumber(const CellValue& cell) {
+    if (cell.isNumber()) {
+        if (cell.number != std::trunc(cell.number) || std::fabs(cell.number) > 2147483647.0)
+            return std::nullopt;
+        return static_cast<long long>(cell.number);
+    }
+    const QByteArray bytes = cell.text.trimmed().toLatin1();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (begin != end && *begin == '+') ++begin;
+    long long value = 0;
+    const auto result = std::from_chars(begin, end, value);
+    if (begin == end || result.ec != std::errc() || result.ptr != end ||
+        std::llabs(value) > 2147483647LL)
+        return std::nullopt;
+    return value;
+}
+
+class RowReader {
+  public:
+    RowReader(const Workbook& book, const ImportSettings& settings)
+        : book_(book), locale_(settings.locale) {}
+
+    const CellValue& Cell(const QString& letters, int row) const {
+        return book_.Cell(Address(letters, row));
+    }
+    QString Text(const QString& letters, int row) const {
+        return CellText(Cell(letters, row), locale_);
+    }
+
+    // The code cell as an integer: an empty cell (or one of blanks only) is 0.
+    int Code(const QString& letters, int row) const {
+        const CellValue& cell = Cell(letters, row);
+        if (cell.isEmpty() || (cell.isText() && cell.text.trimmed().isEmpty())) return 0;
+        const auto value = WholeNumber(cell);
+        if (!value)
+            throw AppError(QStringLiteral("o código \"%1\" da célula %2 não é um número inteiro.")
+                               .arg(CellText(cell, locale_), Address(letters, row)));
+        return static_cast<int>(*value);
+    }
+
+    // An integer column of the item (origin, flag 6): empty is null.
+    QVariant Integer(const QString& letters, int row, const QString& what) const {
+        const CellValue& cell = Cell(letters, row);
+        if (cell.isEmpty() || (cell.isText() && cell.text.trimmed().isEmpty())) return {};
+        const auto value = WholeNumber(cell);
+        if (!value)
+            throw AppError(QStringLiteral("%1 \"%2\" da célula %3 não é um número inteiro.")
+                               .arg(what, CellText(cell, locale_), Address(letters, row)));
+        return static_cast<int>(*value);
+    }
+
+    // A price cell that is not blank: a number cell as it is, a text read in the locale.
+    double Price(const QString& letters, int row) const {
+        const CellValue& cell = Cell(letters, row);
+        if (cell.isNumber()) return cell.number;
+        bool ok = false;
+        const double value = locale_.toDouble(cell.text.trimmed(), &ok);
+        if (!ok || !std::isfinite(value))
+            throw AppError(QStringLiteral("o preço \"%1\" da célula %2 não é um número.")
+                               .arg(cell.text, Address(letters, row)));
+        return value;
+    }
+
+  private:
+    const Workbook& book_;
+    QLocale locale_;
+};
+
+// A configured letter must name a column; an empty one means the sheet has no such column.
+void CheckLetters(const ColumnConfig& config) {
+    auto check = [](const QString& letters, const QString& what) {
+        if (!letters.trimmed().isEmpty() && ColumnNumber(letters.trimmed()) == 0)
+            throw AppError(QStringLiteral("A coluna \"%1\" informada para %2 na configuração não "
+                                          "é uma coluna de planilha (use letras de A a XFD).")
+                               .arg(letters, what));
+    };
+    if (config.Codigo.trimmed().isEmpty() || config.Empresa.trimmed().isEmpty())
+        throw AppError(
+            QStringLiteral("Informe na configuração as colunas de Código e de Empresa "
+                           "da planilha."));
+    check(config.Codigo, QStringLiteral("Código"));
+    check(config.Empresa, QStringLiteral("Empresa"));
+    check(config.Origem, QStringLiteral("Origem"));
+    for (int i = 0; i < 6; ++i) check(config.Flag[i], QStringLiteral("Flag %1").arg(i + 1));
+    check(config.ABC, QStringLiteral("ABC"));
+    check(config.Compras1, QStringLiteral("Ref. Qtd. Chd."));
+    check(config.Compras2, QStringLiteral("Ref. Vlr. Chd."));
+    check(config.Compras3, QStringLiteral("S/N"));
+    check(config.Obs, QStringLiteral("Obs."));
+    for (int g = 0; g < kGroupCount; ++g) {
+        const TTabela& t = config.Tabelas[g];
+        for (int i = 0; i < 6; ++i)
+            check(t.Preco[i], QStringLiteral("Preço %1 de %2").arg(i + 1).arg(GroupSection(g)));
+        check(t.EntraSaiTabela, QStringLiteral("Tabela S/N de %1").arg(GroupSection(g)));
+        check(t.Quantidade, QStringLiteral("Quantidade de %1").arg(GroupSection(g)));
+    }
+}
+
+bool Configured(const QString& letters) {
+    return !letters.trimmed().isEmpty();
+}
+
+class Importer {
+  public:
+    Importer(const Workbook& book, const ImportSettings& settings, Connection& connection,
+             Prompts& prompts, BatchList& list)
+        : settings_(settings),
+          config_(settings.config),
+          cells_(book, settings),
+          usePrevious_(UsePreviousPrices(settings.config)),
+          query_(connection, ProductQuerySql(settings.config)),
+          prompts_(prompts),
+          list_(list) {}
+
+    void HandleRow(int code, const QString& company, int row) {
+        const std::vector<ProductRow> products = query_.Run(code);
+        if (products.empty()) {
+            prompts_.Message(QStringLiteral("Código ") + QString::number(code) +
+                                 QStringLiteral(" não encontrado"),
+                             MessageIcon::Error);
+            return;
+        }
+        int lastRefusedCode = 0;
+        for (const ProductRow& product : products) {
+            const int cn = product.code;
+            const bool reference = cn == code;
+            double novo[6] = {0, 0, 0, 0, 0, 0};
+            const int group = std::max(GroupOfCode(cn), static_cast<int>(GroupNormal));
+            const TTabela& table = config_.Tabelas[group];
+
+            if (table.HasPrices && !usePrevious_) {
+                for (int i = 0; i < 6; ++i) {
+                    if (!Configured(table.Preco[i])) continue;
+                    if (!IsBlankCell(cells_.Cell(table.Preco[i], row)))
+                        novo[i] = cells_.Price(table.Preco[i], row);
+                }
+            }
+            if (!table.HasPrices && usePrevious_) {
+                for (int i = 0; i < 6; ++i)
+                    if (!product.previous[i].isNull() && product.previous[i].toDouble() > 0)
+                        novo[i] = product.previous[i].toDouble();
+            }
+            QString tableMark;
+            if (Configured(table.EntraSaiTabela) && !reference)
+                tableMark = cells_.Text(table.EntraSaiTabela, row).trimmed().toUpper();
+
+            QVariant origin;
+            QString flags[6];
+            QVariant flag6;
+            QString abc, compras[3], obs;
+            if (reference) {
+                if (Configured(config_.Origem))
+                    origin = cells_.Integer(config_.Origem, row, QStringLiteral("a origem"));
+                for (int i = 0; i < 6; ++i)
+                    if (Configured(config_.Flag[i])) flags[i] = cells_.Text(config_.Flag[i], row);
+                if (Configured(config_.Flag[5]))
+                    flag6 = cells_.Integer(config_.Flag[5], row, QStringLiteral("o Flag 6"));
+                if (Configured(config_.ABC)) abc = cells_.Text(config_.ABC, row);
+                const QString* purchase[3] = {&config_.Compras1, &config_.Compras2,
+                                              &config_.Compras3};
+                for (int i = 0; i < 3; ++i)
+                    if (Configured(*purchase[i])) compras[i] = cells_.Text(*purchase[i], row);
+                if (Configured(config_.Obs)) obs = cells_.Text(config_.Obs, row);
+            }
+
+            bool anything = !tableMark.isEmpty() || !abc.isEmpty() || !obs.isEmpty();
+            for (int i = 0; i < 6; ++i) anything = anything || novo[i] != 0 || !flags[i].isEmpty();
+            for (const QString& c : compras) anything = anything || !c.isEmpty();
+            if (!anything) continue;  // the origin alone makes no item
+
+            const int item = list_.Append();
+            list_.Set(item, CodRef, code);
+            list_.Set(item, Codigo, cn);
+            list_.Set(item, Produto, product.description);
+            for (int i = 0; i < 6; ++i) {
+                list_.Set(item, Preco1 + i, product.price[i]);
+                list_.Set(item, NovoPreco1 + i, novo[i]);
+            }
+            list_.Set(item, PrecoMinimo, product.minimum);
+            list_.Set(item, PrecoMinimo2, product.minimum2);
+            list_.Set(item, Perc, settings_.increase);
+            list_.Set(item, Empresa, company);
+            if (reference) {
+                list_.Set(item, Origem, origin);
+                for (int i = 0; i < 5; ++i)
+                    if (Configured(config_.Flag[i])) list_.Set(item, Flag1 + i, flags[i]);
+                list_.Set(item, Flag6, flag6);
+                if (Configured(config_.Compras1))
+                    list_.Set(item, Compras1, compras[0].trimmed().toUpper());
+                if (Configured(config_.Compras2))
+                    list_.Set(item, Compras2, compras[1].trimmed().toUpper());
+                if (Configured(config_.Compras3))
+                    list_.Set(item, Compras3, compras[2].trimmed().toUpper());
+            }
+            list_.Set(item, ABC,
+                      reference && Configured(config_.ABC) ? abc.trimmed().toUpper()
+                                                           : QStringLiteral("-"));
+            list_.Set(item, Obs,
+                      reference && Configured(config_.Obs) ? obs.trimmed().toUpper()
+                                                           : QStringLiteral("-"));
+            list_.Set(item, Tabela, tableMark);
+            list_.Set(item, RegraPrecoCalculo, table.RegraPrecoCalculo);
+            if (!reference && Configured(table.Quantidade))
+                list_.Set(item, Quantidade, cells_.Text(table.Quantidade, row));
+
+            if (table.HasPrices && product.minimum > 0 && product.minimum2 > 0 &&
+                settings_.obeyMinimum) {
+                bool refused = novo[0] > 0 && novo[0] < product.minimum;
+                for (int i = 1; i < 6; ++i)
+                    refused = refused || (novo[i] > 0 && novo[i] < product.minimum2);
+                refused = refused || (lastRefusedCode > 0 && lastRefusedCode == code);
+                if (refused) {
+                    list_.Set(item, Calculado, kCalculatedNo);
+                    lastRefusedCode = code;
+                }
+            }
+            ++added_;
+        }
+    }
+
+    const RowReader& Cells() const { return cells_; }
+    int Added() const { return added_; }
+
+  private:
+    const ImportSettings& settings_;
+    const ColumnConfig& config_;
+    RowReader cells_;
+    bool usePrevious_;
+    ProductQueryRunner query_;
+    Prompts& prompts_;
+    BatchList& list_;
+    int added_ = 0;
+};
+
+QString Items(int count) {
+    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 itens").arg(count);
+}
+
+}  // namespace
+
+ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settings,
+                               Connection& connection, Prompts& prompts, BatchList& list,
+                               ImportProgress* progress) {
+    const ColumnConfig& config = settings.config;
+    CheckLetters(config);
+    Workbook book = Workbook::Open(file);
+    book.SelectSheet(config.Aba);
+    list.Clear();
+
+    // The items are gathered apart and handed to the list once, when the import ends in any
+    // way: a list shown in a grid would otherwise be laid out again for every field of every
+    // item.
+    BatchList staged;
+    struct Publish {
+        BatchList& from;
+        BatchList& to;
+        ~Publish() { to.Replace(from.Items()); }
+    } publish{staged, list};
+    Importer importer(book, settings, connection, prompts, staged);
+    const QString store = settings.storeName.trimmed().toUpper();
+    const int lastRow = book.LastRow();
+    ImportResult result;
+    int row = std::max(config.Cabecalho, 0);
+    for (;;) {
+        if (progress && progress->CancelRequested()) {
+            result.cancelled = true;
+            result.status = QStringLiteral(
+                                "Importação cancelada antes da linha %1: %2 já "
+                                "importado(s) fica(m) na lista.")
+                                .arg(row + 1)
+                                .arg(Items(staged.Count()));
+            break;
+        }
+        ++row;
+        if (progress) progress->RowReached(row, lastRow, staged.Count());
+        result.lastRowRead = row;
+        try {
+            const int code = importer.Cells().Code(config.Codigo, row);
+            const QString company = importer.Cells().Text(config.Empresa, row).trimmed().toUpper();
+            if (company == store) {
+                importer.HandleRow(code, company, row);
+                prompts.ProcessPendingEvents();
+            }
+        } catch (const std::exception& error) {
+            throw AppError(QStringLiteral("Erro: ") + ExceptionMessage(error));
+        }
+        if (importer.Cells().Text(config.Codigo, row).trimmed().isEmpty()) break;
+    }
+    if (!result.cancelled)
+        result.status = QStringLiteral("Importação concluída: %1 de %2 linha(s) da planilha.")
+                            .arg(Items(staged.Count()))
+                            .arg(row - std::max(config.Cabecalho, 0));
+    return result;
+}
+
+}  // namespace quiravo

@@ -1,0 +1,32 @@
+// .xlsx workbooks (Office Open XML), read from the zip with Qt's XML reader: shared and
+// inline strings, rich text, cached formula results, numbers.
+#pragma once
+
+#include <QHash>
+
+#include "batch/Workbook.h"
+
+namespace quiravo {
+
+class ZipPackage;
+
+class XlsxReader : public WorkbookSource {
+  public:
+    static bool Recognises(const ZipPackage& package);
+    explicit XlsxReader(std::unique_ptr<ZipPackage> package);
+    ~XlsxReader() override;
+
+    QStringList SheetNames() const override { return names_; }
+    SheetCells ReadSheet(int index) override;
+
+  private:
+    void ReadSharedStrings();
+    std::unique_ptr<ZipPackage> package_;
+    QStringList names_;
+    QStringList parts_;  // the worksheet part of each sheet, in tab order
+    QString sharedStringsPart_;
+    bool sharedStringsRead_ = false;
+    QStringList sharedStrings_;
+};
+
+}  // namespace quiravo

@@ -1,0 +1,284 @@
+#include "cli/BatchCommand.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "batch/ListFile.h"
+#include "batch/TFrmLote.h"
+#include "core/AppError.h"
+#include "core/RecordingPrompts.h"
+#include "data/ProcessState.h"
+#include "data/StoreRegistry.h"
+
+namespace quiravo {
+namespace {
+
+const char kUsage[] =
+    "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
+    "                   (--codes C1,C2,... | --list ARQUIVO |\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                   --import-only [--out ARQUIVO]\n"
+    "       quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
+    "                   (--codes C1,C2,... | --list ARQUIVO |\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                   [--no-calculation] [--refuse-negative-profit] [--keep-previous-prices]\n"
+    "                   [--keep-higher-p3-p4] [--dry-run] [--yes] [--out ARQUIVO] [--xlsx ARQUIVO]\n";
+
+// Every box the list window would have shown, as the other commands print them.
+QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
+    QJsonArray out;
+    for (const RecordingPrompts::Shown& box : prompts.shown) {
+        QJsonObject item{{"kind", box.kind}, {"caption", box.caption}, {"text", box.text}};
+        if (box.answer) item.insert("answer", *box.answer);
+        out.append(item);
+    }
+    return out;
+}
+
+struct Options {
+    QString hostDir;
+    QString store;
+    QString userName = qEnvironmentVariable("ISC_USER");
+    QList<qint64> codes;
+    bool haveCodes = false;
+    QString list;
+    QString spreadsheet;
+    QString config;  // empty: the host folder's "config_columns.ini"
+    bool obeyMinimum = false;
+    int increase = 0;
+    bool importOnly = false;
+    QString out;
+    BatchJobOptions job;  // the run's own options
+};
+
+// The store of the list by its name or its "dbconfig.ini" key (SERTAVOA or SERTAVO).
+const StoreInfo* StoreNamed(const QString& name) {
+    if (const StoreInfo* store = FindStore(name)) return store;
+    for (const StoreInfo& store : kStores)
+        if (name == QLatin1String(store.configKey)) return &store;
+    return nullptr;
+}
+
+QString ParseOptions(const QStringList& args, Options& options) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--import-only")) {
+            options.importOnly = true;
+            continue;
+        }
+        if (arg == QLatin1String("--obey-minimum")) {
+            options.obeyMinimum = true;
+            continue;
+        }
+        // The list window's other check boxes and the run's switches.
+        const std::pair<const char*, bool*> switches[] = {
+            {"--no-calculation", &options.job.noCalculation},
+            {"--refuse-negative-profit", &options.job.refuseNegativeProfit},
+            {"--keep-previous-prices", &options.job.keepPreviousPrices},
+            {"--keep-higher-p3-p4", &options.job.keepHigherP3P4},
+            {"--dry-run", &options.job.dryRun},
+            {"--yes", &options.job.yes}};
+        bool isSwitch = false;
+        for (const auto& [name, flag] : switches)
+            if (arg == QLatin1String(name)) *flag = isSwitch = true;
+        if (isSwitch) continue;
+        if (i + 1 >= args.size()) return QStringLiteral("falta o valor de %1").arg(arg);
+        const QString& value = args[++i];
+        if (arg == QLatin1String("--host-dir"))
+            options.hostDir = value;
+        else if (arg == QLatin1String("--store"))
+            options.store = value;
+        else if (arg == QLatin1String("--user"))
+            options.userName = value;
+        else if (arg == QLatin1String("--list"))
+            options.list = value;
+        else if (arg == QLatin1String("--out"))
+            options.out = value;
+        else if (arg == QLatin1String("--xlsx"))
+            options.job.xlsx = value;
+        else if (arg == QLatin1String("--spreadsheet"))
+            options.spreadsheet = value;
+        else if (arg == QLatin1String("--config"))
+            options.config = value;
+        else if (arg == QLatin1String("--increase")) {
+            bool ok = false;
+            options.increase = value.trimmed().toInt(&ok);
+            if (!ok) return QStringLiteral("--increase precisa de um número inteiro: \"%1\"").arg(value);
+        }
+        else if (arg == QLatin1String("--codes")) {
+            options.haveCodes = true;
+            for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const qint64 code = part.trimmed().toLongLong(&ok);
+                if (!ok || code < 0)
+                    return QStringLiteral("código inválido em --codes: \"%1\"").arg(part);
+                options.codes << code;
+            }
+            if (options.codes.isEmpty()) return QStringLiteral("--codes sem nenhum código");
+        } else {
+            return QStringLiteral("opção desconhecida: %1").arg(arg);
+        }
+    }
+    if (options.hostDir.isEmpty()) return QStringLiteral("falta --host-dir");
+    if (options.store.isEmpty()) return QStringLiteral("falta --store");
+    if (!StoreNamed(options.store))
+        return QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
+    if (int(options.haveCodes) + int(!options.list.isEmpty()) + int(!options.spreadsheet.isEmpty()) != 1)
+        return QStringLiteral("informe --codes, --list ou --spreadsheet (um dos três)");
+    if (options.spreadsheet.isEmpty() &&
+        (!options.config.isEmpty() || options.obeyMinimum || options.increase != 0))
+        return QStringLiteral("--config, --obey-minimum e --increase valem só com --spreadsheet");
+    return QString();
+}
+
+QJsonValue FieldJson(const QVariant& value, int field) {
+    if (value.isNull()) return QJsonValue();
+    switch (FieldOf(field).type) {
+        case FieldType::Integer:
+            return value.toInt();
+        case FieldType::Float:
+            return value.toDouble();
+        case FieldType::String:
+            return value.toString();
+    }
+    return QJsonValue();
+}
+
+QByteArray Report(const TFrmLote& lote, const RecordingPrompts& prompts) {
+    QJsonArray items;
+    for (const ListItem& item : lote.csDados.Items()) {
+        QJsonObject fields;
+        for (int field = 0; field < kFieldCount; ++field)
+            fields.insert(QString::fromLatin1(FieldOf(field).name), FieldJson(item[field], field));
+        items.append(fields);
+    }
+    return QJsonDocument(QJsonObject{{"store", lote.BatchStoreName},
+                                     {"items", items},
+                                     {"prompts", PromptsToJson(prompts)}})
+        .toJson(QJsonDocument::Indented);
+}
+
+}  // namespace
+
+BatchResult RunBatch(const QStringList& args) {
+    BatchResult result;
+    Options options;
+    if (const QString problem = ParseOptions(args, options); !problem.isEmpty()) {
+        result.exitCode = 2;
+        result.error = problem + QLatin1Char('\n') + QString::fromLatin1(kUsage);
+        return result;
+    }
+    const StoreInfo& store = *StoreNamed(options.store);
+    const QString storeName = QString::fromLatin1(store.name);
+    if (!options.importOnly) {
+        BatchJobOptions job = options.job;
+        job.hostDir = options.hostDir;
+        job.store = storeName;
+        job.userName = options.userName;
+        job.codes = options.codes;
+        job.list = options.list;
+        job.spreadsheet = options.spreadsheet;
+        job.config = options.config;
+        job.obeyMinimum = options.obeyMinimum;
+        job.increase = options.increase;
+        job.out = options.out;
+        return RunBatchJob(job);
+    }
+    ProcessState& process = Process();
+    process.CurrentStoreName = storeName;
+
+    RecordingPrompts prompts(true);  // questions answered "no", boxes also on stderr
+    Connection connection;
+    // The list file of the window is never touched here: only --out is written.
+    TFrmLote lote(HostEnvironment(options.hostDir, QString()), prompts, connection);
+    lote.FormCreate();
+    lote.BatchStoreName = BatchStoreNameFor(storeName);
+
+    if (options.haveCodes || !options.spreadsheet.isEmpty()) {
+        if (!ReadStoreConfig(options.hostDir, process)) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("não há dbconfig.ini em %1").arg(options.hostDir);
+            return result;
+        }
+        connection.SetCredentials(options.userName, qEnvironmentVariable("ISC_PASSWORD"));
+        connection.SetLockTimeoutSeconds(process.LockTimeoutSeconds);
+        connection.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
+        connection.SetDatabaseName(process.DatabasePathOfStore(storeName));
+        try {
+            connection.Connect();
+        } catch (const std::exception& error) {
+            result.exitCode = 3;
+            result.error = QStringLiteral("%1: %2").arg(storeName, ExceptionMessage(error));
+            return result;
+        }
+    }
+    if (!options.spreadsheet.isEmpty()) {
+        // "Importar Excel" with the configuration taken as confirmed in its dialog.
+        const QString config = options.config.isEmpty()
+                                   ? ColumnConfigPath(HostEnvironment(options.hostDir, QString()))
+                                   : options.config;
+        if (!QFileInfo(config).isFile()) {
+            result.exitCode = 2;
+            result.error = QStringLiteral("não há configuração de colunas em %1").arg(config);
+            return result;
+        }
+        lote.Config = LoadColumnConfig(config);
+        lote.eValorMinimo.setChecked(options.obeyMinimum);
+        lote.eValor.setText(QString::number(options.increase));
+        lote.ApplyColumnConfig();
+        try {
+            lote.ImportSpreadsheetFile(options.spreadsheet);
+        } catch (const std::exception& error) {
+            // The items read before the error are printed all the same.
+            result.exitCode = 1;
+            result.error = ExceptionMessage(error);
+            result.output = Report(lote, prompts);
+            return result;
+        }
+    } else if (options.haveCodes) {
+        // Typed into the floating panel as a clerk types: the code, then Enter.
+        lote.Button8Click();
+        for (qint64 code : options.codes) {
+            try {
+                lote.eCodigo.setText(QString::number(code));
+                KeyPress enter{Key::Enter, QStringLiteral("\r")};
+                lote.eCodigo.onKeyPress(enter);
+            } catch (const std::exception& error) {
+                // A database that fails half-way: the list is not the one asked for.
+                result.exitCode = 3;
+                result.error =
+                    QStringLiteral("código %1: %2").arg(code).arg(ExceptionMessage(error));
+                result.output = Report(lote, prompts);
+                return result;
+            }
+        }
+    } else if (!lote.OpenListFile(options.list)) {
+        result.exitCode = 1;
+        result.output = Report(lote, prompts);
+        return result;
+    }
+
+    if (!options.out.isEmpty()) {
+        try {
+            WriteListFile(options.out, lote.csDados.Items());
+        } catch (const std::exception& error) {
+            result.exitCode = 1;
+            result.error = ExceptionMessage(error);
+        }
+    }
+    result.output = Report(lote, prompts);
+    return result;
+}
+
+int BatchMain(const QStringList& args) {
+    const BatchResult result = RunBatch(args);
+    if (!result.error.isEmpty())
+        std::fprintf(stderr, "quiravo: %s\n", result.error.toUtf8().constData());
+    std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
+    return result.exitCode;
+}
+
+}  // namespace quiravo

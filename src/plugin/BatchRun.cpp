@@ -1,0 +1,346 @@
+// "Automático": the batch list window, then every item of the list written and priced
+// through the window's own handlers (calculation mode) or by the direct writers
+// (price-definition mode), the list file and the result window.
+#include "batch/BatchRun.h"
+
+#include "batch/ListFile.h"
+#include "batch/TFrmLote.h"
+#include "core/Decimal.h"
+#include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "plugin/BatchListView.h"
+#include "plugin/TFormPrincipal.h"
+#include "publish/DirectWriters.h"
+
+namespace quiravo {
+namespace {
+
+const QString kConfirmationCaption = QStringLiteral("Confirmação");
+
+// The end of a run, on every way out: no batch state outlives it.
+class BatchEnd {
+  public:
+    explicit BatchEnd(TFormPrincipal& window) : window_(window) {}
+    ~BatchEnd() {
+        ProcessState& process = Process();
+        process.BatchActive = false;
+        process.BatchCalculation = false;
+        process.BatchFileName.clear();
+        window_.PricesDefinedByBatch = false;
+        window_.BatchRunning = false;
+        try {
+            window_.eProgressBar.setVisible(false);
+            window_.Label8.setText(QString());
+            if (stepsOpen) window_.UserPrompts().EndSteps();
+            if (itemsStarted) {
+                // "Exibir rodapé" comes back however the items ended.
+                window_.Sheet.eRodape.setCheckedSilently(true);
+            }
+            if (completed) {
+                window_.btGravar.setEnabled(false);
+                window_.Sheet.btCalcular.setEnabled(false);
+            }
+            window_.Form().SetFocus(&window_.eCodigo);
+        } catch (...) {
+            // The state above is reset; a handler failing on the way out changes nothing.
+        }
+    }
+    BatchEnd(const BatchEnd&) = delete;
+    BatchEnd& operator=(const BatchEnd&) = delete;
+
+    bool itemsStarted = false;
+    bool stepsOpen = false;  // the progress box is shown
+    bool completed = false;
+
+  private:
+    TFormPrincipal& window_;
+};
+
+}  // namespace
+
+void TFormPrincipal::SetProgress(int position) {
+    ProgressPosition = position;
+    eProgressBar.setText(QStringLiteral("%1/%2").arg(position).arg(ProgressMaximum));
+}
+
+void TFormPrincipal::UpdateProductOrigin(int code, int origin) {
+    if (code < 1000000 || code > 4999999) return;
+    Statement(connection_,
+              QStringLiteral(
+                  "Update produtos set origem_produto = :origem where codigo_referencia = :codigo"))
+        .Bind("origem", origin)
+        .Bind("codigo", code)
+        .Execute();
+}
+
+QString TFormPrincipal::BatchPermissionRefusal(int code) {
+    if (!Process().CanCalc50000 && code >= 5000000 && code <= 5999999)
+        return QStringLiteral("Usuário não tem permissão para calcular essa tabela");
+    const Rows rows =
+        Statement(connection_,
+                  QStringLiteral("select coalesce(n.flag2, 0) as flag2 from produtos p "
+                                 "left join n_promocao n on n.produto = p.codigo_referencia "
+                                 "where p.codigo = :codigo"))
+            .Bind("codigo", code)
+            .Select();
+    if (rows.empty()) return QStringLiteral("Código não encontrado");
+    // The same lock the load applies to the price fields.
+    const QString promotion = QString::number(rows[0].value(0).toInt());
+    if (RestrictedPromotions && !CanCalcPromotions)
+        for (const QString& number : *RestrictedPromotions)
+            if (number.compare(promotion, Qt::CaseInsensitive) == 0)
+                return QStringLiteral(
+                           "Usuário não tem permissão para calcular produtos da promoção ") +
+                       promotion;
+    return QString();
+}
+
+void TFormPrincipal::Button5Click() {
+    if (BatchRunning || !CreateBatchListView) return;
+    ProcessState& process = Process();
+    process.BatchActive = true;
+    PricesDefinedByBatch = false;
+    std::unique_ptr<BatchListView> view;
+    {
+        // Until the run takes over: a failure here still ends the batch state.
+        BatchEnd early(*this);
+        view = CreateBatchListView();
+        TFrmLote& lote = view->Lote();
+        lote.BatchStoreName = BatchStoreNameFor(eLojas.text());
+        lote.btCalcular.setEnabled(false);
+        process.ListHasPrices = false;
+        process.RunRequested = false;
+        view->ShowModal();
+    }
+    // The run sets the batch state again for its own steps.
+    RunBatchList(view->Lote());
+}
+
+BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
+    ProcessState& process = Process();
+    process.BatchActive = true;
+    PricesDefinedByBatch = false;
+    BatchRunResult result;
+    BatchEnd end(*this);
+
+    // The run works on its own copy of the list, every item whatever the grid's filter.
+    BatchList working(lote.csDados);
+    working.SetFilter(ListFilter::All);
+    const BatchOptions options = ReadBatchOptions(lote);
+    process.BatchFileName = process.LastSpreadsheetFile;
+    const int count = working.Count();
+    result.items.assign(count, ItemResult{});
+
+    if (working.Empty() || !process.RunRequested) return result;
+    if (!prompts_.Confirm(kConfirmationCaption, BatchConfirmationText(count, options.noCalculation),
+                          MessageIcon::Information, false))
+        return result;
+    if (working.String(0, Empresa) != lote.BatchStoreName) {
+        prompts_.Message(QStringLiteral("Cálculo não realizado."), MessageIcon::None);
+        return result;
+    }
+
+    Sheet.eRodape.setCheckedSilently(false);
+    process.BatchCalculation = true;
+    ProgressMaximum = count;
+    SetProgress(0);
+    eProgressBar.setVisible(true);
+    BatchRunning = true;
+    end.itemsStarted = true;
+    result.started = true;
+    prompts_.BeginSteps(QStringLiteral("Cálculo em lote"), count);
+    end.stepsOpen = true;
+
+    for (int row = 0; row < count; ++row) {
+        const int code = static_cast<int>(working.Number(row, Codigo));
+        if (prompts_.Step(
+                row + 1,
+                QStringLiteral("Registro %1/%2 - código %3").arg(row + 1).arg(count).arg(code))) {
+            result.stopped = true;
+            result.endedAt = row;
+            break;
+        }
+        const ListItem before = working.Item(row);
+        try {
+            result.items[row] = RunBatchItem(working, row, options);
+        } catch (const std::exception& error) {
+            // The item the error ended the run on counts as not reached: what its steps
+            // wrote before the error stays written, as each write commits on its own.
+            for (int field = 0; field < kFieldCount; ++field)
+                working.Set(row, field, before[field]);
+            result.failed = true;
+            result.endedAt = row;
+            result.error = ExceptionMessage(error);
+            result.items[row] = ItemResult{ItemOutcome::NotReached, result.error};
+            errors_.HandleAppException(error);
+            break;
+        }
+    }
+    end.stepsOpen = false;
+    prompts_.EndSteps();
+
+    eProgressBar.setVisible(false);
+    prompts_.Beep();
+    Label8.setText(QString());
+
+    const QString listFile = environment_.ListFilePath();
+    WriteListFile(listFile, working.Items());
+    end.completed = true;
+
+    const QString summary = BatchSummaryText(working, result);
+    if (!summary.isEmpty())
+        prompts_.Message(summary, result.failed || result.stopped ? MessageIcon::Warning
+                                                                  : MessageIcon::Information);
+
+    if (CreateBatchListView) {
+        const std::unique_ptr<BatchListView> view = CreateBatchListView();
+        TFrmLote& shown = view->Lote();
+        shown.OcultarColunas(process.ListHasPrices);
+        process.ListHasPrices = true;
+        shown.ResultNotes = BatchResultNotes(result);
+        shown.OpenListFile(listFile);
+        shown.btCalcular.setEnabled(false);
+        view->ShowModal();
+    }
+    return result;
+}
+
+ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const BatchOptions& options) {
+    ProcessState& process = Process();
+    const int count = working.Count();
+    const int position = row + 1;
+    const int code = static_cast<int>(working.Number(row, Codigo));
+    const int reference = static_cast<int>(working.Number(row, CodRef));
+    auto number = [&](int field) { return static_cast<long double>(working.Number(row, field)); };
+
+    SetProgress(position);
+    const bool calculationRule = IsCalculationRule(working, row);
+    bool done = false;
+    // A flag the database cannot hold refuses the item before anything of it is written,
+    // instead of ending the whole run on the database's conversion error.
+    if (const QString problem = FlagsProblem(working, row); !problem.isEmpty()) {
+        working.Set(row, Calculado, kCalculatedNo);
+        return ItemResult{ItemOutcome::Refused, problem};
+    }
+
+    if (FlagsGiven(working, row)) {
+        WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
+        done = true;
+    }
+    if (PurchaseFlagsGiven(working, row)) {
+        WritePurchaseFlags(code, working.String(row, Compras1), working.String(row, Compras2),
+                           working.String(row, Compras3), RemarkOf(working, row));
+        done = true;
+    }
+    if (const std::optional<int> origin = OriginToUpdate(working, row))
+        UpdateProductOrigin(code, *origin);
+    const QString table = working.String(row, Tabela);
+    if (table == QLatin1String("N")) DeletePromotionRow(code);
+    if (NoNewPrices(working, row) && table == QLatin1String("S")) MarkBatchRow(code, reference);
+    const QString quantityText = working.String(row, Quantidade);
+    if (const int quantity = QuantityOf(quantityText); quantity > 0)
+        WriteAllQuantities(connection_, code, quantity);
+
+    auto finish = [&](bool itemDone, ItemOutcome notDone = ItemOutcome::NotDone,
+                      const QString& reason = {}) {
+        working.Set(row, Calculado, itemDone ? kCalculatedYes : kCalculatedNo);
+        return itemDone ? ItemResult{ItemOutcome::Done, {}} : ItemResult{notDone, reason};
+    };
+
+    if (!process.ListHasPrices) return finish(done);
+
+    if (!options.noCalculation) {
+        // Calculation mode: the window loads, calculates and saves as for a user.
+        if (working.String(row, Calculado) == kCalculatedNo)
+            return ItemResult{ItemOutcome::NotDone, {}};
+        Label8.setText(CalculatingText(code, position, count));
+        const long double new1 = number(NovoPreco1);
+        if (!(new1 > 0)) return finish(false);
+        if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
+            return finish(false, ItemOutcome::Refused, refusal);
+
+        PricingSheet& s = Sheet;
+        eCodigo.setText(QString::number(code));
+        for (Control* field : {&eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
+            form_.SetFocus(field);
+        if (!GroupWritesArmed)
+            return finish(false, ItemOutcome::Refused, QStringLiteral("Código não encontrado"));
+        if (!quantityText.isEmpty())
+            for (const QString& name : QuantityFieldsOf(code))
+                form_.Get(name).setText(quantityText);
+
+        form_.SetFocus(s.calculated[0]);
+        s.Write(*s.calculated[0], new1);
+        // Prices 2 to 4: the new price, or the current one where none is given.
+        for (int i = 1; i <= 3; ++i) {
+            form_.SetFocus(s.calculated[i]);
+            if (calculationRule) continue;
+            const long double given = number(NovoPreco1 + i);
+            // A manually inserted item carries no current prices: the product's own, as
+            // loaded, stand for them (never a 0 that would publish a zero price).
+            const long double current = working.Value(row, Preco1 + i).isNull()
+                                            ? s.Read(*s.current[i])
+                                            : number(Preco1 + i);
+            if (given > 0)
+                s.Write(*s.calculated[i], given);
+            else if (given == 0)
+                s.Write(*s.calculated[i], current);
+            if (i >= 2 && options.keepHigherP3P4 && given > 0 && given < current)
+                s.Write(*s.calculated[i], current);
+        }
+        form_.SetFocus(s.calculated[4]);
+        if (!calculationRule) {
+            const long double given = number(NovoPreco5);
+            if (given > 0)
+                s.Write(*s.calculated[4], given);
+            else if (given == 0)
+                s.Write(*s.calculated[4], s.Read(*s.calculated[3]));
+        }
+        form_.SetFocus(s.calculated[5]);
+        if (!calculationRule) {
+            const long double given = number(NovoPreco6);
+            if (given > 0)
+                s.Write(*s.calculated[5], given);
+            else if (given == 0)
+                s.Write(*s.calculated[5],
+                        s.Read(*s.calculated[4]) * (process.BicycleStore ? 1.1L : 1.05L));
+        }
+        working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
+        working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));
+        done = true;
+        if (table == QLatin1String("S")) MarkBatchRow(code, reference);
+        if ((options.allowNegativeProfit || ToCents(s.Read(s.eLucro)) > 0) && new1 > 0) {
+            if (options.savePreviousPrices && code == reference) SavePreviousPrices(code);
+            btGravar.setEnabled(true);
+            if (!SaveCalculation()) return finish(false, ItemOutcome::Refused, LastSaveRefusal);
+        } else {
+            done = false;
+        }
+        return finish(done);
+    }
+
+    // Price-definition mode: the six prices written directly.
+    PricesDefinedByBatch = false;
+    done = false;
+    if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
+        return finish(false, ItemOutcome::Refused, refusal);
+    if (options.savePreviousPrices && code == reference) SavePreviousPrices(code);
+    Label8.setText(DefiningText(code, position, count));
+    const long double new1 = number(NovoPreco1);
+    if (calculationRule && new1 > 0) {
+        WritePricesFromPrice2(connection_, code, new1, process.BicycleStore);
+        PricesDefinedByBatch = done = true;
+    }
+    if (!calculationRule) {
+        if (const auto prices = DefinedPrices(working, row)) {
+            Prices6 six{};
+            for (int i = 0; i < 6; ++i) six[i] = (*prices)[i];
+            WriteSixPrices(connection_, code, six);
+            PricesDefinedByBatch = done = true;
+        }
+    }
+    if (PricesDefinedByBatch && table == QLatin1String("S")) MarkBatchRow(code, reference);
+    return finish(done);
+}
+
+}  // namespace quiravo

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "batch/CsvReader.h"
+#include "batch/Workbook.h"
+#include "support/WorkbookFixtures.h"
+
+namespace quiravo {
+
+void PrintTo(const CellValue& v, std::ostream* os) {
+    switch (v.kind) {
+        case CellValue::Kind::Empty:
+            *os << "empty";
+            break;
+        case CellValue::Kind::Number:
+            *os << "number " << v.number;
+            break;
+        case CellValue::Kind::Text:
+            *os << "text \"" << v.text.toStdString() << "\"";
+            break;
+    }
+}
+
+namespace {
+
+using test::FixtureCell;
+using test::FixtureSheet;
+using Look = FixtureCell::Look;
+
+CellValue N(double v) {
+    return CellValue::Num(v);
+}
+CellValue T(const char* v) {
+    return CellValue::Txt(QString::fromUtf8(v));
+}
+
+// A buyer's sheet with what trips readers: accents, blanks at both ends and inside, a
+// single blank, pt-BR numbers typed as text, currency and percentage cells, two lines in a
+// cell, a far cell, and a second sheet.
+std::vector<FixtureSheet> BuyerBook() {
+    return {{QStringLiteral("Preços"),
+             {{"A1", T("Código")},
+              {"B1", T("Empresa")},
+              {"C1", T("Preço 1")},
+              {"D1", T("Obs")},
+              {"A2", N(1000001)},
+              {"B2", T(" veldra ")},
+              {"C2", N(12.5), Look::Currency, QStringLiteral("conferir")},
+              {"D2", T("  dois  espaços  ")},
+              {"A3", T("1000002")},
+              {"B3", T("VELDRA")},
+              {"C3", T("1.234,50")},
+              {"D3", T(" ")},
+              {"C4", N(0.15), Look::Percent},
+              {"D4", T("linha 1\nlinha 2")},
+              {"AB10", N(-3.25)}}},
+            {QStringLiteral("Outra"), {{"A1", T("segunda aba")}}}};
+}
+
+class WorkbookTest : public ::testing::Test {
+  protected:
+    QString File(const char* name) { return dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir;
+};
+
+struct Writer {
+    const char* name;
+    const char* file;
+    std::function<void(const QString&, const std::vector<FixtureSheet>&)> write;
+    WorkbookFormat format;
+};
+
+TEST_F(WorkbookTest, EveryWriterReadsBackTheSameCells) {
+    const std::vector<Writer> writers = {
+        {"libxlsxwriter, shared strings", "a.xlsx",
+         [](const QString& p, const auto& s) { test::WriteXlsx(p, s); }, WorkbookFormat::Xlsx},
+        {"libxlsxwriter, constant memory (inline strings)", "b.xlsx",
+         [](const QString& p, const auto& s) {
+             test::WriteXlsx(p, s, test::XlsxMode::ConstantMemory);
+         },
+         WorkbookFormat::Xlsx},
+        {"office suite .ods", "c.ods", test::WriteOds, WorkbookFormat::Ods},
+        {"legacy .xls", "d.xls", [](const QString& p, const auto& s) { test::WriteXls(p, s); },
+         WorkbookFormat::Xls},
+    };
+    const std::vector<FixtureSheet> book = BuyerBook();
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString path = File(writer.file);
+        writer.write(path, book);
+        Workbook wb = Workbook::Open(path);
+        EXPECT_EQ(wb.Format(), writer.format);
+        EXPECT_EQ(wb.SheetNames(),
+                  (QStringList{QStringLiteral("Preços"), QStringLiteral("Outra")}));
+        wb.SelectSheet(1);
+        for (const FixtureCell& cell : book[0].cells) {
+            SCOPED_TRACE(cell.address.toStdString());
+            EXPECT_EQ(wb.Cell(cell.address), cell.value);
+        }
+        EXPECT_TRUE(wb.Cell("E2").isEmpty());
+        EXPECT_TRUE(wb.Cell("A5").isEmpty());
+        EXPECT_TRUE(wb.Cell("B1000").isEmpty());
+        wb.SelectSheet(2);
+        EXPECT_EQ(wb.Cell("A1"), T("segunda aba"));
+        EXPECT_TRUE(wb.Cell("A2").isEmpty());
+        try {
+            wb.SelectSheet(3);
+            ADD_FAILURE() << "sheet 3 selected";
+        } catch (const WorkbookError& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("A planilha \"%1\" não tem a aba número 3: ela tem "
+                                     "2 abas.")
+                          .arg(path));
+        }
+        EXPECT_EQ(wb.SelectedSheet(), 2);
+    }
+}
+
+QString ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const WorkbookError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+// A workbook as Excel writes it by hand-held parts: rich text and phonetic guides in the
+// shared strings, a cached formula text, an inline string, booleans, an error, cells without
+// addresses, an escaped carriage return, and a chart sheet between the worksheets.
+TEST_F(WorkbookTest, ExcelPartsRichTextFormulasAndChartSheets) {
+    const QString path = File("excel.xlsx");
+    const QByteArray types =
+        "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+        "content-types\"/>";
+    const QByteArray rootRels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+        "2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
+    const QByteArray workbook =
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+        "2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships\"><sheets><sheet name=\"Gráfico\" sheetId=\"3\" r:id=\"rId3\"/>"
+        "<sheet name=\"Lista\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"Vazia\" sheetId=\"2\" "
+        "r:id=\"rId2\"/></sheets></workbook>";
+    const QByteArray workbookRels =
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
+        "2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/worksheet\" Target=\"/xl/worksheets/sheet2.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId4\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
+    const QByteArray shared =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+        "main\" count=\"3\" uniqueCount=\"3\"><si><t>Código</t></si>"
+        "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Preço </t></r><r><t>novo</t></r>"
+        "<rPh sb=\"0\" eb=\"1\"><t>ふりがな</t></rPh></si><si><t>a_x000D_b</t></si></sst>";
+    const QByteArray sheet1 =
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><dimension ref=\"A1:F3\"/><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>1000001</v></c><c r=\"B2\" t=\"str\"><f>A2&amp;\"\""
+        "</f><v>1000001</v></c><c r=\"C2\" t=\"inlineStr\"><is><t> 12,50 </t></is></c>"
+        "<c r=\"D2\" t=\"b\"><v>1</v></c><c r=\"E2\" t=\"e\"><v>#N/A</v></c>"
+        "<c r=\"F2\"><f>1/3</f><v>0.33333333333333331</v></c></row>"
+        "<row><c><v>7</v></c><c s=\"2\"/><c><v>1.5E-2</v></c></row>"
+        "</sheetData></worksheet>";
+    const QByteArray sheet2 =
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><sheetData/></worksheet>";
+    test::WriteZip(path, {{"[Content_Types].xml", types},
+                          {"_rels/.rels", rootRels},
+                          {"xl/workbook.xml", workbook},
+                          {"xl/_rels/workbook.xml.rels", workbookRels},
+                          {"xl/sharedStrings.xml", shared},
+                          {"xl/worksheets/sheet1.xml", sheet1},
+                          {"xl/worksheets/sheet2.xml", sheet2}});
+    Workbook wb = Workbook::Open(path);
+    EXPECT_EQ(wb.SheetNames(), (QStringList{QStringLiteral("Lista"), QStringLiteral("Vazia")}));
+    wb.SelectSheet(1);
+    EXPECT_EQ(wb.Cell("A1"), T("Código"));
+    EXPECT_EQ(wb.Cell("B1"), T("Preço novo"));
+    EXPECT_EQ(wb.Cell("C1"), T("a\rb"));
+    EXPECT_EQ(wb.Cell("A2"), N(1000001));
+    EXPECT_EQ(wb.Cell("B2"), T("1000001"));
+    EXPECT_EQ(wb.Cell("C2"), T(" 12,50 "));
+    EXPECT_EQ(wb.Cell("D2"), N(1));
+    EXPECT_EQ(wb.Cell("E2"), T("#N/A"));
+    EXPECT_EQ(wb.Cell("F2"), N(0.33333333333333331));
+    EXPECT_EQ(wb.Cell("A3"), N(7));
+    EXPECT_TRUE(wb.Cell("B3").isEmpty());
+    EXPECT_EQ(wb.Cell("C3"), N(0.015));
+    wb.SelectSheet(2);
+    EXPECT_TRUE(wb.Cell("A1").isEmpty());
+}
+
+TEST_F(WorkbookTest, CsvAsABrazilianSpreadsheetSavesIt) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<std::pair<const char*, CellValue>> cells;
+    };
+    const std::vector<Case> cases = {
+        {"Windows-1252, semicolons, CR LF, quoted last field",
+         QByteArray("C\xF3"
+                    "digo;Empresa;Pre\xE7o\r\n1000001;VELDRA;\"12,50\"\r\n"
+                    "0012;S\xC3O PAULO;\"1.234,50\"\r\n"),
+         {{"A1", T("Código")},
+          {"C1", T("Preço")},
+          {"A2", T("1000001")},
+          {"C2", T("12,50")},
+          {"A3", T("0012")},
+          {"B3", T("SÃO PAULO")},
+          {"C3", T("1.234,50")},
+          {"A4", {}}}},
+        {"UTF-8 with a byte-order mark",
+         QByteArray("\xEF\xBB\xBF"
+                    "Código;Preço\r\n1000001;9,90\r\n"),
+         {{"A1", T("Código")}, {"B2", T("9,90")}}},
+        {"blank cells, a single blank, blanks kept, an empty line keeps the row numbers",
+         QByteArray("a;;c\r\n\r\n ; x ;\r\nlast;line"),
+         {{"A1", T("a")},
+          {"B1", {}},
+          {"C1", T("c")},
+          {"A2", {}},
+          {"A3", T(" ")},
+          {"B3", T(" x ")},
+          {"C3", {}},
+          {"A4", T("last")},
+          {"B4", T("line")}}},
+        {"quotes: separators, line ends and doubled quotes inside",
+         QByteArray("\"a;b\";\"linha 1\r\nlinha 2\";\"diz \"\"sim\"\"\"\r\nfim;\"\";x\"y\n"),
+         {{"A1", T("a;b")},
+          {"B1", T("linha 1\r\nlinha 2")},
+          {"C1", T("diz \"sim\"")},
+          {"A2", T("fim")},
+          {"B2", {}},
+          {"C2", T("x\"y")}}},
+        {"commas when the header has no semicolon; LF and CR line ends",
+         QByteArray("codigo,preco\n1000001,\"12,50\"\r2,3\n"),
+         {{"A1", T("codigo")}, {"B2", T("12,50")}, {"A3", T("2")}, {"B3", T("3")}}},
+        {"a first line \"sep=,\" names the separator and is no row",
+         QByteArray("sep=,\r\na;b,c\r\n"),
+         {{"A1", T("a;b")}, {"B1", T("c")}, {"A2", {}}}},
+        {"tabs (Unicode text)",
+         QByteArray("\xFF\xFE"
+                    "a\0\t\0b\0\r\0\n\0",
+                    12),
+         {{"A1", T("a")}, {"B1", T("b")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = File("lista.csv");
+        test::WriteBytes(path, c.bytes);
+        Workbook wb = Workbook::Open(path);
+        EXPECT_EQ(wb.Format(), WorkbookFormat::Csv);
+        EXPECT_EQ(wb.SheetCount(), 1);
+        wb.SelectSheet(1);
+        for (const auto& [address, value] : c.cells) {
+            SCOPED_TRACE(address);
+            EXPECT_EQ(wb.Cell(address), value);
+        }
+    }
+}
+
+TEST_F(WorkbookTest, FilesThatAreNoWorkbookSayWhatIsWrong) {
+    const QString missing = File("nao-existe.xlsx");
+    EXPECT_EQ(ErrorOf([&] { Workbook::Open(missing); }),
+              QStringLiteral("Não foi possível abrir a planilha \"%1\": o arquivo não existe.")
+                  .arg(missing));
+    EXPECT_EQ(
+        ErrorOf([&] { Workbook::Open(dir.path()); }),
+        QStringLiteral("Não foi possível abrir a planilha \"%1\": é uma pasta, não um arquivo.")
+            .arg(dir.path()));
+
+    const QString pdf = File("lista.xlsx");
+    test::WriteBytes(pdf, "%PDF-1.4\n\x00\x01 binary");
+    EXPECT_EQ(ErrorOf([&] { Workbook::Open(pdf); }),
+              QStringLiteral("O arquivo \"%1\" não é uma planilha em formato conhecido (xlsx, ods, "
+                             "xls ou csv).")
+                  .arg(pdf));
+    const QString docx = File("carta.xlsx");
+    test::WriteZip(docx, {{"[Content_Types].xml", "<Types/>"},
+                          {"_rels/.rels",
+                           "<Relationships><Relationship Id=\"r\" Type=\"http://schemas."
+                           "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                           "Target=\"word/document.xml\"/></Relationships>"}});
+    EXPECT_TRUE(ErrorOf([&] { Workbook::Open(docx); }).contains("formato conhecido"));
+
+    // The end of the file is missing: the zip's directory is gone.
+    const QString whole = File("inteira.xlsx");
+    test::WriteXlsx(whole, BuyerBook());
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString cut = File("cortada.xlsx");
+    test::WriteBytes(cut, bytes.left(bytes.size() / 2));
+    EXPECT_EQ(ErrorOf([&] { Workbook::Open(cut).SelectSheet(1); }),
+              QStringLiteral("A planilha \"%1\" está danificada: o arquivo compactado está "
+                             "incompleto ou corrompido.")
+                  .arg(cut));
+
+    // A sound zip whose sheet was cut short: nothing of it is taken.
+    const QString half = File("meia.ods");
+    test::WriteZip(half, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                          {"content.xml",
+                           "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:"
+                           "oasis:names:tc:opendocument:xmlns:office:1.0\" xmlns:table=\"urn:oasis:"
+                           "names:tc:opendocument:xmlns:table:1.0\"><office:body><office:"
+                           "spreadsheet><table:table table:name=\"A\"><table:table-row>"}});
+    EXPECT_TRUE(ErrorOf([&] { Workbook::Open(half); })
+                    .startsWith(QStringLiteral("A planilha \"%1\" está danificada: a parte "
+                                               "\"content.xml\" não é um XML válido")
+                                    .arg(half)));
+
+    // A legacy workbook under 4 KiB, its data in the compound file's mini stream, reads too.
+    const QString small = File("pequena.xls");
+    test::WriteXls(small, {{QStringLiteral("A"), {{"A1", T("x")}, {"B2", N(2.5)}}}}, true);
+    ASSERT_LT(QFileInfo(small).size(), 4096);
+    Workbook smallBook = Workbook::Open(small);
+    smallBook.SelectSheet(1);
+    EXPECT_EQ(smallBook.Cell("A1"), T("x"));
+    EXPECT_EQ(smallBook.Cell("B2"), N(2.5));
+
+    const QString empty = File("vazia.xlsx");
+    test::WriteBytes(empty, {});
+    EXPECT_EQ(
+        ErrorOf([&] { Workbook::Open(empty); }),
+        QStringLiteral("A planilha \"%1\" está danificada: o arquivo está vazio.").arg(empty));
+
+    const QString csv = File("lista.csv");
+    test::WriteBytes(csv, "a;b\r\n");
+    EXPECT_EQ(
+        ErrorOf([&] { Workbook::Open(csv).SelectSheet(2); }),
+        QStringLiteral("A planilha \"%1\" não tem a aba número 2: ela tem só uma aba.").arg(csv));
+    EXPECT_TRUE(ErrorOf([&] { Workbook::Open(csv).SelectSheet(0); }).contains("aba número 0"));
+}
+
+TEST(CellAddressTest, ColumnLettersAndRows) {
+    struct Case {
+        const char* address;
+        bool valid;
+        int row, column;
+    };
+    const Case cases[] = {{"A1", true, 1, 1},     {"Z9", true, 9, 26},      {"AA10", true, 10, 27},
+                          {"ab12", true, 12, 28}, {"XFD1", true, 1, 16384}, {"XFE1", false, 0, 0},
+                          {"A0", false, 0, 0},    {"1A", false, 0, 0},      {"", false, 0, 0},
+                          {"A", false, 0, 0},     {"A1B", false, 0, 0},     {"Ç1", false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        int row = 0, column = 0;
+        EXPECT_EQ(ParseCellAddress(QString::fromUtf8(c.address), &row, &column), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(column, c.column);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quiravo
