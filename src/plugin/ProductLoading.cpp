@@ -2,6 +2,7 @@
 #include <QDate>
 
 #include "core/Decimal.h"
+#include "data/ActionReads.h"
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/Margin.h"
@@ -127,6 +128,10 @@ void TFormPrincipal::eDataEnter() {
         form_.SetFocus(&eLojas);
         return;
     }
+    // The load's reads share one transaction and their prepared statements.
+    const ActionReads reads(connection_);
+    const ScopedFlag loading(loadingProduct_);
+    loadGroups_.reset();
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
         ShowLastCalculation();

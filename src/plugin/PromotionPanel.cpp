@@ -118,19 +118,15 @@ Quantities TFormPrincipal::GroupQuantities(int g) const {
     }
 }
 
-bool TFormPrincipal::IsInPromotionTable(Connection& connection, int code) {
-    const Rows rows = Statement(connection, QStringLiteral(
-                                    "select count(*) from Tabela where Codigo = :Codigo and Promocao in "
-                                    "('50000', '60000', '70000', '80000', '90000')"))
-                          .Bind("Codigo", code)
-                          .Select();
-    return rows[0].value(0).toInt() > 0;
-}
-
 std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connection& connection, int reference) {
+    // The family's rows and, for its group rows, whether the promotion table lists them:
+    // one statement, not a count per row.
     const Rows rows = Statement(connection, QStringLiteral(
-                                    "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, Quant3, "
-                                    "Quant4, Estoque_Atual from Produtos where Codigo_Referencia = :Referencia"))
+                                    "select p.Codigo, p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Quant1, "
+                                    "p.Quant2, p.Quant3, p.Quant4, p.Estoque_Atual, "
+                                    "iif(p.Codigo >= 5000000, (select count(*) from Tabela t where t.Codigo = "
+                                    "p.Codigo and t.Promocao in ('50000', '60000', '70000', '80000', '90000')), 0) "
+                                    "as Em_Tabela from Produtos p where p.Codigo_Referencia = :Referencia"))
                           .Bind("Referencia", reference)
                           .Select();
     std::vector<GroupRow> groups;
@@ -142,13 +138,25 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
             group.quant[i] = row.value(5 + i).toInt();
         }
         group.stock = row.value(9).toDouble();
-        if (group.code >= 5000000) group.inTable = IsInPromotionTable(connection, group.code);
+        group.inTable = row.value(10).toInt() > 0;
         groups.push_back(group);
     }
     return groups;
 }
 
-void TFormPrincipal::LoadPromotionGroups() { ShowPromotionGroups(ReadPromotionGroups(connection_, CodeOf(lblCodigo))); }
+void TFormPrincipal::LoadPromotionGroups() {
+    // The load's footer read of the window's own store has just read the same rows in the
+    // same transaction.
+    const int reference = CodeOf(lblCodigo);
+    if (loadGroups_ && loadGroups_->first == reference) {
+        const std::vector<GroupRow> groups = std::move(loadGroups_->second);
+        loadGroups_.reset();
+        ShowPromotionGroups(groups);
+        return;
+    }
+    loadGroups_.reset();
+    ShowPromotionGroups(ReadPromotionGroups(connection_, reference));
+}
 
 void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
     const StatusScope status(*this);

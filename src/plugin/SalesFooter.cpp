@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Decimal.h"
+#include "data/ConnectionWorker.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -138,12 +139,13 @@ void TFormPrincipal::ShowStoreHistory() {
     if (historyRunning_) return;
     const ScopedFlag running(historyRunning_);
     const BusyCursor busy(prompts_);
+    const ActionReads reads(connection_);
     ClearFooter();
     const ProcessState& process = Process();
     // One store's history, read in its own database; the window stays on its store.
     auto readStore = [&](const QString& path) {
         if (path.isEmpty() || path == connection_.DatabaseName()) {
-            LoadSalesHistory();
+            LoadSalesHistory(loadingProduct_);
             return;
         }
         DatabaseVisit visit(connection_, path);
@@ -158,14 +160,16 @@ void TFormPrincipal::ShowStoreHistory() {
         if (HistoryButtons[i]->checked()) readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
 }
 
-void TFormPrincipal::LoadSalesHistory() {
+void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
     if (Code() <= 0) return;
     bool ok = false;
     const int reference = lblCodigo.text().trimmed().toInt(&ok);
     if (!ok) return;
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
-    ShowHistory(ReadStoreHistory(connection_, reference, Product.referenceCode));
+    StoreHistory history = ReadStoreHistory(connection_, reference, Product.referenceCode);
+    ShowHistory(history);
+    if (keepGroups) loadGroups_.emplace(reference, std::move(history.groups));
 }
 
 TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference, int earlierCode) {
@@ -314,25 +318,30 @@ void TFormPrincipal::Button7Click() {
     // Ten stores; the five with a section fill it, and the footer ends on CVR-1.
     const char* const listed[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
                                   "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
-    // All ten are read at once, each on a connection of its own (the window's stays on
-    // its store); they are shown one after the other, in this order.
+    // All ten are read at once, each on a connection of its own that stays open for the
+    // window's life (the window's stays on its store); they are shown one after the other,
+    // in this order.
+    if (generalReaders_.empty())
+        for (std::size_t i = 0; i < std::size(listed); ++i)
+            generalReaders_.push_back(std::make_unique<ConnectionWorker>(connection_));
     std::vector<std::future<StoreHistory>> reads;
-    for (const char* store : listed) {
-        auto own = std::make_unique<Connection>();
-        connection_.CopyCredentialsTo(*own);
-        own->SetLockTimeoutSeconds(0);
-        own->SetConnectTimeoutSeconds(Process().ConnectTimeoutSeconds);
-        own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store)));
-        reads.push_back(std::async(std::launch::async,
-                                   [own = std::move(own), reference, earlier = Product.referenceCode] {
-                                       // Connected, used and closed in this thread.
-                                       struct Close {
-                                           Connection& connection;
-                                           ~Close() { connection.DisconnectAll(); }
-                                       } close{*own};
-                                       own->Connect();
-                                       return ReadStoreHistory(*own, reference, earlier);
-                                   }));
+    for (std::size_t i = 0; i < std::size(listed); ++i) {
+        const QString path = Process().DatabasePathOfStore(QString::fromLatin1(listed[i]));
+        reads.push_back(generalReaders_[i]->Run([path, reference, earlier = Product.referenceCode,
+                                                 timeout = connection_.ConnectTimeoutSeconds()](Connection& own) {
+            own.SetLockTimeoutSeconds(0);
+            own.SetConnectTimeoutSeconds(timeout);
+            own.SetDatabaseName(path);
+            try {
+                if (!own.Connected()) own.Connect();
+                const ActionReads reads(own);
+                return ReadStoreHistory(own, reference, earlier);
+            } catch (...) {
+                // A failed attachment is not kept: the next click attaches afresh.
+                own.Disconnect();
+                throw;
+            }
+        }));
     }
     // A store that cannot be read says so in its section; the others are still shown, and
     // the failures are reported together, each naming its store.

@@ -1,7 +1,10 @@
 #include "plugin/TFormPrincipal.h"
 
 #include "batch/TFrmLote.h"
+#include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
+#include "data/Statement.h"
+#include "diag/ErrorLog.h"
 #include "plugin/BatchListView.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
@@ -192,6 +195,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     ReadStoreConfig();
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
+    generalReaders_.clear();  // they carry the credentials they were opened with
     connection_.SetCredentials(userName, password);
     connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
@@ -219,6 +223,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
 void TFormPrincipal::FormActivate() {
     ReadStoreConfig();
     ReadSupportValues();
+    CheckCleanUpIndex();
     btGravar.setVisible(CanSave);
     btRepetir.setVisible(CanSave);
     Button5.setVisible(CanSave);
@@ -249,7 +254,10 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
     }
 }
 
-void TFormPrincipal::FormClose() { connection_.DisconnectAll(); }
+void TFormPrincipal::FormClose() {
+    generalReaders_.clear();
+    connection_.DisconnectAll();
+}
 
 void TFormPrincipal::ShowStatus(const QString& text) {
     Panel1.moveTo(0, Panel1.top());
@@ -297,27 +305,24 @@ void TFormPrincipal::SwitchStoreDatabase() {
     const StoreInfo* store = FindStore(eLojas.text());
     if (eLojas.itemIndex() < 0 || !store) return;
     const StatusScope status(*this);
-    // A fresh attachment to the chosen store; the host's credentials stay.
+    // The host's credentials stay. An attachment to the chosen store that is still open
+    // (kept from an earlier visit or an earlier pick) is used as it is; otherwise a fresh one.
     connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
-    connection_.Disconnect();
-    connection_.Connect();
+    if (!connection_.Connected()) {
+        connection_.Disconnect();
+        connection_.Connect();
+    }
     Process().BicycleStore = store->bicycleStore;
 }
 void TFormPrincipal::ReadSupportValues() {
     ProcessState& process = Process();
     const QString support = process.SupportDatabasePath();
-    std::vector<double> points;
-    bool canCalc50000 = false, canSave = false, canSaveNegative = false;
-    PromotionPermission promotions;
+    SupportValues values;
     const StatusScope status(*this);
     try {
         // The window's own database stays the selected store's: the visit points back.
         DatabaseVisit visit(connection_, support);
-        points = quiravo::LoadStandardPrices(connection_);
-        canCalc50000 = ReadPermission(connection_, QString::fromLatin1(kPermission50000), userName_);
-        canSave = ReadPermission(connection_, QString::fromLatin1(kPermissionSave), userName_);
-        promotions = ReadPromotionPermission(connection_, userName_);
-        canSaveNegative = ReadPermission(connection_, QString::fromLatin1(kPermissionNegative), userName_);
+        values = quiravo::ReadSupportValues(connection_, userName_);
     } catch (...) {
         // A broken attachment to the support database is not kept for the next activation.
         const QString window = connection_.DatabaseName();
@@ -326,12 +331,42 @@ void TFormPrincipal::ReadSupportValues() {
         connection_.SetDatabaseName(window);
         throw;
     }
-    Sheet.standardPrices = std::move(points);
-    process.CanCalc50000 = canCalc50000;
-    CanSave = canSave;
-    CanCalcPromotions = promotions.allowed;
-    if (promotions.rowFound) RestrictedPromotions = promotions.restricted;
-    CanSaveNegative = canSaveNegative;
+    Sheet.standardPrices = std::move(values.standardPrices);
+    process.CanCalc50000 = values.canCalc50000;
+    CanSave = values.canSave;
+    CanCalcPromotions = values.promotions.allowed;
+    if (values.promotions.rowFound) RestrictedPromotions = values.promotions.restricted;
+    CanSaveNegative = values.canSaveNegative;
+}
+
+bool TFormPrincipal::HasCleanUpIndex(Connection& connection) {
+    // An active index whose first column is Tabela.promocao serves the clean-up's filter.
+    const Rows rows = Statement(connection, QStringLiteral(
+                                    "select count(*) from rdb$indices i join rdb$index_segments s on "
+                                    "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'TABELA' "
+                                    "and s.rdb$field_name = 'PROMOCAO' and s.rdb$field_position = 0 "
+                                    "and coalesce(i.rdb$index_inactive, 0) = 0"))
+                          .Select();
+    return rows[0].value(0).toInt() > 0;
+}
+
+void TFormPrincipal::CheckCleanUpIndex() {
+    // Told once per database for the window's life; the save works without it, only slower.
+    const QString database = connection_.DatabaseName();
+    if (!connection_.Connected() || cleanUpIndexChecked_.contains(database)) return;
+    cleanUpIndexChecked_.insert(database);
+    if (HasCleanUpIndex(connection_)) return;
+    ErrorRecord record;
+    record.message = QStringLiteral(
+                         "O banco de dados %1 não tem o índice de Tabela.promocao: cada gravação lê a "
+                         "tabela de promoções inteira para retirar as tabelas 90000. Peça ao "
+                         "administrador que aplique db/tabela_promocao_index.sql.")
+                         .arg(database);
+    record.className = QStringLiteral("Aviso");
+    record.focusedControl = form_.FocusedName();
+    record.windowCaption = caption_;
+    record.when = QDateTime::currentDateTime();
+    WriteErrorLog(environment_.HostFolder(), record);
 }
 
 void TFormPrincipal::ApplyPromotionLock() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <array>
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,7 @@
 namespace quiravo {
 
 class BatchListView;
+class ConnectionWorker;
 class TFrmLote;
 
 class TFormPrincipal {
@@ -102,9 +104,10 @@ public:
         bool inTable = false;
     };
     static std::vector<GroupRow> ReadPromotionGroups(Connection& connection, int reference);
+    // Whether the database has an active index led by Tabela.promocao.
+    static bool HasCleanUpIndex(Connection& connection);
     void ShowPromotionGroups(const std::vector<GroupRow>& rows);
     void LoadPromotionGroups();
-    static bool IsInPromotionTable(Connection& connection, int code);
     void GroupBoxClick(int group);
     void UpdateGroupQuantities(int code, const Quantities& quantities);
     void ClearGroupPanel();
@@ -140,7 +143,7 @@ public:
     void ClearFooter();
     // The footer of the store whose radio button is checked, read in that store's database.
     void ShowStoreHistory();
-    void LoadSalesHistory();
+    void LoadSalesHistory(bool keepGroups = false);
     // What the footer shows of one store, read on any connection (no window state), and
     // its display.
     struct StoreHistory {
@@ -346,6 +349,10 @@ private:
     // The standard price points and the four permissions, in one visit to the support
     // database; all or nothing.
     void ReadSupportValues();
+    // Writes a line into the error log when the store database lacks the index the save's
+    // clean-up of Tabela needs (db/tabela_promocao_index.sql).
+    void CheckCleanUpIndex();
+    QSet<QString> cleanUpIndexChecked_;
     void Button5Click();
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
@@ -358,6 +365,13 @@ private:
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     bool historyRunning_ = false;
+    // During a product load: the group rows its footer read in the window's own database,
+    // for the panel to show without reading them again.
+    bool loadingProduct_ = false;
+    // "Rodapé Geral"'s ten store readers, opened on its first use and kept until the
+    // window closes or the host's credentials change.
+    std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
+    std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
     bool generalFooterRunning_ = false;
 
     AppExceptionHandler errors_;

@@ -35,6 +35,9 @@ QString GroupLabelOf(int code) {
 }
 
 void RowWriters::WriteProductPrices(int code, const Quantities& q, const Prices6& p, long double cost) {
+    // A group without a linked product has code 0: no Produtos row has it, so the update
+    // would change nothing and is not sent.
+    if (code == 0) return;
     PricingSheet& s = c_.sheet;
     const double commission = ProductCommission(code, c_.product.nome, c_.product.classe);
     const double expenses = D(ExpensePercentForGroup(GroupLabelOf(code)));

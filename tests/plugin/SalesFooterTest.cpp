@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "data/ErpTables.h"
+#include "data/Statement.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -109,6 +110,37 @@ TEST_F(SalesFooterTest, RodapeGeralFillsTheSectionOfEachStore) {
     window->Form().SetFocus(&window->Sheet.eNF);
     window->Run([&] { window->Form().SetFocus(&window->eCodigo); });
     EXPECT_FALSE(window->panCompras.visible());
+}
+
+TEST_F(SalesFooterTest, RodapeGeralKeepsItsAttachmentsAndSeesNewSales) {
+    // Attachments to LIMBARA other than the one counting them.
+    Connection probe;
+    probe.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    probe.SetDatabaseName(chain->Path("LIMBARA"));
+    probe.Connect();
+    auto others = [&] {
+        return Statement(probe, "select count(*) from mon$attachments where mon$attachment_id <> current_connection "
+                                "and mon$remote_protocol is not null")
+            .Select()[0]
+            .value(0)
+            .toInt();
+    };
+    auto limbara = [&] { return window->FooterSections[2].cells["Label35"]->text(); };
+    Load(1000101);
+    EXPECT_EQ(others(), 0);
+    window->Run([&] { window->Button7.click(); });
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(limbara(), "3");
+    EXPECT_EQ(others(), 1);
+    // A sale committed meanwhile is in the next general footer, read on the same attachment.
+    chain->Sql("LIMBARA", "insert into pedidos_mestre (pedido, data, tipo_pedido) values (5, current_date - 2, 'VENDA');"
+                          "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, "
+                          "quantidade, valor_unitario, custo) values (5, 7000101, 1000101, 2, 2, 10, 9);");
+    window->Run([&] { window->Button7.click(); });
+    EXPECT_EQ(limbara(), "5");
+    EXPECT_EQ(others(), 1);
+    window->FormClose();
+    EXPECT_EQ(others(), 0);
 }
 
 TEST_F(SalesFooterTest, AStoreThatCannotBeReadSaysSoInItsSectionAndTheOthersAreStillShown) {
