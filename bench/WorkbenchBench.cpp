@@ -1,10 +1,15 @@
-// A product load, from Enter in the code field to a computed sheet, and a family's save,
-// on a demo chain at scale. The floors are the same statements sent bare through QtSql in
-// the same run.
+// A product load, from Enter in the code field to a computed sheet, a family's save and
+// "Rodapé Geral", on a demo chain at scale. Each reports the program's time, a floor
+// measured in the same run and their ratio. The floor is the database's own round trip:
+// one prepared trivial statement (`select 1 from rdb$database`) per statement the action
+// sends, over an open attachment, in one read transaction for reads and committed one by
+// one for writes. "bare_ms" is the action's own statements replayed bare through QtSql,
+// for comparison; for a load, "native_ms" is them through Firebird's own client API,
+// prepared once per attachment and kept across transactions.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
 // QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
-// in /tmp and reused while its size matches.
+// under QUIRAVO_BENCH_DIR (default /tmp) and reused while its size matches.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -22,10 +27,11 @@
 #include "cli/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
+#include "data/ProductQuery.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
-#include "data/ProductQuery.h"
+#include "NativeFloor.h"
 
 namespace {
 
@@ -37,10 +43,21 @@ int Products() {
     return n > 0 ? n : 20000;
 }
 
+// Sales orders per product in the store's history (QUIRAVO_BENCH_ORDERS_PER_PRODUCT,
+// default 5): compare sizes at the same density.
+int OrdersPerProduct() {
+    const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_ORDERS_PER_PRODUCT");
+    return n > 0 ? n : 5;
+}
+
 // The chain's host folder, built on first use.
 QString Chain() {
     const int products = Products();
-    const QString folder = QStringLiteral("/tmp/quiravo-bench-%1").arg(products);
+    const QString root = qEnvironmentVariable("QUIRAVO_BENCH_DIR", QStringLiteral("/tmp"));
+    const int ordersPerProduct = OrdersPerProduct();
+    const QString folder = ordersPerProduct == 5
+                               ? QStringLiteral("%1/quiravo-bench-%2").arg(root).arg(products)
+                               : QStringLiteral("%1/quiravo-bench-%2-o%3").arg(root).arg(products).arg(ordersPerProduct);
     const QString host = folder + QStringLiteral("/host");
     if (QFile::exists(folder + QStringLiteral("/.pronto"))) return host;
     QDir(folder).removeRecursively();
@@ -57,7 +74,7 @@ QString Chain() {
         paths.insert(key.toUpper(), ini.Value(QStringLiteral("DB"), key, QString()));
     DemoChainOptions options;
     options.products = products;
-    options.ordersPerStore = products * 5;
+    options.ordersPerStore = products * ordersPerProduct;
     options.userName = qEnvironmentVariable("ISC_USER");
     options.password = qEnvironmentVariable("ISC_PASSWORD");
     options.stores = {QStringLiteral("VELDRA"), QStringLiteral("SUPORTE")};
@@ -82,6 +99,13 @@ void ReplayBare(QSqlDatabase& db, const Statements& statements) {
         query.finish();
         db.commit();
     }
+}
+
+template <typename Body>
+double NsPerRound(int rounds, Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) body();
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
 }
 
 QSqlDatabase OpenBare(const QString& name, const QString& path) {
@@ -140,18 +164,28 @@ void BM_LoadProduct(benchmark::State& state) {
     std::uniform_int_distribution<int> pick(1000001, 1000000 + Products());
     // Without and with the sales-history footer.
     window.Sheet.eRodape.setCheckedSilently(state.range(0) != 0);
-    // Floor: the statements one load runs, replayed bare through QtSql: prepare, bind,
-    // execute, read every row, commit.
+    // Floor: one trivial statement per statement one load sends.
     const Statements statements = bench.Record([&] { bench.Load(pick(rng)); });
+    const int n = static_cast<int>(statements.size());
     double floorNs = 0;
     {
+        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        floorNs = NsPerRound(300, [&] { floor.Reads(n); });
+    }
+    double bareNs = 0;
+    {
         QSqlDatabase db = OpenBare(QStringLiteral("floor"), bench.veldra);
-        const int rounds = 200;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) ReplayBare(db, statements);
-        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+        bareNs = NsPerRound(100, [&] { ReplayBare(db, statements); });
     }
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    // The same statements through Firebird's own client API, prepared once and kept: what a
+    // data layer on it would cost.
+    double nativeNs = 0;
+    {
+        bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        native.ReplayReads(statements);  // prepares
+        nativeNs = NsPerRound(300, [&] { native.ReplayReads(statements); });
+    }
     std::size_t loads = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -166,13 +200,42 @@ void BM_LoadProduct(benchmark::State& state) {
     state.counters["statements"] = statements.size();
     state.counters["load_ms"] = loadNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
+    state.counters["bare_ms"] = bareNs / 1e6;
+    state.counters["native_ms"] = nativeNs / 1e6;
     state.counters["ratio"] = loadNs / floorNs;
 }
 BENCHMARK(BM_LoadProduct)->Arg(0)->Arg(1)->ArgName("footer")->Unit(benchmark::kMillisecond);
 
-// "Gravar (F5)" of a reference product with its promotion-group rows. The floor replays the
-// statements the save ran, bare through QtSql, each in its own committed transaction.
+// "Gravar (F5)" of a reference product with its promotion-group rows. Each statement of a
+// save is committed on its own: the floor commits one trivial statement per statement.
+// Applies or removes the index of db/tabela_promocao_index.sql on the chain's VELDRA.
+void SetCleanUpIndex(bool present) {
+    ProfileFile ini;
+    ini.Load(Chain() + QStringLiteral("/dbconfig.ini"));
+    const QString path = ini.Value(QStringLiteral("DB"), QStringLiteral("VELDRA"), QString());
+    {
+        QSqlDatabase db = OpenBare(QStringLiteral("index"), path);
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'TABELA_PROMOCAO'"));
+        const bool exists = query.next() && query.value(0).toInt() > 0;
+        query.finish();
+        if (exists != present) {
+            QFile script(QStringLiteral(QUIRAVO_SOURCE_DIR "/db/tabela_promocao_index.sql"));
+            script.open(QIODevice::ReadOnly);
+            QString ddl = QString::fromUtf8(script.readAll());
+            ddl = ddl.mid(ddl.indexOf(QStringLiteral("create index")));
+            ddl = ddl.left(ddl.indexOf(QLatin1Char(';')));
+            if (!query.exec(present ? ddl : QStringLiteral("drop index tabela_promocao")))
+                qFatal("%s", qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("index"));
+}
+
 void BM_SaveFamily(benchmark::State& state) {
+    // Without and with the index an administrator applies for the clean-up of Tabela.
+    SetCleanUpIndex(state.range(0) != 0);
     BenchWindow bench;
     TFormPrincipal& window = bench.window;
     window.CanSave = window.CanSaveNegative = true;
@@ -184,13 +247,16 @@ void BM_SaveFamily(benchmark::State& state) {
     const Statements statements = bench.Record([&] { window.btGravarClick(); });
     if (!bench.prompts.messages.isEmpty()) state.SkipWithError(qPrintable(bench.prompts.messages.last()));
 
+    const int n = static_cast<int>(statements.size());
     double floorNs = 0;
     {
+        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        floorNs = NsPerRound(100, [&] { floor.CommittedEach(n); });
+    }
+    double bareNs = 0;
+    {
         QSqlDatabase db = OpenBare(QStringLiteral("save-floor"), bench.veldra);
-        const int rounds = 30;
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) ReplayBare(db, statements);
-        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+        bareNs = NsPerRound(30, [&] { ReplayBare(db, statements); });
     }
     QSqlDatabase::removeDatabase(QStringLiteral("save-floor"));
 
@@ -209,12 +275,12 @@ void BM_SaveFamily(benchmark::State& state) {
     state.counters["statements"] = statements.size();
     state.counters["save_ms"] = saveNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
+    state.counters["bare_ms"] = bareNs / 1e6;
     state.counters["ratio"] = saveNs / floorNs;
 }
-BENCHMARK(BM_SaveFamily)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFamily)->Arg(0)->Arg(1)->ArgName("index")->Unit(benchmark::kMillisecond);
 
-// "Rodapé Geral": ten stores' footers. The floor opens each store bare and sends it the
-// statements of one store's history read, one store after the other.
+// "Rodapé Geral": ten stores' footers.
 void BM_RodapeGeral(benchmark::State& state) {
     BenchWindow bench;
     TFormPrincipal& window = bench.window;
@@ -224,21 +290,33 @@ void BM_RodapeGeral(benchmark::State& state) {
 
     const char* const stores[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
                                   "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
+    // Floor: the ten stores over attachments opened beforehand, one after the other: the
+    // trivial statement once per statement of a store's read, in one read transaction each.
+    const int n = static_cast<int>(statements.size());
     double floorNs = 0;
     {
-        const int rounds = 5;
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < rounds; ++r)
-            for (const char* store : stores) {
-                const QString name = QStringLiteral("floor-") + store;
-                {
-                    QSqlDatabase db = OpenBare(name, bench.process.DatabasePathOfStore(QString::fromLatin1(store)));
-                    ReplayBare(db, statements);
-                    db.close();
-                }
-                QSqlDatabase::removeDatabase(name);
-            }
-        floorNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+        std::vector<std::unique_ptr<bench::NativeFloor>> floors;
+        for (const char* store : stores)
+            floors.push_back(std::make_unique<bench::NativeFloor>(
+                bench.process.DatabasePathOfStore(QString::fromLatin1(store)), qEnvironmentVariable("ISC_USER"),
+                qEnvironmentVariable("ISC_PASSWORD")));
+        floorNs = NsPerRound(100, [&] {
+            for (auto& floor : floors) floor->Reads(n);
+        });
+    }
+    // The same stores' own statements replayed bare through QtSql over open attachments.
+    double bareNs = 0;
+    {
+        std::vector<QSqlDatabase> open;
+        for (const char* store : stores)
+            open.push_back(OpenBare(QStringLiteral("floor-") + store,
+                                    bench.process.DatabasePathOfStore(QString::fromLatin1(store))));
+        bareNs = NsPerRound(10, [&] {
+            for (QSqlDatabase& db : open) ReplayBare(db, statements);
+        });
+        for (QSqlDatabase& db : open) db.close();
+        open.clear();
+        for (const char* store : stores) QSqlDatabase::removeDatabase(QStringLiteral("floor-") + store);
     }
 
     std::size_t runs = 0;
@@ -252,6 +330,7 @@ void BM_RodapeGeral(benchmark::State& state) {
     state.counters["statements_per_store"] = statements.size();
     state.counters["general_footer_ms"] = runNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
+    state.counters["bare_ms"] = bareNs / 1e6;
     state.counters["ratio"] = runNs / floorNs;
 }
 BENCHMARK(BM_RodapeGeral)->Unit(benchmark::kMillisecond);

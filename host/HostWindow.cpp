@@ -1,5 +1,7 @@
 #include "HostWindow.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 
@@ -30,7 +32,24 @@ HostWindow::HostWindow(Plugin plugin, Login login)
                                  .arg(login_.databasePath, login_.userName));
 }
 
+bool HostWindow::AskPassword() {
+    bool ok = false;
+    const QString password = QInputDialog::getText(
+        this, QStringLiteral("KWT"), QStringLiteral("Senha do usuário %1:").arg(login_.userName),
+        QLineEdit::Password, QString(), &ok);
+    if (ok) login_.password = password;
+    return ok;
+}
+
 void HostWindow::OpenPlugin() {
+    if (askPassword_ && !AskPassword()) return;
+    auto shownWindows = [this] {
+        int shown = 0;
+        for (QWidget* window : centre_->findChildren<QWidget*>(QStringLiteral("TFormPrincipal")))
+            shown += window->isVisible() ? 1 : 0;
+        return shown;
+    };
+    const int before = shownWindows();
     const QByteArray caption = plugin_.description.toUtf8();
     const QByteArray path = login_.databasePath.toUtf8();
     const QByteArray user = login_.userName.toUtf8();
@@ -39,6 +58,8 @@ void HostWindow::OpenPlugin() {
                      kLibraryId, 0, path.constData(), user.constData(), password.constData(),
                      "");
     password.fill('\0');
-    if (libraryIdOpened == kLibraryId)
+    // The plug-in told the user why it did not open; the next try asks for the password.
+    askPassword_ = shownWindows() <= before;
+    if (libraryIdOpened == kLibraryId && !askPassword_)
         statusBar()->showMessage(QStringLiteral("%1 aberto").arg(plugin_.description), 5000);
 }

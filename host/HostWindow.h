@@ -22,10 +22,13 @@ public:
 
     HostWindow(Plugin plugin, Login login);
     // What the menu entry does: hands the plug-in the caption, this window's centre, the
-    // library id, the database and the credentials.
+    // library id, the database and the credentials. After an opening that failed (a
+    // refused login above all) it asks for the password again first.
     void OpenPlugin();
 
 private:
+    bool AskPassword();
+    bool askPassword_ = false;
     Plugin plugin_;
     Login login_;
     QWidget* centre_ = nullptr;

@@ -7,7 +7,13 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QDialog>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
 #include <cstdlib>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "HostWindow.h"
 
@@ -19,6 +25,15 @@ QString TakeWide(WideResultFn fn) {
     const QString result = text ? QString::fromUtf16(text) : QString();
     std::free(text);
     return result;
+}
+
+// Ctrl+C and SIGTERM close the host as its window's close button does: the signal only
+// writes a byte, the event loop does the closing.
+int signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
 }  // namespace
@@ -84,9 +99,39 @@ int main(int argc, char** argv) {
     }
 
     HostWindow window(entry, login);
-    window.resize(1366, 768);
-    window.show();
-    if (options.isSet(open)) window.OpenPlugin();
+    // Fitted to the screen by the window manager; a plain size when it is not maximised.
+    window.resize(1280, 720);
+    window.showMaximized();
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+        // A box the plug-in has open is closed first (its own loop must end before the
+        // window's close path can run), then the window.
+        auto* closer = new QTimer(&window);
+        closer->setInterval(50);
+        QObject::connect(closer, &QTimer::timeout, &window, [&window] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+                else modal->close();
+                return;
+            }
+            window.close();
+            QApplication::quit();
+        });
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [closer] {
+            char byte;
+            [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+            closer->start();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    // Opened from the running event loop, so that a signal during the opening ends it too.
+    if (options.isSet(open)) QTimer::singleShot(0, &window, [&window] { window.OpenPlugin(); });
     const int status = app.exec();
     return status;
 }

@@ -14,6 +14,9 @@ hostdir="$here/build/host"
 export FIREBIRD_LOCK="$demo/lock"
 unset ISC_USER ISC_PASSWORD
 mkdir -p "$FIREBIRD_LOCK"
+# Qt wants a private runtime folder; the demo brings its own.
+export XDG_RUNTIME_DIR="$demo/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 if [ ! -f "$demo/chain/.pronto" ]; then
   echo "Criando a rede de demonstração em $demo/chain ..." >&2
   rm -rf "$demo/chain"

@@ -129,8 +129,8 @@ QString ParseOptions(const QStringList& args, Options& options) {
     if (int(options.haveCodes) + int(!options.list.isEmpty()) + int(!options.spreadsheet.isEmpty()) != 1)
         return QStringLiteral("informe --codes, --list ou --spreadsheet (um dos três)");
     if (options.spreadsheet.isEmpty() &&
-        (!options.config.isEmpty() || options.obeyMinimum || options.increase != 0))
-        return QStringLiteral("--config, --obey-minimum e --increase valem só com --spreadsheet");
+        (!options.config.isEmpty() || options.obeyMinimum))
+        return QStringLiteral("--config e --obey-minimum valem só com --spreadsheet");
     return QString();
 }
 
@@ -259,6 +259,11 @@ BatchResult RunBatch(const QStringList& args) {
         result.exitCode = 1;
         result.output = Report(lote, prompts);
         return result;
+    }
+    if (options.spreadsheet.isEmpty() && options.increase != 0) {
+        // "Aumentar" and "Todos" on the typed or opened list; the import applies its own.
+        lote.eValor.setText(QString::number(options.increase));
+        lote.Run([&] { lote.Button1111Click(); });
     }
 
     if (!options.out.isEmpty()) {

@@ -229,6 +229,12 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
         // A saved list runs with its prices when it carries any.
         process.ListHasPrices = HasNewPrices(lote.csDados.Items());
     }
+    if (options.spreadsheet.isEmpty() && options.increase != 0) {
+        // "Aumentar" and "Todos" on the typed or opened list; the import applies its own.
+        lote.eValor.setText(QString::number(options.increase));
+        lote.Run([&] { lote.Button1111Click(); });
+        process.ListHasPrices = HasNewPrices(lote.csDados.Items());
+    }
     lote.eNaoCalcular.setCheckedSilently(options.noCalculation);
     lote.eLucroNegativo.setCheckedSilently(!options.refuseNegativeProfit);
     lote.eSalvarPrecos.setCheckedSilently(options.keepPreviousPrices);

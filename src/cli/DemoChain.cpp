@@ -4,7 +4,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "core/AppError.h"
@@ -110,25 +112,56 @@ private:
     QString name_;
 };
 
-// A prepared insert of fixed columns, executed many times in the generator's transaction.
+// An insert of fixed columns, sent in batches: one execute block carries up to kBatch rows,
+// each value a bound parameter typed as its column, so that a million products take
+// minutes and not one round trip per row. Flush sends what is buffered; call it before
+// the commit.
 class Insert {
 public:
-    Insert(Db& db, const QString& table, const QStringList& columns) : query_(db.Get()) {
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-        const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(table, columns.join(','), marks.join(','));
-        if (!query_.prepare(sql)) throw DatabaseError(query_.lastError().text());
-        count_ = static_cast<int>(columns.size());
-    }
+    static constexpr int kBatch = 32;
+
+    Insert(Db& db, const QString& table, const QStringList& columns)
+        : db_(db), table_(table), columns_(columns) {}
     void operator()(const QVariantList& values) {
-        for (int i = 0; i < count_; ++i) query_.bindValue(i, i < values.size() ? values[i] : QVariant());
-        if (!query_.exec()) throw DatabaseError(query_.lastError().text());
+        for (int i = 0; i < columns_.size(); ++i) pending_ << (i < values.size() ? values[i] : QVariant());
+        if (++rows_ == kBatch) Flush();
+    }
+    void Flush() {
+        if (rows_ == 0) return;
+        if (rows_ != preparedRows_) Prepare(rows_);
+        for (int i = 0; i < pending_.size(); ++i) query_->bindValue(i, pending_[i]);
+        if (!query_->exec()) throw DatabaseError(query_->lastError().text());
+        pending_.clear();
+        rows_ = 0;
     }
 
 private:
-    QSqlQuery query_;
-    int count_ = 0;
+    void Prepare(int rows) {
+        QStringList parameters, statements;
+        for (int r = 0; r < rows; ++r) {
+            QStringList names;
+            for (int c = 0; c < columns_.size(); ++c) {
+                const QString name = QStringLiteral("r%1c%2").arg(r).arg(c);
+                parameters << QStringLiteral("%1 type of column %2.%3 = ?").arg(name, table_, columns_[c]);
+                names << QStringLiteral(": ") + name;  // ": x": not taken for a Qt placeholder
+            }
+            statements << QStringLiteral("  insert into %1 (%2) values (%3);")
+                              .arg(table_, columns_.join(','), names.join(','));
+        }
+        const QString sql = QStringLiteral("execute block (%1) as begin\n%2\nend")
+                                .arg(parameters.join(QStringLiteral(", ")), statements.join('\n'));
+        query_.emplace(db_.Get());
+        if (!query_->prepare(sql)) throw DatabaseError(query_->lastError().text());
+        preparedRows_ = rows;
+    }
+
+    Db& db_;
+    QString table_;
+    QStringList columns_;
+    std::optional<QSqlQuery> query_;
+    int preparedRows_ = 0;
+    int rows_ = 0;
+    QVariantList pending_;
 };
 
 double Price(double value) { return value < 1 ? 0.9 : std::floor(value) + 0.9; }
@@ -280,6 +313,7 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
             purchases({p.code, "COMPRAR", Null(), Null(), QStringLiteral("Fornecedor avisa atraso")});
         if (p.code % 6 == 0) minimum({p.code, Price(prices[0] * 0.9), Price(prices[1] * 0.9)});
     }
+    for (Insert* insert : {&product, &table, &calculo, &log, &flags, &purchases, &minimum}) insert->Flush();
     db.Commit();
 
     // Sales history and goods entries, generated on the server: far faster than a round
@@ -375,6 +409,8 @@ void FillSupport(Db& db, const DemoChainOptions& options) {
     for (int v = 500; v < 2000; v += 10) point({v + 9.9});
     for (int v = 2000; v < 10000; v += 50) point({v + 49.9});
     point({9.9});  // listed twice in the ERP: the workbench reads it once
+    property.Flush();
+    point.Flush();
     db.Commit();
 }
 

@@ -96,6 +96,9 @@ public:
     void selectAll() { emit selectAllRequested(); }
 
     std::function<void()> onEnter;
+    // Asked before the leave handler: false keeps the focus here (a value that cannot be
+    // taken) and neither the leave handler nor the move runs.
+    std::function<bool()> onValidate;
     std::function<void()> onExit;
     std::function<void()> onClick;
     std::function<void()> onChange;

@@ -108,25 +108,29 @@ QString FormatDecimal(long double value, int decimals, bool thousands) {
     return out;
 }
 
-long double ParseDecimal(const QString& text) {
+ParsedDecimal ParseDecimalChecked(const QString& text) {
     QString plain;
     plain.reserve(text.size());
     for (QChar ch : text) {
         if (ch == QLatin1Char('.') || ch.isSpace()) continue;
         plain += ch == QLatin1Char(',') ? QLatin1Char('.') : ch;
     }
-    if (plain.isEmpty() || plain == QLatin1String("-")) return 0;
+    if (plain.isEmpty() || plain == QLatin1String("-")) return {};
     const QByteArray bytes = plain.toLatin1();
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
     if (*begin == '+') ++begin;
     long double value = 0;
     const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value) ||
+    if (result.ptr != end || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
+        return {0, ParseStatus::NotANumber};
+    if (result.ec == std::errc::result_out_of_range || !std::isfinite(value) ||
         std::fabs(value) >= kLargestDecimal)
-        return 0;
-    return value;
+        return {0, ParseStatus::TooLarge};
+    return {value, ParseStatus::Ok};
 }
+
+long double ParseDecimal(const QString& text) { return ParseDecimalChecked(text).value; }
 
 namespace {
 

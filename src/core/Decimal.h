@@ -36,6 +36,15 @@ QString FormatDecimal(long double value, int decimals, bool thousands);
 // decimal mark; an empty text, a lone "-" or anything that does not parse reads 0.
 long double ParseDecimal(const QString& text);
 
+// The same reading, telling apart what ParseDecimal reads as 0: a text that is no number
+// and a number too large for any field.
+enum class ParseStatus { Ok, NotANumber, TooLarge };
+struct ParsedDecimal {
+    long double value = 0;
+    ParseStatus status = ParseStatus::Ok;
+};
+ParsedDecimal ParseDecimalChecked(const QString& text);
+
 // A value as the whole number an INTEGER column stores (quantities, CAT, flags, codes):
 // rounded half away from zero. A value beyond the column's range, or below zero when
 // `allowNegative` is false, throws AppError with a message that names `field`.

@@ -55,10 +55,15 @@ bool FormModel::SetFocus(Control* target) {
 bool FormModel::Leave(quint64 move) {
     Control* old = focused_;
     // A leave handler that moves the focus itself does not leave a second time.
-    if (old && old->onExit && old != leaving_) {
+    if (old && (old->onExit || old->onValidate) && old != leaving_) {
         leaving_ = old;
         try {
-            old->onExit();
+            if (userInput_ > 0 && old->onValidate && !old->onValidate()) {
+                leaving_ = nullptr;
+                ++moveSerial_;
+                return false;
+            }
+            if (old->onExit) old->onExit();
         } catch (...) {
             leaving_ = nullptr;
             throw;
@@ -90,6 +95,20 @@ void FormModel::ClearFocus() {
     if (!Leave(++moveSerial_)) return;
     focused_ = nullptr;
     emit focusMoved(nullptr);
+}
+
+bool FormModel::ValidateFocused() {
+    if (userInput_ == 0 || !focused_ || !focused_->onValidate || focused_ == leaving_) return true;
+    leaving_ = focused_;
+    bool ok = false;
+    try {
+        ok = focused_->onValidate();
+    } catch (...) {
+        leaving_ = nullptr;
+        throw;
+    }
+    leaving_ = nullptr;
+    return ok;
 }
 
 void FormModel::ControlLostFocusability(Control& control) {

@@ -43,6 +43,24 @@ public:
     bool SelectNext(bool forward);
     // Takes the focus away (the leave handler runs).
     void ClearFocus();
+    // Whether the focused control would let the focus go (its value can be taken); an
+    // action that reads the fields without leaving them (a key such as F5) asks first.
+    bool ValidateFocused();
+
+    // The person at the window is acting (a key, a click, a focus change of the window)
+    // for the length of a scope. Only their moves ask a control whether it can be left:
+    // the batch run, the command line and the handlers' own moves write values the
+    // program checks where it uses them.
+    class UserInput {
+    public:
+        explicit UserInput(FormModel& form) : form_(form) { ++form_.userInput_; }
+        ~UserInput() { --form_.userInput_; }
+        UserInput(const UserInput&) = delete;
+        UserInput& operator=(const UserInput&) = delete;
+
+    private:
+        FormModel& form_;
+    };
 
     // Called by a control that became disabled or hidden while focused.
     void ControlLostFocusability(Control& control);
@@ -56,7 +74,8 @@ signals:
     void closeRequested(bool accepted);
 
 private:
-    // Runs the focused control's leave handler; false when the handler moved the focus.
+    // Runs the focused control's leave handler; false when the handler moved the focus or
+    // the control refused to be left.
     bool Leave(quint64 move);
 
     std::vector<std::unique_ptr<Control>> controls_;
@@ -65,6 +84,7 @@ private:
     Control* focused_ = nullptr;
     Control* leaving_ = nullptr;  // whose leave handler is running
     quint64 moveSerial_ = 0;
+    int userInput_ = 0;
 };
 
 }  // namespace quiravo

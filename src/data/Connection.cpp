@@ -186,6 +186,7 @@ void Connection::Connect() {
     if (Connected()) return;
     const QString previous = QtNameFor(databaseName_);
     if (!previous.isEmpty()) {
+        reads_.erase(previous);
         QSqlDatabase::removeDatabase(previous);
         attachments_.remove(databaseName_);
     }
@@ -233,6 +234,7 @@ void Connection::Disconnect() {
     held_.removeAll(qtName);  // closing rolls the trial back
     {
         QSqlDatabase db = QSqlDatabase::database(qtName, false);
+        Forget(qtName, db);
         db.close();
     }
     QSqlDatabase::removeDatabase(qtName);
@@ -250,6 +252,7 @@ void Connection::DisconnectAll() {
     for (const QString& qtName : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(qtName, false);
+            Forget(qtName, db);
             db.close();
         }
         QSqlDatabase::removeDatabase(qtName);
@@ -268,6 +271,26 @@ QSqlDatabase Connection::Database() const {
         throw DatabaseError(QStringLiteral("Não há conexão com o banco de dados %1")
                                 .arg(databaseName_));
     return db;
+}
+
+void Connection::Forget(const QString& qtName, QSqlDatabase db) {
+    const auto it = reads_.find(qtName);
+    if (it == reads_.end()) return;
+    it->second->Forget(db);
+    reads_.erase(it);
+}
+
+AttachmentReads& Connection::CurrentReads() {
+    const QString qtName = QtNameFor(databaseName_);
+    std::unique_ptr<AttachmentReads>& reads = reads_[qtName];
+    if (!reads) reads = std::make_unique<AttachmentReads>();
+    return *reads;
+}
+
+void Connection::EndActionReads() {
+    if (--actionDepth_ > 0) return;
+    for (auto& [qtName, reads] : reads_)
+        if (reads->Open()) reads->End(QSqlDatabase::database(qtName, false), true);
 }
 
 void Connection::BeginTrial() {

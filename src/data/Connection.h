@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
+#include <memory>
+
+#include "data/ActionReads.h"
 
 #include "core/AppError.h"
 
@@ -115,6 +119,13 @@ public:
     // The attachment statements run on; throws DatabaseError when not connected.
     QSqlDatabase Database() const;
 
+    // What the current attachment keeps for its reads (see ActionReads).
+    AttachmentReads& CurrentReads();
+    // A user action's reads are open (ActionReads): selects share its transaction.
+    bool SharingReads() const { return actionDepth_ > 0; }
+    void BeginActionReads() { ++actionDepth_; }
+    // The outermost action ends: every attachment's shared transaction is committed.
+    void EndActionReads();
     // A trial run: from BeginTrial on, every statement of each attachment runs in one
     // transaction of that attachment that is never committed, so that later reads see
     // the earlier writes; EndTrial rolls all of them back and the databases stay as
@@ -127,12 +138,15 @@ public:
 
 private:
     QString QtNameFor(const QString& path) const;
+    void Forget(const QString& qtName, QSqlDatabase db);
 
     QString id_;
     QString databaseName_;
     QString userName_;
     QString password_;
     QHash<QString, QString> attachments_;  // database path -> Qt connection name
+    std::map<QString, std::unique_ptr<AttachmentReads>> reads_;  // Qt connection name -> its reads
+    int actionDepth_ = 0;
     mutable int serial_ = 0;
     int lockTimeoutSeconds_ = 20;
     bool trial_ = false;

@@ -1,11 +1,26 @@
 #include "data/Permissions.h"
 
+#include <algorithm>
+
 #include "data/Statement.h"
 
 namespace quiravo {
 namespace {
 
 bool IsNameCharacter(QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); }
+
+// A row of Propriedade with an ID above 0 that lists the user grants its key.
+bool Grants(const QSqlRecord& row, const QString& userName, int id, int value) {
+    return row.value(id).toInt() > 0 && ListsUserName(row.value(value).toString(), userName);
+}
+
+PromotionPermission PromotionFrom(const QString& value, const QString& userName) {
+    PromotionPermission permission;
+    permission.rowFound = true;
+    permission.restricted = ParseRestrictedPromotions(value);
+    permission.allowed = ListsUserName(value, userName);
+    return permission;
+}
 
 }  // namespace
 
@@ -30,7 +45,7 @@ bool ReadPermission(Connection& connection, const QString& key, const QString& u
                           .Bind("Valor", QLatin1Char('%') + userName + QLatin1Char('%'))
                           .Select();
     for (const QSqlRecord& row : rows)
-        if (row.value(0).toInt() > 0 && ListsUserName(row.value(1).toString(), userName)) return true;
+        if (Grants(row, userName, 0, 1)) return true;
     return false;
 }
 
@@ -54,11 +69,7 @@ PromotionPermission ReadPromotionPermission(Connection& connection, const QStrin
                           .Bind("Nome", QString::fromLatin1(kPermissionPromotions))
                           .Select();
     if (rows.empty()) return permission;
-    const QString value = rows[0].value(1).toString();
-    permission.rowFound = true;
-    permission.restricted = ParseRestrictedPromotions(value);
-    permission.allowed = ListsUserName(value, userName);
-    return permission;
+    return PromotionFrom(rows[0].value(1).toString(), userName);
 }
 
 std::vector<double> LoadStandardPrices(Connection& connection) {
@@ -67,6 +78,38 @@ std::vector<double> LoadStandardPrices(Connection& connection) {
          Statement(connection, "SELECT DISTINCT VALOR FROM VALORES_PADRAO ORDER BY VALOR").Select())
         if (!row.isNull(0)) points.push_back(row.value(0).toDouble());
     return points;
+}
+
+SupportValues ReadSupportValues(Connection& connection, const QString& userName) {
+    // The four keys' rows in the order the server returns them, then every price point.
+    const Rows rows = Statement(connection,
+                                "select 1 as Parte, ID, NOME, VALOR, cast(null as double precision) as Ponto "
+                                "from Propriedade where NOME in (:Salvar, :Tabela50000, :Negativo, :Promocoes) "
+                                "union all select 2, null, null, null, VALOR from VALORES_PADRAO")
+                          .Bind("Salvar", QString::fromLatin1(kPermissionSave))
+                          .Bind("Tabela50000", QString::fromLatin1(kPermission50000))
+                          .Bind("Negativo", QString::fromLatin1(kPermissionNegative))
+                          .Bind("Promocoes", QString::fromLatin1(kPermissionPromotions))
+                          .Select();
+    SupportValues values;
+    for (const QSqlRecord& row : rows) {
+        if (row.value(0).toInt() == 2) {
+            if (!row.isNull(4)) values.standardPrices.push_back(row.value(4).toDouble());
+            continue;
+        }
+        const QString key = row.value(2).toString();
+        if (key == QLatin1String(kPermissionSave)) values.canSave = values.canSave || Grants(row, userName, 1, 3);
+        else if (key == QLatin1String(kPermission50000))
+            values.canCalc50000 = values.canCalc50000 || Grants(row, userName, 1, 3);
+        else if (key == QLatin1String(kPermissionNegative))
+            values.canSaveNegative = values.canSaveNegative || Grants(row, userName, 1, 3);
+        else if (key == QLatin1String(kPermissionPromotions) && !values.promotions.rowFound)
+            values.promotions = PromotionFrom(row.value(3).toString(), userName);
+    }
+    std::sort(values.standardPrices.begin(), values.standardPrices.end());
+    values.standardPrices.erase(std::unique(values.standardPrices.begin(), values.standardPrices.end()),
+                                values.standardPrices.end());
+    return values;
 }
 
 }  // namespace quiravo

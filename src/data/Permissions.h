@@ -41,4 +41,15 @@ std::optional<QStringList> ParseRestrictedPromotions(const QString& value);
 // The distinct standard price points, ascending.
 std::vector<double> LoadStandardPrices(Connection& connection);
 
+// Everything the window reads from the support database at activation, in one statement:
+// the same answers as LoadStandardPrices and the permission reads above.
+struct SupportValues {
+    std::vector<double> standardPrices;
+    bool canSave = false;
+    bool canCalc50000 = false;
+    bool canSaveNegative = false;
+    PromotionPermission promotions;
+};
+SupportValues ReadSupportValues(Connection& connection, const QString& userName);
+
 }  // namespace quiravo

@@ -28,11 +28,11 @@ from Produtos p
 join Produtos pNR on pNR.Codigo = p.Codigo_Referencia
 left join Calculo c on c.Codigo = p.Codigo
 left join N_Promocao n on n.Produto = p.Codigo_Referencia
-left join Produtos p50 on p50.Codigo_Referencia = pNR.Codigo and p50.Codigo between 5000000 and 5999999
-left join Produtos p60 on p60.Codigo_Referencia = pNR.Codigo and p60.Codigo between 6000000 and 6999999
-left join Produtos p70 on p70.Codigo_Referencia = pNR.Codigo and p70.Codigo between 7000000 and 7999999
-left join Produtos p80 on p80.Codigo_Referencia = pNR.Codigo and p80.Codigo between 8000000 and 8999999
-left join Produtos p90 on p90.Codigo_Referencia = pNR.Codigo and p90.Codigo between 9000000 and 9999999
+left join Produtos p50 on p50.Codigo_Referencia = pNR.Codigo and p50.Codigo + 0 between 5000000 and 5999999
+left join Produtos p60 on p60.Codigo_Referencia = pNR.Codigo and p60.Codigo + 0 between 6000000 and 6999999
+left join Produtos p70 on p70.Codigo_Referencia = pNR.Codigo and p70.Codigo + 0 between 7000000 and 7999999
+left join Produtos p80 on p80.Codigo_Referencia = pNR.Codigo and p80.Codigo + 0 between 8000000 and 8999999
+left join Produtos p90 on p90.Codigo_Referencia = pNR.Codigo and p90.Codigo + 0 between 9000000 and 9999999
 left join produtos_preco_minimo pm on pm.produto = p.Codigo_Referencia
 where p.Codigo = :Codigo)");
     return sql;

@@ -74,6 +74,49 @@ void Statement::Execute() { Run(false); }
 
 Rows Statement::Select() { return Run(true); }
 
+void Statement::BindAll(QSqlQuery& query) const {
+    for (const QString& name : ParameterNames(sql_)) {
+        QVariant value;  // unbound: null
+        for (const auto& [bound, v] : binds_)
+            if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
+        query.bindValue(QLatin1Char(':') + name, value);
+    }
+}
+
+QList<QSqlRecord> Statement::Fetch(QSqlQuery& query, AttachmentReads& reads) const {
+    // The column layout comes from the attachment's cache: asking the driver for a record
+    // per row would send it to the catalogue for every scaled NUMERIC column.
+    QList<QSqlRecord> records;
+    const QSqlRecord& shape = reads.Shape(sql_, query);
+    const int columns = shape.count();
+    while (query.next()) {
+        QSqlRecord record = shape;
+        for (int i = 0; i < columns; ++i) record.setValue(i, query.value(i));
+        records.append(std::move(record));
+    }
+    return records;
+}
+
+void Statement::Report() const {
+    if (!connection_.statementRan) return;
+    QList<std::pair<QString, QVariant>> binds;
+    for (const auto& bind : binds_) binds.append(bind);
+    connection_.statementRan(sql_, binds);
+}
+
+Rows Statement::RunShared(QSqlDatabase db, AttachmentReads& reads) {
+    QSqlQuery& query = reads.Prepared(db, sql_);
+    BindAll(query);
+    if (!query.exec()) {
+        const QString text = query.lastError().text();
+        reads.End(db, false);
+        throw DatabaseError(text);
+    }
+    QList<QSqlRecord> records = Fetch(query, reads);
+    Report();
+    return Rows(std::move(records));
+}
+
 Rows Statement::Run(bool wantRows) {
     // The last writer wins: a statement that lost a race for a row runs again, in a
     // transaction of its own as always, a few times with a short pause.
@@ -90,8 +133,12 @@ Rows Statement::Run(bool wantRows) {
 
 Rows Statement::RunOnce(bool wantRows) {
     QSqlDatabase db = connection_.Database();
+    AttachmentReads& reads = connection_.CurrentReads();
     // A trial keeps one transaction open per attachment and never commits it.
     const bool trial = connection_.InTrial();
+    if (wantRows && !trial && connection_.SharingReads()) return RunShared(db, reads);
+    // A write stands alone: the action's reads so far are committed first.
+    if (reads.Open()) reads.End(db, true);
     if (trial) {
         if (!connection_.HoldTrialTransaction(db)) throw DatabaseError(db.lastError().text());
     } else {
@@ -109,12 +156,7 @@ Rows Statement::RunOnce(bool wantRows) {
             throw DatabaseError(text);
         };
         if (!query.prepare(sql_)) fail(query.lastError());
-        for (const QString& name : ParameterNames(sql_)) {
-            QVariant value;  // unbound: null
-            for (const auto& [bound, v] : binds_)
-                if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
-            query.bindValue(QLatin1Char(':') + name, value);
-        }
+        BindAll(query);
         bool ran = false;
         bool expired = false;
         {
@@ -135,7 +177,7 @@ Rows Statement::RunOnce(bool wantRows) {
         if (!ran) fail(query.lastError());
         // Asking a select for its affected rows would cost the server another round trip.
         if (wantRows)
-            while (query.next()) records.append(query.record());
+            records = Fetch(query, reads);
         else
             rowsAffected_ = query.numRowsAffected();
         query.finish();
@@ -145,11 +187,7 @@ Rows Statement::RunOnce(bool wantRows) {
         db.rollback();
         throw DatabaseError(text);
     }
-    if (connection_.statementRan) {
-        QList<std::pair<QString, QVariant>> binds;
-        for (const auto& bind : binds_) binds.append(bind);
-        connection_.statementRan(sql_, binds);
-    }
+    Report();
     return Rows(std::move(records));
 }
 

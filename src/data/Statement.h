@@ -1,8 +1,11 @@
 // One statement in one transaction: roll back what is open, start, prepare, bind by
-// name, run, commit. Nothing spans two statements.
+// name, run, commit. Nothing spans two statements; only the selects of one user action
+// (ActionReads) share a read transaction and their prepared statements.
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -10,6 +13,7 @@
 
 namespace quiravo {
 
+class AttachmentReads;
 class Connection;
 
 // The rows a select returned, read completely before the commit.
@@ -52,6 +56,10 @@ public:
 
   private:
     Rows Run(bool wantRows);
+    Rows RunShared(QSqlDatabase db, AttachmentReads& reads);
+    void BindAll(QSqlQuery& query) const;
+    QList<QSqlRecord> Fetch(QSqlQuery& query, AttachmentReads& reads) const;
+    void Report() const;
     Rows RunOnce(bool wantRows);
 
     Connection& connection_;

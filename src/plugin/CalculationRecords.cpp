@@ -16,6 +16,7 @@ namespace {
 }  // namespace
 
 void TFormPrincipal::SavePreviousPrices(int code) {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Salvando preço anterior"));
     const bool family = ProductCode(code).IsReference();
     const Rows rows = Statement(connection_, family
@@ -45,6 +46,7 @@ void TFormPrincipal::SavePreviousPrices(int code) {
 }
 
 void TFormPrincipal::ShowLastCalculation() {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     const Rows rows = Statement(connection_, QStringLiteral(
                                     "select first 1 usuario, data_hora from log_calculo "
@@ -61,6 +63,7 @@ void TFormPrincipal::ShowLastCalculation() {
 }
 
 void TFormPrincipal::ShowHeadStorePrices() {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Colhendo informações da Veldra"));
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     auto read = [&] {
@@ -90,6 +93,7 @@ void TFormPrincipal::ShowHeadStorePrices() {
 }
 
 void TFormPrincipal::ReloadLastCalculation() {
+    const StatusScope status(*this);
     PricingSheet& s = Sheet;
     ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     // The reference's record serves every group product of the family.

@@ -1,12 +1,14 @@
 #include "plugin/Exports.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/AppError.h"
+#include "diag/ErrorLog.h"
 #include "plugin/MainWindowView.h"
 #include "plugin/TFormPrincipal.h"
 
@@ -42,7 +44,16 @@ void CallProc(const char* caption, std::uintptr_t parentWindow, std::int32_t lib
             view->Form().Start(FromHost(caption), libraryId, FromHost(databasePath),
                                FromHost(userName), FromHost(password));
         } catch (const std::exception& error) {
-            view->WindowPrompts().Message(ExceptionMessage(error), MessageIcon::Information);
+            // The window does not open; what kept it shut is logged and shown as the
+            // error it is (a refused login, a server out of reach, a database in use).
+            const HostEnvironment environment = HostEnvironment::ForThisProcess();
+            ErrorRecord record;
+            record.message = ExceptionMessage(error);
+            record.className = ExceptionClassName(error);
+            record.windowCaption = FromHost(caption);
+            record.when = QDateTime::currentDateTime();
+            WriteErrorLog(environment.HostFolder(), record);
+            view->WindowPrompts().Message(record.message, MessageIcon::Error);
             view->Discard();
             return;
         }

@@ -73,6 +73,7 @@ void TFormPrincipal::ePromoComissaoExit() { SavePromotionFlag(1); }
 void TFormPrincipal::ePromoNumericaExit() { SavePromotionFlag(2); }
 
 void TFormPrincipal::eAutomaticoClick() {
+    const StatusScope status(*this);
     ShowStatus(QStringLiteral("Gravando informação na loja ") + eLojas.text());
     Statement(connection_, QStringLiteral("update Produtos set Calc_Auto = :Calc_Auto where Codigo_Referencia = :Referencia"))
         .Bind("Calc_Auto", eAutomatico.text())

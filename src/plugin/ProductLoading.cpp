@@ -2,6 +2,7 @@
 #include <QDate>
 
 #include "core/Decimal.h"
+#include "data/ActionReads.h"
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/Margin.h"
@@ -101,6 +102,8 @@ void TFormPrincipal::lblCodigoClick() {
 }
 
 void TFormPrincipal::eDataEnter() {
+    const StatusScope status(*this);
+    lblGravado.setText(QString());
     if (Code() <= 0) {
         form_.SetFocus(&eCodigo);
         return;
@@ -131,6 +134,10 @@ void TFormPrincipal::eDataEnter() {
         form_.SetFocus(&eLojas);
         return;
     }
+    // The load's reads share one transaction and their prepared statements.
+    const ActionReads reads(connection_);
+    const ScopedFlag loading(loadingProduct_);
+    loadGroups_.reset();
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
         ShowLastCalculation();
@@ -169,6 +176,7 @@ void TFormPrincipal::eDataEnter() {
 }
 
 bool TFormPrincipal::LoadProductRow() {
+    const StatusScope status(*this);
     const int code = Code();
     if (code <= 0) return false;
     ShowStatus(QStringLiteral("Obtendo informações do produto"));

@@ -1,5 +1,7 @@
 // The promotion-group panel: a reference product's rows in the 50000 .. 90000 groups,
 // whether each is in the promotion price table (Tabela), and their quantities.
+#include <cmath>
+
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -50,6 +52,19 @@ void TFormPrincipal::WirePromotionPanel() {
         for (Control* quantity : group.quantities) {
             quantity->setText(QStringLiteral("0"));
             quantity->setAlignRight(true);
+            // A quantity goes into an integer column; one that does not fit stays to be
+            // corrected.
+            quantity->onValidate = [this, quantity, suffix = group.statusSuffix] {
+                const ParsedDecimal parsed = ParseDecimalChecked(quantity->text());
+                if (parsed.status == ParseStatus::Ok && TextFitsStoredInteger(quantity->text(), false)) return true;
+                const QString field = QStringLiteral("quantidade") + QString::fromUtf8(suffix);
+                prompts_.Message(parsed.status == ParseStatus::NotANumber
+                                     ? QStringLiteral("\"%1\" não é um número: digite a %2.").arg(quantity->text().trimmed(), field)
+                                     : StoredIntegerMessage(field, false),
+                                 MessageIcon::Warning);
+                quantity->selectAll();
+                return false;
+            };
         }
     }
     // Leaving a group's last quantity writes the group's four quantities.
@@ -100,19 +115,15 @@ Quantities TFormPrincipal::GroupQuantities(int g) const {
     }
 }
 
-bool TFormPrincipal::IsInPromotionTable(Connection& connection, int code) {
-    const Rows rows = Statement(connection, QStringLiteral(
-                                    "select count(*) from Tabela where Codigo = :Codigo and Promocao in "
-                                    "('50000', '60000', '70000', '80000', '90000')"))
-                          .Bind("Codigo", code)
-                          .Select();
-    return rows[0].value(0).toInt() > 0;
-}
-
 std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connection& connection, int reference) {
+    // The family's rows and, for its group rows, whether the promotion table lists them:
+    // one statement, not a count per row.
     const Rows rows = Statement(connection, QStringLiteral(
-                                    "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, Quant3, "
-                                    "Quant4, Estoque_Atual from Produtos where Codigo_Referencia = :Referencia"))
+                                    "select p.Codigo, p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Quant1, "
+                                    "p.Quant2, p.Quant3, p.Quant4, p.Estoque_Atual, "
+                                    "iif(p.Codigo >= 5000000, (select count(*) from Tabela t where t.Codigo = "
+                                    "p.Codigo and t.Promocao in ('50000', '60000', '70000', '80000', '90000')), 0) "
+                                    "as Em_Tabela from Produtos p where p.Codigo_Referencia = :Referencia"))
                           .Bind("Referencia", reference)
                           .Select();
     std::vector<GroupRow> groups;
@@ -124,22 +135,31 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
             group.quant[i] = row.value(5 + i).toInt();
         }
         group.stock = row.value(9).toDouble();
-        if (ProductCode(group.code).PanelGroupIndex() >= 0) group.inTable = IsInPromotionTable(connection, group.code);
+        group.inTable = row.value(10).toInt() > 0;
         groups.push_back(group);
     }
     return groups;
 }
 
 void TFormPrincipal::LoadPromotionGroups() {
-    const std::vector<GroupRow> rows = ReadPromotionGroups(connection_, ReferenceCode().value_or(0));
+    // The load's footer read of the window's own store has just read the same rows in the
+    // same transaction.
+    const int reference = ReferenceCode().value_or(0);
+    std::vector<GroupRow> groups;
+    if (loadGroups_ && loadGroups_->first == reference)
+        groups = std::move(loadGroups_->second);
+    else
+        groups = ReadPromotionGroups(connection_, reference);
+    loadGroups_.reset();
     familyPrices_.clear();
-    for (const GroupRow& row : rows)
+    for (const GroupRow& row : groups)
         familyPrices_.insert(row.code, {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3]});
-    ShowPromotionGroups(rows);
+    ShowPromotionGroups(groups);
     UpdatePreview();
 }
 
 void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
+    const StatusScope status(*this);
     // Setting the boxes here writes nothing.
     GroupWritesArmed = false;
     // A group without a product of this family shows "0": a link left from the product
@@ -149,6 +169,7 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         for (Control* display : group.displays) Sheet.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
+    bool seen[5] = {false, false, false, false, false};
     for (const GroupRow& row : rows) {
         ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(row.code));
         const int g = ProductCode(row.code).PanelGroupIndex();
@@ -167,12 +188,21 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         if (on && (g == k50 || g == k70)) group.link->setEnabled(true);
         for (Control* display : group.displays) display->setEnabled(on);
         for (Control* quantity : group.quantities) quantity->setEnabled(on);
+        seen[g] = true;
+    }
+    // A group without a row of this reference has its box cleared: its cells are off as
+    // those of an unchecked row are.
+    for (int g = 0; g < 5; ++g) {
+        if (seen[g]) continue;
+        for (Control* display : groups_[g].displays) display->setEnabled(groups_[g].box->checked());
+        for (Control* quantity : groups_[g].quantities) quantity->setEnabled(groups_[g].box->checked());
     }
     HideStatus();
 }
 
 void TFormPrincipal::GroupBoxClick(int g) {
     if (!GroupWritesArmed) return;
+    const StatusScope status(*this);
     PromotionGroup& group = groups_[g];
     if (g == k80 && cb80000.checked() && Cents(eVlr50) > Cents(eVlr80)) {
         prompts_.Message(QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"), MessageIcon::Error);

@@ -100,8 +100,9 @@ RowInputs RowWriters::Inputs() const {
 }
 
 void RowWriters::WriteProductPrices(int code, const Quantities& q, const Prices6& p, long double cost) {
+    if (code == 0) return;  // no Produtos row has it: nothing to send
     c_.sheet.LockField(c_.sheet.eDespesas);
-    RunPlannedStatement(c_.connection, ProductPricesStatement(Inputs(), code, q, p, cost));
+    RunPlannedStatement(c_.connection, *ProductPricesStatement(Inputs(), code, q, p, cost));
 }
 
 void RowWriters::WriteCalculationRecord(int code, const QString& group, const Prices6& p, long double cost) {

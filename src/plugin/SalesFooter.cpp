@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Decimal.h"
+#include "data/ConnectionWorker.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -72,6 +73,8 @@ void TFormPrincipal::BuildFooter() {
         section.title = QString::fromLatin1(store->footerSectionTitle);
         for (const QString& name : SectionCellNames())
             section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
+        section.note = &form_.Add(QStringLiteral("pan%1_aviso").arg(i), ControlKind::Label);
+        section.note->setVisible(false);
         ++i;
     }
     Button7.onClick = [this] { Button7Click(); };
@@ -137,17 +140,19 @@ void TFormPrincipal::ClearFooter() {
 }
 
 void TFormPrincipal::ShowStoreHistory() {
+    const StatusScope status(*this);
     // A history read asked for while one runs (a click let through by ShowStatus) is
     // refused: the footer's sums would add into each other.
     if (historyRunning_) return;
     const ScopedFlag running(historyRunning_);
     const BusyCursor busy(prompts_);
+    const ActionReads reads(connection_);
     ClearFooter();
     const ProcessState& process = Process();
     // One store's history, read in its own database; the window stays on its store.
     auto readStore = [&](const QString& path) {
         if (path.isEmpty() || path == connection_.DatabaseName()) {
-            LoadSalesHistory();
+            LoadSalesHistory(loadingProduct_);
             return;
         }
         DatabaseVisit visit(connection_, path);
@@ -162,13 +167,16 @@ void TFormPrincipal::ShowStoreHistory() {
         if (HistoryButtons[i]->checked()) readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
 }
 
-void TFormPrincipal::LoadSalesHistory() {
+void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
     if (Code() <= 0) return;
-    const std::optional<int> reference = ReferenceCode();
-    if (!reference) return;
+    const std::optional<int> referenceCode = ReferenceCode();
+    if (!referenceCode) return;
+    const int reference = *referenceCode;
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
     ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
-    ShowHistory(ReadStoreHistory(connection_, *reference, Product.referenceCode));
+    StoreHistory history = ReadStoreHistory(connection_, reference, Product.referenceCode);
+    ShowHistory(history);
+    if (keepGroups) loadGroups_.emplace(reference, std::move(history.groups));
 }
 
 TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference, int earlierCode) {
@@ -307,42 +315,73 @@ void TFormPrincipal::Button7Click() {
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
+    for (FooterSection& section : FooterSections) {
+        section.note->setText(QString());
+        section.note->setVisible(false);
+    }
     const std::optional<int> referenceCode = ReferenceCode();
     if (!referenceCode) return;
     const int reference = *referenceCode;
     // The stores of the general footer, in its order; those with a section fill it.
     const std::vector<const StoreInfo*> listed = GeneralFooterStores();
-    // All ten are read at once, each on a connection of its own (the window's stays on
-    // its store); they are shown one after the other, in this order.
+    // All ten are read at once, each on a connection of its own that stays open for the
+    // window's life (the window's stays on its store); they are shown one after the other,
+    // in this order.
+    if (generalReaders_.empty())
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            generalReaders_.push_back(std::make_unique<ConnectionWorker>(connection_));
     std::vector<std::future<StoreHistory>> reads;
-    for (const StoreInfo* store : listed) {
-        auto own = std::make_unique<Connection>();
-        connection_.CopyCredentialsTo(*own);
-        own->SetLockTimeoutSeconds(0);
-        own->SetDatabaseName(Process().DatabasePathOfStore(QString::fromLatin1(store->name)));
-        reads.push_back(std::async(std::launch::async,
-                                   [own = std::move(own), reference, earlier = Product.referenceCode] {
-                                       // Connected, used and closed in this thread.
-                                       struct Close {
-                                           Connection& connection;
-                                           ~Close() { connection.DisconnectAll(); }
-                                       } close{*own};
-                                       own->Connect();
-                                       return ReadStoreHistory(*own, reference, earlier);
-                                   }));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const QString path = Process().DatabasePathOfStore(QString::fromLatin1(listed[i]->name));
+        reads.push_back(generalReaders_[i]->Run([path, reference, earlier = Product.referenceCode,
+                                                 timeout = connection_.ConnectTimeoutSeconds()](Connection& own) {
+            own.SetLockTimeoutSeconds(0);
+            own.SetConnectTimeoutSeconds(timeout);
+            own.SetDatabaseName(path);
+            try {
+                if (!own.Connected()) own.Connect();
+                const ActionReads reads(own);
+                return ReadStoreHistory(own, reference, earlier);
+            } catch (...) {
+                // A failed attachment is not kept: the next click attaches afresh.
+                own.Disconnect();
+                throw;
+            }
+        }));
     }
+    // A store that cannot be read says so in its section; the others are still shown, and
+    // the failures are reported together, each naming its store.
+    QStringList failures;
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const QString store = QString::fromLatin1(listed[i]->name);
-        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
-            ShowStatus(QStringLiteral("Rodapé Geral... lendo ") + store);
-        // A store that cannot be read ends the general footer there.
-        const StoreHistory history = reads[i].get();
+        const QString server = ServerOfConnectionString(Process().DatabasePathOfStore(store));
+        const QString status = QStringLiteral("Rodapé Geral... lendo ") + store +
+                               (server.isEmpty() ? QString() : QStringLiteral(" no servidor ") + server);
+        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready) ShowStatus(status);
+        FooterSection* section = nullptr;
+        for (FooterSection& candidate : FooterSections)
+            if (store == QLatin1String(candidate.store)) section = &candidate;
+        StoreHistory history;
+        try {
+            history = reads[i].get();
+        } catch (const std::exception& error) {
+            const QString what = ExceptionMessage(error).section(QLatin1Char('\r'), 0, 0);
+            failures << (what.contains(store) ? what : QStringLiteral("Loja %1: %2").arg(store, what));
+            if (section) {
+                section->note->setText(QStringLiteral("Não foi possível ler a loja %1: %2").arg(store, what));
+                section->note->setVisible(true);
+            }
+            continue;
+        }
+        if (section) section->note->setVisible(false);
         for (std::size_t b = 0; b < HistoryButtons.size(); ++b)
             HistoryButtons[b]->setCheckedSilently(b < kStores.size() && QLatin1String(kStores[b].name) == store);
         ClearFooter();
         ShowHistory(history);
     }
     prompts_.ProcessPendingEvents();
+    if (!failures.isEmpty())
+        throw DatabaseError(QStringLiteral("Rodapé Geral: ") + failures.join(QStringLiteral("\r")));
 }
 
 void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,

@@ -1,6 +1,7 @@
 // "Gravar (F5)": the save of a calculation to the selected store's database. The plan
 // decides; this runs its statements, each committed on its own, then the out-of-state
 // pass of SERTAVOA, the beep and the focus.
+#include <QTime>
 #include <optional>
 
 #include "core/Decimal.h"
@@ -32,6 +33,8 @@ int Whole(const Control& edit) {
 void TFormPrincipal::btGravarClick() {
     Process().BatchFileName.clear();
     Process().BatchCalculation = false;
+    // A value the clerk typed that cannot be taken stops the save where it stands.
+    if (!form_.ValidateFocused()) return;
     SaveCalculation();
 }
 
@@ -85,6 +88,9 @@ void TFormPrincipal::UpdatePreview() {
 }
 
 bool TFormPrincipal::SaveCalculation() {
+    const StatusScope status(*this);
+    const ProductCode savedCode(Code());
+    lblGravado.setText(QString());
     LastSaveRefusal.clear();
     ProcessState& process = Process();
     PricingSheet& s = Sheet;
@@ -147,7 +153,22 @@ bool TFormPrincipal::SaveCalculation() {
     ShowStatus(QStringLiteral("Final de Gravação"));
     HideStatus();
     form_.SetFocus(&eCodigo);
+    // What was written stays in the status line until the next load, save or store.
+    int groupCodes = 0;
+    if (savedCode.IsReference())
+        for (int g : {0, 1, 2, 4})  // 50000 (with its 80000 mirror), 60000, 70000, 90000
+            if (Product.linkedGroups[g].size() == 7)
+                groupCodes += (CodeOrZero(Product.linkedGroups[g]) > 0 ? 1 : 0) +
+                              (g == 0 && CodeOrZero(Product.linkedGroups[3]) > 0 ? 1 : 0);
+    lblGravado.setText(SavedStatusText(savedCode.Value(), groupCodes, QTime::currentTime()));
     return true;
+}
+
+QString TFormPrincipal::SavedStatusText(int code, int groupCodes, const QTime& when) {
+    QString text = QStringLiteral("Gravado: ") + QString::number(code);
+    if (groupCodes == 1) text += QStringLiteral(" e 1 código do grupo");
+    if (groupCodes > 1) text += QStringLiteral(" e %1 códigos do grupo").arg(groupCodes);
+    return text + QStringLiteral(" às ") + when.toString(QStringLiteral("HH:mm"));
 }
 
 }  // namespace quiravo

@@ -16,7 +16,9 @@ TFormFlags::TFormFlags()
         edit.onKeyPress = [this](KeyPress& key) {
             // Digits, Backspace and Enter; Enter moves on.
             if (key.key == Key::Enter) {
+                // Enter only moves on; "Ok" confirms.
                 form_.SelectNext(true);
+                key.dropped = true;
                 return;
             }
             if (key.key == Key::Backspace || key.key == Key::Tab || key.text.isEmpty()) return;
@@ -30,7 +32,10 @@ TFormFlags::TFormFlags()
     for (char c = 'A'; c <= 'Z'; ++c) letters << QString(QChar(c));
     eFlagAbc.setItems(letters);
     eFlagAbc.onKeyPress = [this](KeyPress& key) {
-        if (key.key == Key::Enter) form_.SelectNext(true);
+        if (key.key == Key::Enter) {
+            form_.SelectNext(true);
+            key.dropped = true;
+        }
     };
     btOk.setText(QStringLiteral("Ok"));
     Button2.setText(QStringLiteral("Cancelar"));

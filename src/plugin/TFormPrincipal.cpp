@@ -1,7 +1,10 @@
 #include "plugin/TFormPrincipal.h"
 
 #include "batch/TFrmLote.h"
+#include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
+#include "data/Statement.h"
+#include "diag/ErrorLog.h"
 #include "plugin/BatchListView.h"
 #include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
@@ -21,6 +24,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       lblItens(form_.Add(QStringLiteral("lblItens"), ControlKind::Label)),
       Grupo(form_.Add(QStringLiteral("Grupo"), ControlKind::Group)),
       Label57(form_.Add(QStringLiteral("Label57"), ControlKind::Label)),
+      lblGravado(form_.Add(QStringLiteral("lblGravado"), ControlKind::Label)),
       Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
       Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
       eProgressBar(form_.Add(QStringLiteral("eProgressBar"), ControlKind::Label)),
@@ -78,6 +82,8 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
               }) {
     Panel1.setVisible(false);
     eProgressBar.setVisible(false);
+    // A connect that waits on its server shows which one and lets the window paint.
+    connection_.whileConnecting = [this] { ShowStatus(ConnectingText(connection_.DatabaseName())); };
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
     btGravar.setText(QStringLiteral("Gravar (F5)"));
@@ -101,6 +107,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
+    Sheet.actions.rejectInput = [this](const QString& text) { prompts_.Message(text, MessageIcon::Warning); };
     WirePromotionPanel();
     WireProductFlags();
     BuildFooter();
@@ -109,6 +116,17 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
+    // A code too long to be one is said so, not read as no code at all.
+    eCodigo.onValidate = [this] {
+        const QString text = eCodigo.text().trimmed();
+        bool ok = false;
+        text.toInt(&ok);
+        if (text.isEmpty() || ok) return true;
+        prompts_.Message(QStringLiteral("O código %1 não existe: um código de produto tem 7 dígitos.").arg(text),
+                         MessageIcon::Warning);
+        eCodigo.selectAll();
+        return false;
+    };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
     WireTargetMargin();
     eCodigo.setText(QStringLiteral("0"));
@@ -120,18 +138,39 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Button7.setEnabled(false);
     btFlags.setText(QStringLiteral("Flags"));
     btFlags.setEnabled(false);
-    // The pricing clerk tabs from the store to the code and on through the sheet.
+    // The tab order follows the screen: store and code, the dates, the entry side top to
+    // bottom (with the dollar quotes under it), the output side, the prices, the promotion
+    // fields, the panels under the prices, the options and the buttons. Locked cells are
+    // in the list but no Tab stops at them.
     std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
                                    &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
                                    &Sheet.eNF, &Sheet.ePedido};
-    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.eSubstituicao, &Sheet.ePIS_Entrada,
-                           &Sheet.eCofins_Entrada, &Sheet.eFrete, &Sheet.eICMS_Entrada,
-                           &Sheet.eValorFabrica, &Sheet.eFilial, &Sheet.eCAT, &Sheet.eIPI_Saida,
-                           &Sheet.eICMS_Saida, &Sheet.ePIS_Saida, &Sheet.eCofins_Saida,
-                           &Sheet.eIRPJ, &Sheet.eCSLL, &Sheet.eDespesas, &Sheet.ePREVIDENCIA,
-                           &Sheet.eCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
+    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.vIPI_Entrada, &Sheet.eSubstituicao, &Sheet.vSubstituicao,
+                           &Sheet.ePIS_Entrada, &Sheet.vPIS_Entrada, &Sheet.eCofins_Entrada, &Sheet.vCofins_Entrada,
+                           &Sheet.eFrete, &Sheet.vFrete, &Sheet.eICMS_Entrada, &Sheet.vICMS_Entrada,
+                           &Sheet.eValorFabrica, &Sheet.eDolarNegociado, &Sheet.eDtDolarNegociado,
+                           &Sheet.eDolarCalculado, &Sheet.eDtDolarCalculado, &Sheet.eDolarPago, &Sheet.eDtDolarPago,
+                           &Sheet.eDolarRecalculado, &Sheet.eDtDolarRecalculado, &Sheet.eFilial, &Sheet.eCAT,
+                           &Sheet.eIPI_Saida, &Sheet.vIPI_Saida, &Sheet.eICMS_Saida, &Sheet.vICMS_Saida,
+                           &Sheet.ePIS_Saida, &Sheet.vPIS_Saida, &Sheet.eCofins_Saida, &Sheet.vCofins_Saida,
+                           &Sheet.eIRPJ, &Sheet.vIRPJ, &Sheet.eCSLL, &Sheet.vCSLL, &Sheet.eDespesas,
+                           &Sheet.vDespesas, &Sheet.ePREVIDENCIA, &Sheet.vPrevidencia, &Sheet.eCartaoCredito,
+                           &Sheet.vCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
         order.push_back(field);
-    for (Control* price : Sheet.calculated) order.push_back(price);
+    for (const std::vector<Control*>* column : {&Sheet.calculated, &Sheet.current, &Sheet.headStore, &Sheet.outOfState})
+        for (Control* price : *column) order.push_back(price);
+    for (Control* field : {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
+                           &Sheet.ePromoComissao, &eAutomatico, &btFlags})
+        order.push_back(field);
+    for (const PromotionGroup& group : groups_) {
+        order.push_back(group.box);
+        for (Control* value : group.displays) order.push_back(value);
+        for (Control* quantity : group.quantities) order.push_back(quantity);
+    }
+    for (Control* button : HistoryButtons) order.push_back(button);
+    for (Control* option : {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
+                            &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
+        order.push_back(option);
     form_.SetTabOrder(order);
 }
 
@@ -156,8 +195,12 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     FCaption.setText(caption);
     userName_ = userName;
 
+    // "dbconfig.ini" is read again at the activation; read here, its connect limit holds
+    // for the first connect too, and a failure names the store of the host's path.
+    ReadStoreConfig();
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
+    generalReaders_.clear();  // they carry the credentials they were opened with
     connection_.SetCredentials(userName, password);
     connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
@@ -185,6 +228,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
 void TFormPrincipal::FormActivate() {
     ReadStoreConfig();
     ReadSupportValues();
+    CheckCleanUpIndex();
     btGravar.setVisible(CanSave);
     btRepetir.setVisible(CanSave);
     Button5.setVisible(CanSave);
@@ -199,7 +243,8 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
             break;
         case Key::F5:
             Process().BatchCalculation = false;
-            if (CanSave && Sheet.changed && btGravar.visible()) SaveCalculation();
+            // The save reads the field being typed in: a value it cannot take stops it.
+            if (CanSave && Sheet.changed && btGravar.visible() && form_.ValidateFocused()) SaveCalculation();
             break;
         case Key::F6:
             // "Repetir (F6)" has no action of its own.
@@ -214,7 +259,10 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
     }
 }
 
-void TFormPrincipal::FormClose() { connection_.DisconnectAll(); }
+void TFormPrincipal::FormClose() {
+    generalReaders_.clear();
+    connection_.DisconnectAll();
+}
 
 void TFormPrincipal::ShowStatus(const QString& text) {
     Panel1.moveTo(0, Panel1.top());
@@ -224,6 +272,21 @@ void TFormPrincipal::ShowStatus(const QString& text) {
 }
 
 void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
+
+QString TFormPrincipal::ConnectingText(const QString& databasePath) {
+    const ProcessState& process = Process();
+    QString what;
+    for (auto it = process.StoreDatabasePath.cbegin(); it != process.StoreDatabasePath.cend() && what.isEmpty(); ++it) {
+        if (it.value() != databasePath) continue;
+        if (it.key() == QLatin1String(kSupportDatabase.configKey)) what = QStringLiteral("ao banco de suporte");
+        for (const StoreInfo& store : kStores)
+            if (it.key() == QLatin1String(store.configKey)) what = QStringLiteral("à loja ") + QLatin1String(store.name);
+    }
+    if (what.isEmpty()) what = QStringLiteral("ao banco ") + databasePath;
+    const QString server = ServerOfConnectionString(databasePath);
+    return QStringLiteral("Conectando %1 %2... aguarde")
+        .arg(what, server.isEmpty() ? QStringLiteral("(arquivo local)") : QStringLiteral("no servidor ") + server);
+}
 
 // The store registry, permissions, footer, promotion panel, save and batch workflows
 // fill these in; until then the window opens with their empty state.
@@ -235,6 +298,7 @@ void TFormPrincipal::ReadStoreConfig() {
 }
 
 void TFormPrincipal::eLojasClick() {
+    lblGravado.setText(QString());
     // A failed switch leaves CurrentStoreName on the previous store, so that picking the
     // same store again retries.
     if (eLojas.text() != Process().CurrentStoreName) SwitchStoreDatabase();
@@ -245,26 +309,25 @@ void TFormPrincipal::eLojasClick() {
 void TFormPrincipal::SwitchStoreDatabase() {
     const StoreInfo* store = FindStore(eLojas.text());
     if (eLojas.itemIndex() < 0 || !store) return;
-    // A fresh attachment to the chosen store; the host's credentials stay.
+    const StatusScope status(*this);
+    // The host's credentials stay. An attachment to the chosen store that is still open
+    // (kept from an earlier visit or an earlier pick) is used as it is; otherwise a fresh one.
     connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
-    connection_.Disconnect();
-    connection_.Connect();
+    if (!connection_.Connected()) {
+        connection_.Disconnect();
+        connection_.Connect();
+    }
     Process().BicycleStore = store->bicycleStore;
 }
 void TFormPrincipal::ReadSupportValues() {
     ProcessState& process = Process();
     const QString support = process.SupportDatabasePath();
-    std::vector<double> points;
-    bool canCalc50000 = false, canSave = false, canSaveNegative = false;
-    PromotionPermission promotions;
+    SupportValues values;
+    const StatusScope status(*this);
     try {
         // The window's own database stays the selected store's: the visit points back.
         DatabaseVisit visit(connection_, support);
-        points = quiravo::LoadStandardPrices(connection_);
-        canCalc50000 = ReadPermission(connection_, QString::fromLatin1(kPermission50000), userName_);
-        canSave = ReadPermission(connection_, QString::fromLatin1(kPermissionSave), userName_);
-        promotions = ReadPromotionPermission(connection_, userName_);
-        canSaveNegative = ReadPermission(connection_, QString::fromLatin1(kPermissionNegative), userName_);
+        values = quiravo::ReadSupportValues(connection_, userName_);
     } catch (...) {
         // A broken attachment to the support database is not kept for the next activation.
         const QString window = connection_.DatabaseName();
@@ -273,12 +336,42 @@ void TFormPrincipal::ReadSupportValues() {
         connection_.SetDatabaseName(window);
         throw;
     }
-    Sheet.standardPrices = std::move(points);
-    process.CanCalc50000 = canCalc50000;
-    CanSave = canSave;
-    CanCalcPromotions = promotions.allowed;
-    if (promotions.rowFound) RestrictedPromotions = promotions.restricted;
-    CanSaveNegative = canSaveNegative;
+    Sheet.standardPrices = std::move(values.standardPrices);
+    process.CanCalc50000 = values.canCalc50000;
+    CanSave = values.canSave;
+    CanCalcPromotions = values.promotions.allowed;
+    if (values.promotions.rowFound) RestrictedPromotions = values.promotions.restricted;
+    CanSaveNegative = values.canSaveNegative;
+}
+
+bool TFormPrincipal::HasCleanUpIndex(Connection& connection) {
+    // An active index whose first column is Tabela.promocao serves the clean-up's filter.
+    const Rows rows = Statement(connection, QStringLiteral(
+                                    "select count(*) from rdb$indices i join rdb$index_segments s on "
+                                    "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'TABELA' "
+                                    "and s.rdb$field_name = 'PROMOCAO' and s.rdb$field_position = 0 "
+                                    "and coalesce(i.rdb$index_inactive, 0) = 0"))
+                          .Select();
+    return rows[0].value(0).toInt() > 0;
+}
+
+void TFormPrincipal::CheckCleanUpIndex() {
+    // Told once per database for the window's life; the save works without it, only slower.
+    const QString database = connection_.DatabaseName();
+    if (!connection_.Connected() || cleanUpIndexChecked_.contains(database)) return;
+    cleanUpIndexChecked_.insert(database);
+    if (HasCleanUpIndex(connection_)) return;
+    ErrorRecord record;
+    record.message = QStringLiteral(
+                         "O banco de dados %1 não tem o índice de Tabela.promocao: cada gravação lê a "
+                         "tabela de promoções inteira para retirar as tabelas 90000. Peça ao "
+                         "administrador que aplique db/tabela_promocao_index.sql.")
+                         .arg(database);
+    record.className = QStringLiteral("Aviso");
+    record.focusedControl = form_.FocusedName();
+    record.windowCaption = caption_;
+    record.when = QDateTime::currentDateTime();
+    WriteErrorLog(environment_.HostFolder(), record);
 }
 
 void TFormPrincipal::ApplyPromotionLock() {

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <array>
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,7 @@
 namespace quiravo {
 
 class BatchListView;
+class ConnectionWorker;
 class TFrmLote;
 
 class TFormPrincipal {
@@ -81,6 +84,8 @@ public:
     // The preview of the save, refreshed after every calculation and every load.
     void UpdatePreview();
     std::vector<PreviewRow> Preview;
+    // The status line after a save: "Gravado: 1000020 e 5 códigos do grupo às 14:32".
+    static QString SavedStatusText(int code, int groupCodes, const QTime& when);
     // The cells a save stores as whole numbers (the quantities and CAT) hold values their
     // columns can take; otherwise a message names the first that does not, the focus goes
     // there and the save writes nothing.
@@ -106,9 +111,10 @@ public:
         bool inTable = false;
     };
     static std::vector<GroupRow> ReadPromotionGroups(Connection& connection, int reference);
+    // Whether the database has an active index led by Tabela.promocao.
+    static bool HasCleanUpIndex(Connection& connection);
     void ShowPromotionGroups(const std::vector<GroupRow>& rows);
     void LoadPromotionGroups();
-    static bool IsInPromotionTable(Connection& connection, int code);
     void GroupBoxClick(int group);
     void UpdateGroupQuantities(int code, const Quantities& quantities);
     void ClearGroupPanel();
@@ -134,6 +140,7 @@ public:
         const char* store;
         QString title;
         QHash<QString, Control*> cells;  // original control name -> the section's copy
+        Control* note = nullptr;         // says when the store could not be read
     };
     std::array<FooterSection, 5> FooterSections;
     // The names of what a section repeats of the footer and the promotion panel.
@@ -143,7 +150,7 @@ public:
     void ClearFooter();
     // The footer of the store whose radio button is checked, read in that store's database.
     void ShowStoreHistory();
-    void LoadSalesHistory();
+    void LoadSalesHistory(bool keepGroups = false);
     // What the footer shows of one store, read on any connection (no window state), and
     // its display.
     struct StoreHistory {
@@ -206,6 +213,20 @@ public:
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     void HideStatus();
+    // Hides the status panel when the step that showed it ends, however it ends.
+    class StatusScope {
+    public:
+        explicit StatusScope(TFormPrincipal& form) : form_(form) {}
+        ~StatusScope() { form_.HideStatus(); }
+        StatusScope(const StatusScope&) = delete;
+        StatusScope& operator=(const StatusScope&) = delete;
+
+    private:
+        TFormPrincipal& form_;
+    };
+    // What the status panel says while a database is being reached: the store (or the
+    // support database) and its server.
+    static QString ConnectingText(const QString& databasePath);
 
     // "Automático": the batch list window, made by the views (nothing without them).
     std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
@@ -279,6 +300,8 @@ public:
     Control& lblItens;
     Control& Grupo;
     Control& Label57;
+    // The status line under the sheet: what the last save wrote.
+    Control& lblGravado;
     Control& Label1;
     Control& Label8;
     Control& eProgressBar;
@@ -339,6 +362,10 @@ private:
     // The standard price points and the four permissions, in one visit to the support
     // database; all or nothing.
     void ReadSupportValues();
+    // Writes a line into the error log when the store database lacks the index the save's
+    // clean-up of Tabela needs (db/tabela_promocao_index.sql).
+    void CheckCleanUpIndex();
+    QSet<QString> cleanUpIndexChecked_;
     void Button5Click();
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
@@ -354,6 +381,13 @@ private:
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
     QHash<int, Prices4> familyPrices_;
     bool historyRunning_ = false;
+    // During a product load: the group rows its footer read in the window's own database,
+    // for the panel to show without reading them again.
+    bool loadingProduct_ = false;
+    // "Rodapé Geral"'s ten store readers, opened on its first use and kept until the
+    // window closes or the host's credentials change.
+    std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
+    std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
     bool generalFooterRunning_ = false;
 
     AppExceptionHandler errors_;

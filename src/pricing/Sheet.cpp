@@ -166,6 +166,42 @@ QString PricingSheet::Caption(const Control& field) const {
     return specs_.value(&field, FieldSpec{FieldKind::Money, 2, {}}).caption;
 }
 
+QString PricingSheet::DisplayName(const Control& field) const {
+    const QStringList& rows = PriceRowCaptions();
+    const QStringList& columns = PriceColumnCaptions();
+    const std::vector<Control*>* grid[] = {&calculated, &current, &headStore, &outOfState};
+    for (int c = 0; c < 4; ++c)
+        for (std::size_t r = 0; r < grid[c]->size(); ++r)
+            if ((*grid[c])[r] == &field) return QStringLiteral("%1 (%2)").arg(rows[r], columns[c]);
+    QString caption = Caption(field);
+    caption.remove(QLatin1Char('&'));
+    return caption.isEmpty() ? field.name() : caption;
+}
+
+QString PricingSheet::InputProblem(const Control& field) const {
+    const ParsedDecimal parsed = ParseDecimalChecked(field.text());
+    const QString name = DisplayName(field);
+    const QString shown = field.text().trimmed();
+    if (parsed.status == ParseStatus::NotANumber)
+        return QStringLiteral("\"%1\" não é um número: digite um valor para %2.").arg(shown, name);
+    // A whole-number cell goes into an integer column: 2.147.483.647 at most.
+    const bool whole = Kind(field) == FieldKind::Numeric;
+    if (parsed.status == ParseStatus::TooLarge || (whole && !FitsStoredInteger(parsed.value, true)))
+        return QStringLiteral("O valor %1 não cabe em %2: o maior valor aceito é %3.")
+            .arg(shown, name, whole ? QStringLiteral("2.147.483.647")
+                                    : QStringLiteral("99.999.999.999.999"));
+    return {};
+}
+
+bool PricingSheet::AcceptTyped(Control& field) {
+    if (field.readOnly()) return true;
+    const QString problem = InputProblem(field);
+    if (problem.isEmpty()) return true;
+    if (actions.rejectInput) actions.rejectInput(problem);
+    field.selectAll();
+    return false;
+}
+
 const QStringList& PricingSheet::PriceRowCaptions() {
     static const QStringList captions = {
         QStringLiteral("A Vista"),       QStringLiteral("30 dias"),
@@ -324,9 +360,10 @@ void PricingSheet::WireEvents() {
     };
 
     // A typed value is shown in its field's format once the field is left, before the
-    // field's own event reads it.
+    // field's own event reads it; one that cannot be taken keeps the focus in the field.
     for (auto it = specs_.begin(); it != specs_.end(); ++it) {
         auto* field = const_cast<Control*>(it.key());
+        field->onValidate = [this, field] { return AcceptTyped(*field); };
         field->onExit = [this, field, inner = field->onExit] {
             if (!field->readOnly()) Write(*field, Read(*field));
             if (inner) inner();

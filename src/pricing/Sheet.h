@@ -80,6 +80,8 @@ struct SheetActions {
     std::function<long double(long double value, long double floor)> snapToStandardPrice;
     std::function<void()> clearSavePassDone;     // entering the purchase date
     std::function<bool()> bicycleStore;          // the selected store sells bicycles
+    // Tells the user why a typed value cannot be taken (the focus stays in the field).
+    std::function<void(const QString& text)> rejectInput;
 };
 
 class PricingSheet {
@@ -155,6 +157,12 @@ public:
     static const QStringList& PriceColumnCaptions();
     // The caption shown beside a cell ("&Nota Fiscal", "IPI", ...), empty for values.
     QString Caption(const Control& field) const;
+    // How a message names the cell: its caption, or its row and column in the price grid.
+    QString DisplayName(const Control& field) const;
+    // Why the text of an editable cell cannot be taken, or empty when it can: not a
+    // number, or too large for the cell (whole-number cells hold what an integer column
+    // of the ERP holds).
+    QString InputProblem(const Control& field) const;
 
 private:
     Control& Add(const char* name, const char* caption, FieldKind kind, int decimals,
@@ -166,6 +174,7 @@ private:
     void OnCalculatedBoxClick();
     void Recalculate();
     void SheetKeyPress(KeyPress& key);
+    bool AcceptTyped(Control& field);
 };
 
 }  // namespace quiravo

@@ -107,8 +107,10 @@ std::optional<QString> MinimumPriceRefusal(const QString& label, const Prices4& 
     return std::nullopt;
 }
 
-PlannedStatement ProductPricesStatement(const RowInputs& in, int code, const Quantities& q,
-                                        const Prices6& p, long double cost) {
+std::optional<PlannedStatement> ProductPricesStatement(const RowInputs& in, int code,
+                                                       const Quantities& q, const Prices6& p,
+                                                       long double cost) {
+    if (code == 0) return std::nullopt;
     const SheetValues& s = in.sheet;
     const ProductCode product(code);
     std::vector<std::pair<QString, QVariant>> v;

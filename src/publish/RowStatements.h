@@ -81,8 +81,11 @@ struct PlannedStatement {
     QString status;
 };
 
-PlannedStatement ProductPricesStatement(const RowInputs& in, int code, const Quantities& q,
-                                        const Prices6& p, long double cost);
+// Empty (no statement) for code 0: a group without a linked product; no Produtos row has
+// that code.
+std::optional<PlannedStatement> ProductPricesStatement(const RowInputs& in, int code,
+                                                       const Quantities& q, const Prices6& p,
+                                                       long double cost);
 // Empty (no statement) for code 0.
 std::optional<PlannedStatement> CalculationRecordStatement(const RowInputs& in, int code,
                                                            const QString& group, const Prices6& p,

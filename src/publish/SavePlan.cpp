@@ -138,7 +138,8 @@ SavePlan PlanSave(const SaveInputs& in) {
         add(ProductPricesStatement(rows, row, q, set.prices, set.cost));
         add(CalculationRecordStatement(rows, row, QString::fromLatin1(label), set.prices,
                                        set.cost));
-        plan.locksExpenses = true;
+        // The writers look the expenses up (and lock eDespesas) only for a row they send.
+        if (row != 0) plan.locksExpenses = true;
     };
 
     if (!in.catAsLoaded || s.eCAT != static_cast<Real>(*in.catAsLoaded))

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 namespace quiravo {
 namespace {
@@ -50,7 +52,12 @@ void FormBinding::BindAll() {
 
 Control* FormBinding::ControlFor(QWidget* widget) const {
     for (QWidget* w = widget; w && w != &root_; w = w->parentWidget())
-        if (Control* control = controls_.value(w, nullptr)) return control;
+        if (Control* control = controls_.value(w, nullptr)) {
+            // A widget inside a group or panel is not the group (a tab bar in the sheet);
+            // a widget inside a control's own widget is (the edit of a date or a list).
+            const bool container = control->kind() == ControlKind::Group || control->kind() == ControlKind::Panel;
+            return container && w != widget ? nullptr : control;
+        }
     return nullptr;
 }
 
@@ -71,6 +78,7 @@ void FormBinding::Bind(Control& control, QWidget& widget) {
         });
     } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
         connect(button, &QAbstractButton::clicked, this, [this, &control, button](bool checked) {
+            const FormModel::UserInput input(form_);
             Guarded(errors_, [&] {
                 if (button->isCheckable())
                     control.setChecked(checked);
@@ -102,9 +110,16 @@ void FormBinding::Refresh(Control& control) {
 
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text() != control.text()) {
+            // A text the clerk was about to type over (just entered) stays selected when a
+            // handler rewrites it; otherwise the caret stays where it was.
+            const bool whole = edit->text().isEmpty() ? edit->hasFocus()
+                                                      : edit->selectedText() == edit->text();
             const int cursor = edit->cursorPosition();
             edit->setText(control.text());
-            edit->setCursorPosition(std::min<int>(cursor, control.text().size()));
+            if (whole)
+                edit->selectAll();
+            else
+                edit->setCursorPosition(std::min<int>(cursor, control.text().size()));
         }
         edit->setReadOnly(control.readOnly());
         edit->setAlignment(control.alignRight() ? Qt::AlignRight | Qt::AlignVCenter
@@ -118,7 +133,11 @@ void FormBinding::Refresh(Control& control) {
             date->setDate(value);
         }
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if (label->text() != control.text()) label->setText(control.text());
+        if (label->text() != control.text()) {
+            label->setText(control.text());
+            // A panel outside the layout (the status panel) takes the size of its text.
+            if (control.kind() == ControlKind::Panel) label->adjustSize();
+        }
         if (control.kind() == ControlKind::Panel) label->move(control.left(), label->y());
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (button->text() != control.text()) button->setText(control.text());
@@ -143,21 +162,37 @@ void FormBinding::Refresh(Control& control) {
 }
 
 void FormBinding::OnApplicationFocusChanged(QWidget*, QWidget* now) {
-    if (syncing_ || !now) return;
+    if (syncing_ || handlingFocus_ || !now) return;
     Control* control = ControlFor(now);
     if (!control) return;
-    Guarded(errors_, [&] { form_.SetFocus(control); });
-    // A handler that refused the move or moved the focus on wins over the click.
-    if (form_.Focused() != control) FollowModelFocus(form_.Focused());
+    handlingFocus_ = true;
+    {
+        const FormModel::UserInput input(form_);
+        Guarded(errors_, [&] { form_.SetFocus(control); });
+    }
+    handlingFocus_ = false;
+    // A handler that refused the move or moved the focus on wins over the click; a box
+    // shown meanwhile may have put the widget focus anywhere.
+    FollowModelFocus(form_.Focused());
 }
 
 void FormBinding::FollowModelFocus(Control* control) {
     if (!control) return;
     QWidget* widget = widgets_.value(control);
     if (!widget || widget->hasFocus()) return;
+    // A control on a page of a tab widget that is not shown: its page comes to the front.
+    for (QWidget* w = widget; w && w != &root_; w = w->parentWidget()) {
+        QWidget* stack = w->parentWidget();
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && qobject_cast<QStackedWidget*>(stack) && tabs->indexOf(w) >= 0 && tabs->currentWidget() != w)
+            tabs->setCurrentWidget(w);
+    }
     syncing_ = true;
     widget->setFocus(Qt::OtherFocusReason);
     syncing_ = false;
+    // The focus moved by a handler (Enter, Esc, the start) selects the whole text, as the
+    // Tab key does: what the clerk types replaces it. A click places the caret instead.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }
 
 Key KeyOf(const QKeyEvent& event) {
@@ -191,6 +226,7 @@ bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     auto& keyEvent = *static_cast<QKeyEvent*>(event);
+    const FormModel::UserInput input(form_);
     // The window sees every key first and never swallows it.
     if (keyPreview_) keyPreview_(keyEvent, *widget);
     Control* control = ControlFor(widget);

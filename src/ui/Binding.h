@@ -48,6 +48,9 @@ private:
     QHash<const Control*, QPointer<QWidget>> widgets_;
     QHash<const QWidget*, Control*> controls_;
     bool syncing_ = false;
+    // A focus change is being handled: changes while its handlers run (a message box
+    // opening and closing) are not taken as the user's; the widgets follow the model after.
+    bool handlingFocus_ = false;
 };
 
 }  // namespace quiravo

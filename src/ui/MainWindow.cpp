@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+
 #include <QVBoxLayout>
 
 #include "ui/BatchListWindow.h"
@@ -61,9 +62,7 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    setFont(font);
+    // The desktop's font, as the host's other windows use it.
 
     form_ = std::make_unique<TFormPrincipal>(environment, *prompts_);
     form_->CreateBatchListView = [this]() -> std::unique_ptr<BatchListView> {
@@ -104,7 +103,7 @@ void MainWindow::BuildWidgets() {
     caption->setObjectName(QStringLiteral("FCaption"));
     QFont bold = font();
     bold.setBold(true);
-    bold.setPixelSize(13);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
     caption->setFont(bold);
     QPalette captionPalette = caption->palette();
     captionPalette.setColor(QPalette::WindowText, Qt::white);
@@ -136,7 +135,7 @@ void MainWindow::BuildWidgets() {
     product->setCursor(Qt::PointingHandCursor);
     QFont productFont = font();
     productFont.setBold(true);
-    productFont.setPixelSize(13);
+    productFont.setPointSizeF(productFont.pointSizeF() * 1.15);
     product->setFont(productFont);
     top->addWidget(product, 0, 5);
     auto* items = new QLabel(this);
@@ -155,14 +154,11 @@ void MainWindow::BuildWidgets() {
     InstallTargetMargin(*sheet, *form_);
     root->addWidget(sheet, 1);
 
+    // The options and the buttons under the sheet; the status line under them: what the
+    // last save wrote and the labels the workflows fill.
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(8, 0, 8, 6);
+    bottom->setContentsMargins(8, 0, 8, 0);
     bottom->addWidget(BuildSheetOptions(*this, form_->Sheet));
-    for (const char* name : {"Label57", "Label30", "Label1", "Label8"}) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QString::fromLatin1(name));
-        bottom->addWidget(label);
-    }
     // The batch run's progress: its range and position follow the model's.
     auto* progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("eProgressBar"));
@@ -173,12 +169,6 @@ void MainWindow::BuildWidgets() {
         progress->setValue(std::min(form_->ProgressPosition, std::max(1, form_->ProgressMaximum)));
     });
     bottom->addWidget(progress);
-    // The status line takes the row's free room and never widens the row: a long text is
-    // cut (its tool tip holds it whole) rather than pushing the boxes and buttons aside.
-    if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {
-        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        bottom->setStretchFactor(status, 1);
-    }
     bottom->addStretch();
     for (const char* name : {"Button7", "btGravar", "btRepetir", "Button5"}) {
         auto* button = new QPushButton(this);
@@ -186,6 +176,28 @@ void MainWindow::BuildWidgets() {
         bottom->addWidget(button);
     }
     root->addLayout(bottom);
+    auto* statusLine = new QHBoxLayout;
+    statusLine->setContentsMargins(8, 0, 8, 4);
+    statusLine->setSpacing(16);
+    auto* saved = new QLabel(this);
+    saved->setObjectName(QStringLiteral("lblGravado"));
+    QFont savedFont = saved->font();
+    savedFont.setBold(true);
+    saved->setFont(savedFont);
+    saved->setStyleSheet(QStringLiteral("color: #006000"));
+    statusLine->addWidget(saved);
+    for (const char* name : {"Label57", "Label30", "Label1", "Label8"}) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        statusLine->addWidget(label);
+    }
+    // The last label takes the line's free room and never widens the window: a long text
+    // is cut (its tool tip holds it whole).
+    if (auto* status = findChild<QLabel*>(QStringLiteral("Label8"))) {
+        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        statusLine->setStretchFactor(status, 1);
+    }
+    root->addLayout(statusLine);
 
     // Overlays outside the layout: the status panel at the left edge and the purchases
     // panel.
@@ -194,6 +206,7 @@ void MainWindow::BuildWidgets() {
     status->setFrameShape(QFrame::Panel);
     status->setAutoFillBackground(true);
     status->setMinimumSize(320, 40);
+    status->setMargin(10);
     status->setAlignment(Qt::AlignCenter);
     status->move(0, 120);
     // "Rodapé Geral": five stores' footers one under the other, over the sheet.
@@ -207,40 +220,9 @@ void MainWindow::BuildWidgets() {
     scroll->setWidgetResizable(true);
     auto* sections = new QWidget(scroll);
     auto* sectionsLayout = new QVBoxLayout(sections);
-    const char* const headings[] = {"Normal", "50 000", "60 000", "70 000", "80 000", "À VISTA", "Total", "Vendas", "Lucro", "%"};
     const QStringList& names = TFormPrincipal::SectionCellNames();
-    for (int i = 0; i < 5; ++i) {
-        const auto& section = form_->FooterSections[i];
-        auto* box = new QGroupBox(section.title, sections);
-        auto* grid = new QGridLayout(box);
-        grid->setVerticalSpacing(1);
-        auto cell = [&](const QString& name) {
-            auto* label = new QLabel(box);
-            label->setObjectName(QStringLiteral("pan%1_%2").arg(i).arg(name));
-            label->setAlignment(Qt::AlignRight);
-            return label;
-        };
-        // Arrival line.
-        auto* arrival = new QHBoxLayout;
-        arrival->setSpacing(14);
-        arrival->addWidget(new QLabel(QStringLiteral("Última chegada:"), box));
-        for (int n = 0; n < 5; ++n) arrival->addWidget(cell(names[n]));
-        arrival->addStretch();
-        grid->addLayout(arrival, 0, 0, 1, 11);
-        for (int c = 0; c < 10; ++c) grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 1, c + 1);
-        const char* const periods[] = {"30 dias", "90 dias", "366 dias"};
-        for (int r = 0; r < 3; ++r) {
-            grid->addWidget(new QLabel(QString::fromLatin1(periods[r]), box), r + 2, 0);
-            for (int c = 0; c < 10; ++c) grid->addWidget(cell(names[5 + r * 10 + c]), r + 2, c + 1);
-        }
-        auto* groups = new QHBoxLayout;
-        groups->setSpacing(14);
-        groups->addWidget(new QLabel(QStringLiteral("Promoções:"), box));
-        for (int n = 35; n < names.size(); ++n) groups->addWidget(cell(names[n]));
-        groups->addStretch();
-        grid->addLayout(groups, 5, 0, 1, 11);
-        sectionsLayout->addWidget(box);
-    }
+    for (int i = 0; i < 5; ++i)
+        sectionsLayout->addWidget(BuildFooterSection(*sections, i, form_->FooterSections[i].title, names));
     sectionsLayout->addStretch();
     scroll->setWidget(sections);
     purchasesLayout->addWidget(scroll);

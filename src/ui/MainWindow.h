@@ -1,4 +1,4 @@
-// TFormPrincipal's window: borderless, maximised inside the host, white, Arial 11 px.
+// TFormPrincipal's window: borderless, filling the host's centre, white, in the desktop's font.
 #pragma once
 
 #include <QWidget>

@@ -9,9 +9,13 @@ NumericEdit::NumericEdit(const QString& name, QWidget* parent) : QLineEdit(paren
 }
 
 QSize NumericEdit::sizeHint() const {
-    // Wide enough for "99.999,99" in the window's 11 px font.
+    // Wide enough for "000.000,000" in the window's font.
     const QSize base = QLineEdit::sizeHint();
     return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,000")) + 10, base.height()};
+}
+
+QSize NumericEdit::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 8, QLineEdit::minimumSizeHint().height()};
 }
 
 }  // namespace quiravo

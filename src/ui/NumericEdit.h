@@ -11,6 +11,8 @@ class NumericEdit : public QLineEdit {
 public:
     NumericEdit(const QString& name, QWidget* parent);
     QSize sizeHint() const override;
+    // A cell is never narrower than its number: the layout takes the room elsewhere.
+    QSize minimumSizeHint() const override;
 };
 
 }  // namespace quiravo

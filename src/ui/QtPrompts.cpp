@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QMessageBox>
@@ -105,6 +106,23 @@ void QtPrompts::EndSteps() {
     }
 }
 
+namespace {
+
+// Enter on a focused button presses that button, not the default one.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        if (auto* button = qobject_cast<QPushButton*>(watched)) button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
 bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString& okButton,
                           const QString& cancelButton) {
     // Dialogs with a layout of their own.
@@ -119,7 +137,10 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
         return RunColumnConfigDialog(parent_, title, dialog, sink);
     }
     // A fixed dialog laid out from its controls: labelled edits and lists, then the buttons.
-    QDialog window(parent_, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint);
+    // A title and no border icons.
+    QDialog window(parent_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::MSWindowsFixedSizeDialogHint);
+    auto* enterPresses = new EnterPressesButton(&window);
     window.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&window);
     auto* fields = new QFormLayout;
@@ -141,7 +162,12 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
                                  if (ok) window.accept();
                                  else if (cancel) window.reject();
                              });
-            if (ok) button->setDefault(true);
+            // "Ok" is the default: Enter in a field that does not take Enter itself confirms
+            // (a dialog of one field); a field that moves on with Enter (the Flags dialog)
+            // consumes it. Enter on a focused button presses that button.
+            button->setAutoDefault(false);
+            button->setDefault(ok);
+            button->installEventFilter(enterPresses);
             widget = button;
             widget->setObjectName(control->name());
             buttons->addWidget(widget);
@@ -163,6 +189,9 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
     } sink(*this);
     FormBinding binding(dialog, window, sink, nullptr);
     binding.BindAll();
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The dialog opens in its first field, its text selected.
+    dialog.SelectNext(true);
     return window.exec() == QDialog::Accepted;
 }
 

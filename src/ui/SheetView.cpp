@@ -17,6 +17,7 @@
 
 #include "data/StoreRegistry.h"
 #include "pricing/Sheet.h"
+#include "ui/DateEdit.h"
 #include "ui/NumericEdit.h"
 
 namespace quiravo {
@@ -32,13 +33,7 @@ NumericEdit* Cell(const Control& control, QWidget* parent) {
     return new NumericEdit(control.name(), parent);
 }
 
-QDateEdit* DateCell(const Control& control, QWidget* parent) {
-    auto* date = new QDateEdit(parent);
-    date->setObjectName(control.name());
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return date;
-}
+QDateEdit* DateCell(const Control& control, QWidget* parent) { return new DateEdit(control.name(), parent); }
 
 // A titled column of caption, rate and value rows.
 class Column {
@@ -191,6 +186,8 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     grid->addWidget(headStoreMargin, row++, 0, 1, 5);
     // The promotion groups and the sales history share the space under the prices.
     auto* tabs = new QTabWidget(prices);
+    tabs->setObjectName(QStringLiteral("panels"));
+    tabs->setFocusPolicy(Qt::NoFocus);  // its tab bar is the stop
     tabs->addTab(BuildPromotionPanel(*tabs), QStringLiteral("Promoções"));
     tabs->addTab(BuildSalesFooter(*tabs), QStringLiteral("Rodapé"));
     tabs->addTab(BuildSavePreview(*tabs), QStringLiteral("Prévia"));
@@ -220,11 +217,15 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
     grid->setContentsMargins(8, 6, 8, 6);
+    // The choice with room around it: its caption, the list, then the Flags button apart.
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Entrar nas Promoções"), box));
+    top->setSpacing(8);
     auto* automatic = new QComboBox(box);
     automatic->setObjectName(QStringLiteral("eAutomatico"));
+    automatic->setMinimumContentsLength(4);
+    top->addWidget(Caption(QStringLiteral("Entrar nas Promoções"), automatic, box));
     top->addWidget(automatic);
+    top->addSpacing(16);
     auto* flags = new QPushButton(box);
     flags->setObjectName(QStringLiteral("btFlags"));
     top->addWidget(flags);
@@ -258,12 +259,16 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
             edit->setFixedWidth(70);
             grid->addWidget(edit, r, c++);
         }
-        c = 4;
+        // The group's quantities side by side under their heading.
+        auto* quantities = new QHBoxLayout;
+        quantities->setSpacing(4);
         for (const char* quantity : row.quantities) {
             auto* edit = new NumericEdit(QString::fromLatin1(quantity), box);
-            edit->setFixedWidth(40);
-            grid->addWidget(edit, r, c++);
+            edit->setFixedWidth(44);
+            quantities->addWidget(edit);
         }
+        quantities->addStretch();
+        grid->addLayout(quantities, r, 4);
         ++r;
     }
     grid->setColumnStretch(8, 1);
@@ -273,14 +278,13 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
 QWidget* BuildSalesFooter(QWidget& parent) {
     auto* page = new QWidget(&parent);
     auto* grid = new QGridLayout(page);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
-    grid->setContentsMargins(8, 6, 8, 6);
-    const char* const headings[] = {"Normal", "50 000", "60 000", "70 000", "80 000", "À VISTA", "Total",
-                                    "Vendas", "Lucro", "%"};
+    grid->setContentsMargins(6, 6, 6, 6);
+    const QStringList& headings = FooterHeadings();
     for (int c = 0; c < 10; ++c) {
-        auto* heading = new QLabel(QString::fromUtf8(headings[c]), page);
-        heading->setAlignment(Qt::AlignRight);
+        auto* heading = new QLabel(headings[c], page);
+        heading->setAlignment(Qt::AlignRight | Qt::AlignBottom);
         grid->addWidget(heading, 0, c + 1);
     }
     const char* const rowNames[] = {"30 dias", "90 dias", "366 dias", "Transferências"};
@@ -299,36 +303,135 @@ QWidget* BuildSalesFooter(QWidget& parent) {
             grid->addWidget(cell, r + 1, c + 1);
         }
     }
-    // The arrivals: last, then the two before it.
-    auto* arrivals = new QHBoxLayout;
-    const std::pair<const char*, const char*> arrivalCells[] = {
-        {"Última chegada:", "Label12"}, {"qtd.", "Label17"}, {"estoque anterior", "Label13"},
-        {"", "LblUltimaChegada"}, {"   Anteriores:", "Label44"}, {"qtd.", "Label48"},
-        {"", "Label56"}, {"qtd.", "Label58"}};
-    for (const auto& [caption, name] : arrivalCells) {
-        if (*caption) arrivals->addWidget(new QLabel(QString::fromUtf8(caption), page));
-        auto* label = new QLabel(page);
-        label->setObjectName(QString::fromLatin1(name));
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-        arrivals->addWidget(label);
-        arrivals->addSpacing(6);
+    // The arrivals, each value after its caption: the last one on a line of its own (its
+    // supplier can be long), then the two before it.
+    const std::vector<std::vector<std::pair<const char*, const char*>>> arrivalLines = {
+        {{"Última chegada:", "Label12"}, {"Qtd.:", "Label17"}, {"Estoque anterior:", "Label13"},
+         {"", "LblUltimaChegada"}},
+        {{"Anteriores:", "Label44"}, {"Qtd.:", "Label48"}, {"", "Label56"}, {"Qtd.:", "Label58"}}};
+    int line = 5;
+    for (const auto& cells : arrivalLines) {
+        auto* arrivals = new QHBoxLayout;
+        arrivals->setSpacing(4);
+        for (const auto& [caption, name] : cells) {
+            if (*caption) arrivals->addWidget(new QLabel(QString::fromUtf8(caption), page));
+            auto* label = new QLabel(page);
+            label->setObjectName(QString::fromLatin1(name));
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+            arrivals->addWidget(label);
+            arrivals->addSpacing(14);
+        }
+        arrivals->addStretch();
+        grid->addLayout(arrivals, line++, 0, 1, 11);
     }
-    arrivals->addStretch();
-    grid->addLayout(arrivals, 5, 0, 1, 11);
     // The store whose history is shown.
     auto* stores = new QGridLayout;
     for (int i = 0; i <= static_cast<int>(kStores.size()); ++i) {
         auto* radio = new QRadioButton(page);
         radio->setObjectName(QString::fromLatin1(i < static_cast<int>(kStores.size()) ? kStores[i].historyButton : "cTotal"));
         radio->setAutoExclusive(false);  // the model keeps one checked
-        stores->addWidget(radio, i / 7, i % 7);
+        stores->addWidget(radio, i / 5, i % 5);
     }
-    grid->addLayout(stores, 6, 0, 1, 11);
+    grid->addLayout(stores, 7, 0, 1, 11);
     grid->setColumnStretch(11, 1);
-    grid->setRowStretch(7, 1);
+    grid->setRowStretch(8, 1);
     return page;
+}
+
+const QStringList& FooterHeadings() {
+    static const QStringList headings = {
+        QStringLiteral("Normal"), QStringLiteral("50 000"), QStringLiteral("60 000"), QStringLiteral("70 000"),
+        QStringLiteral("80 000"), QStringLiteral("À VISTA"), QStringLiteral("Total"), QStringLiteral("Vendas R$"),
+        QStringLiteral("Lucro R$"), QStringLiteral("Margem %")};
+    return headings;
+}
+
+QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title, const QStringList& names) {
+    auto* box = new QGroupBox(title, &parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(4);
+    auto cell = [&](const QString& name) {
+        auto* label = new QLabel(box);
+        label->setObjectName(QStringLiteral("pan%1_%2").arg(index).arg(name));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    auto heading = [&](const QString& text) {
+        auto* label = new QLabel(text, box);
+        label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        return label;
+    };
+    // Said when the store could not be read.
+    auto* note = new QLabel(box);
+    note->setObjectName(QStringLiteral("pan%1_aviso").arg(index));
+    note->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold"));
+    layout->addWidget(note);
+    // The last arrival, each value after its caption.
+    auto* arrival = new QHBoxLayout;
+    arrival->setSpacing(4);
+    const std::pair<const char*, int> arrivalCells[] = {{"Última chegada:", 0}, {"Qtd.:", 2},
+                                                        {"Estoque anterior:", 1}, {"Estoque atual:", 3},
+                                                        {"Fornecedor:", 4}};
+    for (const auto& [caption, n] : arrivalCells) {
+        arrival->addWidget(new QLabel(QString::fromUtf8(caption), box));
+        QLabel* value = cell(names[n]);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        arrival->addWidget(value);
+        arrival->addSpacing(14);
+    }
+    arrival->addStretch();
+    layout->addLayout(arrival);
+    // The three periods under their headings, every number right-aligned under its heading.
+    auto* periods = new QGridLayout;
+    periods->setHorizontalSpacing(14);
+    periods->setVerticalSpacing(1);
+    const QStringList& headings = FooterHeadings();
+    for (int c = 0; c < 10; ++c) periods->addWidget(heading(headings[c]), 0, c + 1);
+    const char* const rows[] = {"30 dias", "90 dias", "366 dias"};
+    for (int r = 0; r < 3; ++r) {
+        periods->addWidget(new QLabel(QString::fromLatin1(rows[r]), box), r + 1, 0);
+        for (int c = 0; c < 10; ++c) periods->addWidget(cell(names[5 + r * 10 + c]), r + 1, c + 1);
+    }
+    periods->setColumnStretch(11, 1);
+    layout->addLayout(periods);
+    // The promotion groups: code, price(s) and quantities under each group's heading.
+    auto* groups = new QGridLayout;
+    groups->setHorizontalSpacing(14);
+    groups->setVerticalSpacing(1);
+    auto* groupsTitle = new QLabel(QStringLiteral("Promoções"), box);
+    QFont bold = groupsTitle->font();
+    bold.setBold(true);
+    groupsTitle->setFont(bold);
+    groups->addWidget(groupsTitle, 0, 0);
+    const char* const groupHeadings[] = {"50 000", "60 000", "70 000", "80 000", "90 000"};
+    for (int g = 0; g < 5; ++g) groups->addWidget(heading(QString::fromLatin1(groupHeadings[g])), 0, g + 1);
+    // Rows: code, price 1, price 2, quantities 1 to 4; an empty entry is a cell the group
+    // does not have.
+    const char* const table[][5] = {
+        {"Label84", "Label90", "Label106", "Label118", "Label121"},
+        {"eVlr50", "eVlr60", "eVlr70", "eVlr80", "eVlr90"},
+        {"", "eVlr602", "", "", ""},
+        {"eQde501", "eQde60", "eQde701", "eQde80", ""},
+        {"eQde502", "", "eQde702", "", ""},
+        {"eQde503", "", "eQde703", "", ""},
+        {"", "", "eQde704", "", ""}};
+    const char* const rowCaptions[] = {"Código", "Valor", "Valor 2", "Qtd. 1", "Qtd. 2", "Qtd. 3", "Qtd. 4"};
+    for (int r = 0; r < 7; ++r) {
+        groups->addWidget(new QLabel(QString::fromUtf8(rowCaptions[r]), box), r + 1, 0);
+        for (int g = 0; g < 5; ++g)
+            if (*table[r][g]) groups->addWidget(cell(QString::fromLatin1(table[r][g])), r + 1, g + 1);
+    }
+    groups->setColumnStretch(6, 1);
+    layout->addLayout(groups);
+    return box;
 }
 
 QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& s) {

@@ -3,6 +3,7 @@
 // the right and the option boxes underneath.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 namespace quiravo {
@@ -17,6 +18,12 @@ QWidget* BuildPromotionPanel(QWidget& parent);
 QWidget* BuildSavePreview(QWidget& parent);
 // The sales history of the loaded product, with the store it is read from.
 QWidget* BuildSalesFooter(QWidget& parent);
+// The footer's column headings: the ranges, cash, total, then value, profit and margin.
+const QStringList& FooterHeadings();
+// One store's section of "Rodapé Geral": a note when it could not be read, its last
+// arrival, its three periods and its promotion groups; `names` are the footer cells a
+// section repeats, in their order.
+QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title, const QStringList& names);
 // The option boxes and the "Calcular" button, for the row under the sheet.
 QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& sheet);
 

@@ -65,6 +65,17 @@ TEST_F(BatchCommandTest, CodesBuildTheListAsManualInsertionDoes) {
     EXPECT_EQ(written[0][Empresa].toString(), "SERTAVO");
 }
 
+TEST_F(BatchCommandTest, IncreaseOnTypedCodesPressesTodos) {
+    const BatchResult result =
+        RunBatch(Args({"--codes", "1000101", "--increase", "10", "--import-only"}));
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    const QJsonArray items = Json(result)["items"].toArray();
+    ASSERT_EQ(items.size(), 1);
+    const QJsonObject item = items[0].toObject();
+    EXPECT_EQ(item["Perc"].toInt(), 10);
+    EXPECT_NEAR(item["NovoPreco2"].toDouble(), item["Preco2"].toDouble() * 1.1, 1e-9);
+}
+
 TEST_F(BatchCommandTest, AListFileIsReadAsAbrirReadsIt) {
     BatchList list;
     const int row = list.Append();

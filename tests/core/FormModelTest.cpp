@@ -48,6 +48,30 @@ TEST_F(FocusTest, LeaveHandlerThatThrowsKeepsTheFocus) {
     EXPECT_EQ(form.FocusedName(), "a");
 }
 
+TEST_F(FocusTest, AControlThatCannotBeLeftKeepsTheUsersFocusButNotTheProgramsMoves) {
+    form.SetFocus(QStringLiteral("a"));
+    bool acceptable = false;
+    form.Get(QStringLiteral("a")).onValidate = [&] {
+        trace << "validate a";
+        return acceptable;
+    };
+    {
+        const FormModel::UserInput input(form);
+        EXPECT_FALSE(form.SetFocus(QStringLiteral("b")));
+        EXPECT_FALSE(form.ValidateFocused());
+    }
+    EXPECT_EQ(form.FocusedName(), "a");
+    EXPECT_EQ(trace.count("exit a"), 0);  // refused: the leave handler does not run
+    // The batch run and the handlers move on; what they wrote is checked where it is used.
+    EXPECT_TRUE(form.SetFocus(QStringLiteral("c")));
+    EXPECT_EQ(trace.count("validate a"), 2);
+    acceptable = true;
+    form.SetFocus(QStringLiteral("a"));
+    const FormModel::UserInput input(form);
+    EXPECT_TRUE(form.SetFocus(QStringLiteral("b")));
+    EXPECT_EQ(trace.last(), "enter b");
+}
+
 TEST_F(FocusTest, LeaveHandlerThatMovesTheFocusWins) {
     form.SetFocus(QStringLiteral("a"));
     form.Get(QStringLiteral("a")).onExit = [this] {

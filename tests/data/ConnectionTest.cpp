@@ -246,6 +246,7 @@ TEST_F(ConnectionTest, AServerThatNeverAnswersGivesUpAfterTheLimit) {
     EXPECT_FALSE(other.Connected());
     EXPECT_EQ(Connection::AbandonedConnects(), 1);
 
+    other.SetConnectTimeoutSeconds(0);  // a real store, on a machine that may be busy
     other.SetDatabaseName(chain->Path("VELDRA"));
     other.Connect();
     EXPECT_NO_THROW(Statement(other, "select count(*) from produtos").Select());

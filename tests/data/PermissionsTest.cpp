@@ -74,12 +74,33 @@ TEST_F(SupportTest, PermissionsAndPricePointsFromTheSupportDatabase) {
     EXPECT_EQ(LoadStandardPrices(connection), (std::vector<double>{9.9, 19.9}));
 }
 
+TEST_F(SupportTest, TheActivationsOneReadAgreesWithTheSingleReads) {
+    chain->Sql("SUPORTE", "insert into propriedade values (6, 'PERMISSAO_CALCULO_PROMOCOES', 'Outra: [7], XY');"
+                          "insert into propriedade values (7, 'OUTRA_CHAVE', 'XY');"
+                          "insert into valores_padrao values (null);");
+    for (const char* user : {"XY", "WXYZ", "OUTRA", "%", ""}) {
+        const SupportValues values = ReadSupportValues(connection, user);
+        EXPECT_EQ(values.canSave, ReadPermission(connection, kPermissionSave, user)) << user;
+        EXPECT_EQ(values.canCalc50000, ReadPermission(connection, kPermission50000, user)) << user;
+        EXPECT_EQ(values.canSaveNegative, ReadPermission(connection, kPermissionNegative, user)) << user;
+        const PromotionPermission single = ReadPromotionPermission(connection, user);
+        EXPECT_EQ(values.promotions.rowFound, single.rowFound) << user;
+        EXPECT_EQ(values.promotions.allowed, single.allowed) << user;
+        EXPECT_EQ(values.promotions.restricted, single.restricted) << user;
+        EXPECT_EQ(values.standardPrices, LoadStandardPrices(connection)) << user;
+    }
+    EXPECT_TRUE(ReadSupportValues(connection, "XY").canSave);
+    EXPECT_EQ(ReadSupportValues(connection, "XY").standardPrices, (std::vector<double>{9.9, 19.9}));
+}
+
 TEST_F(SupportTest, WithoutAPromotionRowEveryUserMayPricePromotions) {
     chain->Sql("SUPORTE", "delete from propriedade where nome = 'PERMISSAO_CALCULO_PROMOCOES';");
     const PromotionPermission permission = ReadPromotionPermission(connection, "XY");
     EXPECT_TRUE(permission.allowed);
     EXPECT_FALSE(permission.rowFound);
     EXPECT_FALSE(permission.restricted);
+    EXPECT_TRUE(ReadSupportValues(connection, "XY").promotions.allowed);
+    EXPECT_FALSE(ReadSupportValues(connection, "XY").promotions.rowFound);
 }
 
 }  // namespace

@@ -101,8 +101,11 @@ TEST_F(PluginWindowTest, WrongPasswordShowsTheServersErrorAndOpensNoWindow) {
     Open(QStringLiteral("senha-errada"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(boxes.texts.size(), 1);
+    // In Portuguese, naming the database and what happened, the server's text under it.
+    EXPECT_TRUE(boxes.texts[0].contains("usuário ou senha não aceitos")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("OLIRA")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains("password")) << boxes.texts[0].toStdString();
-    EXPECT_EQ(boxes.icons[0], QMessageBox::Information);
+    EXPECT_EQ(boxes.icons[0], QMessageBox::Critical);
     EXPECT_EQ(PluginWindow(host), nullptr);
 }
 

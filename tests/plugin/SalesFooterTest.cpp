@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "data/ErpTables.h"
+#include "data/Statement.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -111,7 +112,38 @@ TEST_F(SalesFooterTest, RodapeGeralFillsTheSectionOfEachStore) {
     EXPECT_FALSE(window->panCompras.visible());
 }
 
-TEST_F(SalesFooterTest, AStoreThatCannotBeReadEndsTheGeneralFooterThere) {
+TEST_F(SalesFooterTest, RodapeGeralKeepsItsAttachmentsAndSeesNewSales) {
+    // Attachments to LIMBARA other than the one counting them.
+    Connection probe;
+    probe.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    probe.SetDatabaseName(chain->Path("LIMBARA"));
+    probe.Connect();
+    auto others = [&] {
+        return Statement(probe, "select count(*) from mon$attachments where mon$attachment_id <> current_connection "
+                                "and mon$remote_protocol is not null")
+            .Select()[0]
+            .value(0)
+            .toInt();
+    };
+    auto limbara = [&] { return window->FooterSections[2].cells["Label35"]->text(); };
+    Load(1000101);
+    EXPECT_EQ(others(), 0);
+    window->Run([&] { window->Button7.click(); });
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(limbara(), "3");
+    EXPECT_EQ(others(), 1);
+    // A sale committed meanwhile is in the next general footer, read on the same attachment.
+    chain->Sql("LIMBARA", "insert into pedidos_mestre (pedido, data, tipo_pedido) values (5, current_date - 2, 'VENDA');"
+                          "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, "
+                          "quantidade, valor_unitario, custo) values (5, 7000101, 1000101, 2, 2, 10, 9);");
+    window->Run([&] { window->Button7.click(); });
+    EXPECT_EQ(limbara(), "5");
+    EXPECT_EQ(others(), 1);
+    window->FormClose();
+    EXPECT_EQ(others(), 0);
+}
+
+TEST_F(SalesFooterTest, AStoreThatCannotBeReadSaysSoInItsSectionAndTheOthersAreStillShown) {
     chain->Sql("VELDRA", "insert into pedidos_mestre (pedido, data, tipo_pedido) values (1, current_date - 1, 'VENDA');"
                          "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, "
                          "valor_unitario, custo) values (1, 1000101, 1000101, 1, 2, 50, 40);");
@@ -133,8 +165,15 @@ TEST_F(SalesFooterTest, AStoreThatCannotBeReadEndsTheGeneralFooterThere) {
     window->Run([&] { window->Button7.click(); });
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
+    EXPECT_TRUE(prompts.messages[0].startsWith("Rodapé Geral: Não foi possível conectar ao banco de dados LIMBARA"))
+        << prompts.messages[0].toStdString();
     EXPECT_EQ(window->FooterSections[0].cells["Label32"]->text(), "2");  // VELDRA was shown
     EXPECT_EQ(window->FooterSections[2].cells["Label35"]->text(), "");   // LIMBARA never
+    EXPECT_TRUE(window->FooterSections[2].note->text().startsWith("Não foi possível ler a loja LIMBARA: "))
+        << window->FooterSections[2].note->text().toStdString();
+    // The stores after it are read all the same.
+    EXPECT_EQ(window->FooterSections[4].cells["Label35"]->text(), "0");
+    for (int i : {0, 1, 3, 4}) EXPECT_TRUE(window->FooterSections[i].note->text().isEmpty()) << i;
     EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
     EXPECT_TRUE(window->AIBKWT().Connected());
     // The window goes on: another general footer is not refused.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "cli/ShowCommand.h"
 #include "core/Decimal.h"
 
@@ -127,6 +129,20 @@ TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
     EXPECT_EQ(prompts.beeps, 1);
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
     EXPECT_FALSE(window->Panel1.visible());
+    // The status line says what was written, until the next load.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Gravado: 1000101 e 5 códigos do grupo às \\d\\d:\\d\\d$"))
+                    .match(window->lblGravado.text())
+                    .hasMatch())
+        << window->lblGravado.text().toStdString();
+    Load(1000101);
+    EXPECT_TRUE(window->lblGravado.text().isEmpty());
+}
+
+TEST(SavedStatusTest, NamesTheCodeTheGroupCodesAndTheTime) {
+    const QTime at(14, 32);
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 5, at), "Gravado: 1000020 e 5 códigos do grupo às 14:32");
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 1, at), "Gravado: 1000020 e 1 código do grupo às 14:32");
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(5000020, 0, at), "Gravado: 5000020 às 14:32");
 }
 
 TEST_F(SavingTest, RefusalsComeBeforeAnyWrite) {
@@ -181,6 +197,36 @@ TEST_F(SavingTest, An80000CodeSavedDirectlyOnlyPropagatesAndCleansUp) {
     EXPECT_TRUE(Calculation(8000101).empty());
     EXPECT_EQ(ProductRow(1000101).Double("Cat"), 100);
     EXPECT_TRUE(Table(9000555).empty());
+}
+
+TEST_F(SavingTest, AGroupWithoutALinkedProductSendsNoWrite) {
+    // A 50000 product and no 80000 one: the 80000 mirror of the 50000 step has no row.
+    chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome, cat) "
+                         "values (1000202, 1000202, 'PEDAL ALUMINIO', 100);"
+                         "insert into produtos (codigo, codigo_referencia, nome, cat) "
+                         "values (5000202, 1000202, 'PEDAL ALUMINIO', 100);");
+    Load(1000202);
+    Cash(100);
+    QStringList sent;
+    window->AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+        for (const auto& [name, value] : binds)
+            if (name.compare("Codigo", Qt::CaseInsensitive) == 0) {
+                EXPECT_NE(value.toInt(), 0) << sql.toStdString();
+            }
+        sent << sql.simplified().left(40);
+    };
+    Save();
+    window->AIBKWT().statementRan = nullptr;
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    // The reference's two rows, the 50000 product's two rows and the clean-up, in that order.
+    ASSERT_EQ(sent.size(), 5) << sent.join(" | ").toStdString();
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(sent[i].startsWith("update Produtos set")) << i;
+        EXPECT_TRUE(sent[i + 1].startsWith("update or insert into Calculo")) << i;
+    }
+    EXPECT_TRUE(sent[4].startsWith("Delete From Tabela"));
+    EXPECT_EQ(ProductRow(1000202).Double("Veldra1"), 100);
+    EXPECT_EQ(ProductRow(5000202).Double("Veldra1"), 90.21);
 }
 
 TEST_F(SavingTest, Cvr1KeepsItsNinetyThousandRows) {

@@ -62,6 +62,22 @@ TEST_F(StoreSwitchTest, PickingTheCurrentStoreOnlyMovesTheFocus) {
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
 }
 
+TEST_F(StoreSwitchTest, PickingAStoreAgainUsesTheAttachmentStillOpenOnIt) {
+    auto attachmentId = [&] {
+        return Statement(window->AIBKWT(), "select current_connection from rdb$database").Select()[0].value(0).toLongLong();
+    };
+    Pick("OLIRA");
+    const QString attachment = window->AIBKWT().Database().connectionName();
+    const qlonglong id = attachmentId();
+    Pick("NORVALE");
+    EXPECT_NE(window->AIBKWT().Database().connectionName(), attachment);
+    Pick("OLIRA");
+    EXPECT_EQ(window->AIBKWT().Database().connectionName(), attachment);
+    EXPECT_EQ(attachmentId(), id);
+    EXPECT_EQ(Database(), chain->Path("OLIRA"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
 TEST_F(StoreSwitchTest, WithoutDbconfigTheFirstPickFailsAndTheSameStoreIsRetriedLater) {
     const QString ini = chain->HostFolder() + "/dbconfig.ini";
     const QString saved = chain->HostFolder() + "/dbconfig.guardado";

@@ -69,6 +69,32 @@ TEST_F(TFormPrincipalTest, ActivationWithoutTheSavePermissionHidesTheSaveButtons
     EXPECT_FALSE(form->PricesDefinedByBatch);
 }
 
+TEST_F(TFormPrincipalTest, ActivationLogsAMissingCleanUpIndexOncePerDatabase) {
+    auto logText = [&] {
+        QFile log(chain->HostFolder() + "/KWTError.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+    };
+    Start(chain->Path("VELDRA"));
+    EXPECT_FALSE(TFormPrincipal::HasCleanUpIndex(form->AIBKWT()));
+    form->FormActivate();
+    EXPECT_EQ(logText().count("db/tabela_promocao_index.sql"), 1);
+    EXPECT_TRUE(logText().contains(chain->Path("VELDRA")));
+    EXPECT_TRUE(prompts.messages.isEmpty());  // the clerk is not bothered with it
+    form->FormActivate();
+    EXPECT_EQ(logText().count("db/tabela_promocao_index.sql"), 1);
+
+    // With the administrator's script applied, a new window logs nothing.
+    QFile script(QStringLiteral(QUIRAVO_SOURCE_DIR "/db/tabela_promocao_index.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    chain->Sql("VELDRA", QString::fromUtf8(script.readAll()));
+    form = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
+    form->FormCreate();
+    Start(chain->Path("VELDRA"));
+    EXPECT_TRUE(TFormPrincipal::HasCleanUpIndex(form->AIBKWT()));
+    form->FormActivate();
+    EXPECT_EQ(logText().count("db/tabela_promocao_index.sql"), 1);
+}
+
 TEST_F(TFormPrincipalTest, KeyMap) {
     Start(chain->Path("VELDRA"));
     Control& other = form->Sheet.ePedido;
