@@ -16,7 +16,6 @@ namespace {
 
 using namespace quiravo;
 
-
 struct Bench {
     RecordingPrompts prompts;
     TFormPrincipal window{HostEnvironment(QString(), QString()), prompts};
@@ -25,12 +24,14 @@ struct Bench {
 
     Bench() {
         PricingSheet& s = window.Sheet;
-        outputs = {&s.vIPI_Entrada, &s.vSubstituicao, &s.vPIS_Entrada, &s.vCofins_Entrada,
-                   &s.vFrete, &s.vICMS_Entrada, &s.eValorFabrica, &s.eCAT, &s.eIPI_Saida,
-                   &s.vIPI_Saida, &s.eICMS_Saida, &s.vICMS_Saida, &s.ePIS_Saida, &s.vPIS_Saida,
-                   &s.eCofins_Saida, &s.vCofins_Saida, &s.eIRPJ, &s.vIRPJ, &s.eCSLL, &s.vCSLL,
-                   &s.eDespesas, &s.vDespesas, &s.ePREVIDENCIA, &s.vPrevidencia,
-                   &s.eCartaoCredito, &s.vCartaoCredito, &s.eCusto, &s.eFilial, &s.eLucro};
+        outputs = {&s.vIPI_Entrada,   &s.vSubstituicao,  &s.vPIS_Entrada,  &s.vCofins_Entrada,
+                   &s.vFrete,         &s.vICMS_Entrada,  &s.eValorFabrica, &s.eCAT,
+                   &s.eIPI_Saida,     &s.vIPI_Saida,     &s.eICMS_Saida,   &s.vICMS_Saida,
+                   &s.ePIS_Saida,     &s.vPIS_Saida,     &s.eCofins_Saida, &s.vCofins_Saida,
+                   &s.eIRPJ,          &s.vIRPJ,          &s.eCSLL,         &s.vCSLL,
+                   &s.eDespesas,      &s.vDespesas,      &s.ePREVIDENCIA,  &s.vPrevidencia,
+                   &s.eCartaoCredito, &s.vCartaoCredito, &s.eCusto,        &s.eFilial,
+                   &s.eLucro};
     }
 
     void Load(const DemoProduct& p, int storeIndex) {
@@ -68,7 +69,8 @@ void BM_RecalculateSheet(benchmark::State& state) {
         for (Control* cell : bench.outputs) sheet.Write(*cell, v += 1.37L);
     }
     const double floorNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - floorStart).count() /
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - floorStart)
+            .count() /
         floorRounds;
 
     std::size_t i = 0;

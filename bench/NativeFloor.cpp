@@ -38,7 +38,9 @@ std::pair<QByteArray, QStringList> Positional(const QString& sql) {
         if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) quote = ch;
         qsizetype end = i + 1;
         if (ch == QLatin1Char(':'))
-            while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_'))) ++end;
+            while (end < sql.size() &&
+                   (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_')))
+                ++end;
         if (ch != QLatin1Char(':') || end == i + 1) {
             out += ch;
             continue;
@@ -85,7 +87,8 @@ struct NativeFloor::State {
     }
 
     std::vector<unsigned char> Tpb(std::initializer_list<unsigned char> tags) {
-        IXpbBuilder* tpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
+        IXpbBuilder* tpb =
+            master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
         for (unsigned char tag : tags) tpb->insertTag(&status, tag);
         const unsigned char* buffer = tpb->getBuffer(&status);
         std::vector<unsigned char> out(buffer, buffer + tpb->getBufferLength(&status));
@@ -101,7 +104,8 @@ struct NativeFloor::State {
     }
 
     void RunOnce(ITransaction* transaction) {
-        IResultSet* cursor = statement->openCursor(&status, transaction, nullptr, nullptr, output, 0);
+        IResultSet* cursor =
+            statement->openCursor(&status, transaction, nullptr, nullptr, output, 0);
         Check(status, "open cursor");
         cursor->fetchNext(&status, row.data());
         Check(status, "fetch");
@@ -113,20 +117,21 @@ struct NativeFloor::State {
 NativeFloor::NativeFloor(const QString& path, const QString& user, const QString& password)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
-    IXpbBuilder* dpb = s.master->getUtilInterface()->getXpbBuilder(&s.status, IXpbBuilder::DPB, nullptr, 0);
+    IXpbBuilder* dpb =
+        s.master->getUtilInterface()->getXpbBuilder(&s.status, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&s.status, isc_dpb_user_name, user.toUtf8().constData());
     dpb->insertString(&s.status, isc_dpb_password, password.toUtf8().constData());
     dpb->insertString(&s.status, isc_dpb_lc_ctype, "UTF8");  // as the Qt driver attaches
     const QByteArray file = path.toUtf8();
-    s.attachment = s.master->getDispatcher()->attachDatabase(&s.status, file.constData(), dpb->getBufferLength(&s.status),
-                                                             dpb->getBuffer(&s.status));
+    s.attachment = s.master->getDispatcher()->attachDatabase(
+        &s.status, file.constData(), dpb->getBufferLength(&s.status), dpb->getBuffer(&s.status));
     dpb->dispose();
     Check(s.status, "attach");
     s.readTpb = s.Tpb({isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait});
     s.writeTpb = s.Tpb({isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait});
     ITransaction* transaction = s.Start(s.readTpb);
-    s.statement = s.attachment->prepare(&s.status, transaction, 0, "select 1 from rdb$database", SQL_DIALECT_V6,
-                                        IStatement::PREPARE_PREFETCH_METADATA);
+    s.statement = s.attachment->prepare(&s.status, transaction, 0, "select 1 from rdb$database",
+                                        SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
     Check(s.status, "prepare");
     s.output = s.statement->getOutputMetadata(&s.status);
     s.row.resize(s.output->getMessageLength(&s.status));
@@ -146,13 +151,15 @@ void NativeFloor::Reads(int statements) {
 
 namespace {
 
-void Bind(IUtil* util, CheckStatusWrapper& status, Prepared& p, const QList<std::pair<QString, QVariant>>& binds) {
+void Bind(IUtil* util, CheckStatusWrapper& status, Prepared& p,
+          const QList<std::pair<QString, QVariant>>& binds) {
     std::fill(p.in.begin(), p.in.end(), 0);
     const unsigned count = p.input->getCount(&status);
     for (unsigned i = 0; i < count; ++i) {
         QVariant value;
         for (const auto& [name, v] : binds)
-            if (name.compare(p.names.value(static_cast<int>(i)), Qt::CaseInsensitive) == 0) value = v;
+            if (name.compare(p.names.value(static_cast<int>(i)), Qt::CaseInsensitive) == 0)
+                value = v;
         unsigned char* field = p.in.data() + p.input->getOffset(&status, i);
         auto* null = reinterpret_cast<short*>(p.in.data() + p.input->getNullOffset(&status, i));
         *null = value.isNull() ? -1 : 0;
@@ -209,9 +216,10 @@ void Bind(IUtil* util, CheckStatusWrapper& status, Prepared& p, const QList<std:
             case SQL_TIMESTAMP: {
                 const QDateTime t = value.toDateTime();
                 ISC_TIMESTAMP v;
-                v.timestamp_date = util->encodeDate(t.date().year(), t.date().month(), t.date().day());
-                v.timestamp_time = util->encodeTime(t.time().hour(), t.time().minute(), t.time().second(),
-                                                    t.time().msec() * 10);
+                v.timestamp_date =
+                    util->encodeDate(t.date().year(), t.date().month(), t.date().day());
+                v.timestamp_time = util->encodeTime(t.time().hour(), t.time().minute(),
+                                                    t.time().second(), t.time().msec() * 10);
                 std::memcpy(field, &v, sizeof v);
                 break;
             }
@@ -232,8 +240,9 @@ void NativeFloor::ReplayReads(const Statements& statements) {
             p = new Prepared;
             const auto [text, names] = Positional(sql);
             p->names = names;
-            p->statement = s.attachment->prepare(&s.status, transaction, 0, text.constData(), SQL_DIALECT_V6,
-                                                 IStatement::PREPARE_PREFETCH_METADATA);
+            p->statement =
+                s.attachment->prepare(&s.status, transaction, 0, text.constData(), SQL_DIALECT_V6,
+                                      IStatement::PREPARE_PREFETCH_METADATA);
             Check(s.status, "prepare");
             p->input = p->statement->getInputMetadata(&s.status);
             p->output = p->statement->getOutputMetadata(&s.status);

@@ -12,7 +12,7 @@ namespace quiravo::bench {
 
 // One attachment, opened on construction, with one trivial statement prepared once.
 class NativeFloor {
-public:
+  public:
     NativeFloor(const QString& path, const QString& user, const QString& password);
     ~NativeFloor();
     NativeFloor(const NativeFloor&) = delete;
@@ -31,7 +31,7 @@ public:
     // fetched, all in one read-only read-committed transaction.
     void ReplayReads(const Statements& statements);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <random>
 
+#include "NativeFloor.h"
 #include "cli/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
@@ -31,12 +32,10 @@
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
-#include "NativeFloor.h"
 
 namespace {
 
 using namespace quiravo;
-
 
 int Products() {
     const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_PRODUCTS");
@@ -57,15 +56,19 @@ QString Chain() {
     const int ordersPerProduct = OrdersPerProduct();
     const QString folder = ordersPerProduct == 5
                                ? QStringLiteral("%1/quiravo-bench-%2").arg(root).arg(products)
-                               : QStringLiteral("%1/quiravo-bench-%2-o%3").arg(root).arg(products).arg(ordersPerProduct);
+                               : QStringLiteral("%1/quiravo-bench-%2-o%3")
+                                     .arg(root)
+                                     .arg(products)
+                                     .arg(ordersPerProduct);
     const QString host = folder + QStringLiteral("/host");
     if (QFile::exists(folder + QStringLiteral("/.pronto"))) return host;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), folder});
-    const int rc = QProcess::execute(QStringLiteral("bash"),
-                                     {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
-                                      QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
+    const int rc =
+        QProcess::execute(QStringLiteral("bash"),
+                          {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
+                           QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
     if (rc != 0) qFatal("create-chain.sh failed");
     ProfileFile ini;
     ini.Load(host + QStringLiteral("/dbconfig.ini"));
@@ -105,7 +108,9 @@ template <typename Body>
 double NsPerRound(int rounds, Body body) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) body();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / rounds;
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+               .count() /
+           rounds;
 }
 
 QSqlDatabase OpenBare(const QString& name, const QString& path) {
@@ -148,7 +153,8 @@ struct BenchWindow {
     template <typename Action>
     Statements Record(Action action) {
         Statements statements;
-        window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+        window.AIBKWT().statementRan = [&](const QString& sql,
+                                           const QList<std::pair<QString, QVariant>>& binds) {
             statements.append({sql, binds});
         };
         action();
@@ -169,7 +175,8 @@ void BM_LoadProduct(benchmark::State& state) {
     const int n = static_cast<int>(statements.size());
     double floorNs = 0;
     {
-        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                                 qEnvironmentVariable("ISC_PASSWORD"));
         floorNs = NsPerRound(300, [&] { floor.Reads(n); });
     }
     double bareNs = 0;
@@ -182,7 +189,8 @@ void BM_LoadProduct(benchmark::State& state) {
     // data layer on it would cost.
     double nativeNs = 0;
     {
-        bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                                  qEnvironmentVariable("ISC_PASSWORD"));
         native.ReplayReads(statements);  // prepares
         nativeNs = NsPerRound(300, [&] { native.ReplayReads(statements); });
     }
@@ -194,9 +202,11 @@ void BM_LoadProduct(benchmark::State& state) {
         ++loads;
     }
     const double loadNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / loads;
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        loads;
     if (!window.GroupWritesArmed)
-        state.SkipWithError(qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
+        state.SkipWithError(
+            qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
     state.counters["statements"] = statements.size();
     state.counters["load_ms"] = loadNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
@@ -216,7 +226,8 @@ void SetCleanUpIndex(bool present) {
     {
         QSqlDatabase db = OpenBare(QStringLiteral("index"), path);
         QSqlQuery query(db);
-        query.exec(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = 'TABELA_PROMOCAO'"));
+        query.exec(QStringLiteral(
+            "select count(*) from rdb$indices where rdb$index_name = 'TABELA_PROMOCAO'"));
         const bool exists = query.next() && query.value(0).toInt() > 0;
         query.finish();
         if (exists != present) {
@@ -245,12 +256,14 @@ void BM_SaveFamily(benchmark::State& state) {
     bench.Load(code);
     bench.prompts.messages.clear();  // the load's origin box
     const Statements statements = bench.Record([&] { window.btGravarClick(); });
-    if (!bench.prompts.messages.isEmpty()) state.SkipWithError(qPrintable(bench.prompts.messages.last()));
+    if (!bench.prompts.messages.isEmpty())
+        state.SkipWithError(qPrintable(bench.prompts.messages.last()));
 
     const int n = static_cast<int>(statements.size());
     double floorNs = 0;
     {
-        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                                 qEnvironmentVariable("ISC_PASSWORD"));
         floorNs = NsPerRound(100, [&] { floor.CommittedEach(n); });
     }
     double bareNs = 0;
@@ -268,7 +281,8 @@ void BM_SaveFamily(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         window.btGravarClick();
-        saveNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        saveNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+                      .count();
         ++saves;
     }
     saveNs /= saves;
@@ -285,11 +299,12 @@ void BM_RodapeGeral(benchmark::State& state) {
     BenchWindow bench;
     TFormPrincipal& window = bench.window;
     bench.Load(1000010);
-    const Statements statements = bench.Record([&] { window.ShowStoreHistory(); });  // VELDRA, the window's own store
-    bench.prompts.messages.clear();  // the load's origin box
+    const Statements statements =
+        bench.Record([&] { window.ShowStoreHistory(); });  // VELDRA, the window's own store
+    bench.prompts.messages.clear();                        // the load's origin box
 
-    const char* const stores[] = {"VELDRA", "NORVALE", "LIMBARA", "TRILHAX", "SERTAVOA", "ZABELIM",
-                                  "OLIRA", "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
+    const char* const stores[] = {"VELDRA",  "NORVALE", "LIMBARA",    "TRILHAX",   "SERTAVOA",
+                                  "ZABELIM", "OLIRA",   "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
     // Floor: the ten stores over attachments opened beforehand, one after the other: the
     // trivial statement once per statement of a store's read, in one read transaction each.
     const int n = static_cast<int>(statements.size());
@@ -298,8 +313,8 @@ void BM_RodapeGeral(benchmark::State& state) {
         std::vector<std::unique_ptr<bench::NativeFloor>> floors;
         for (const char* store : stores)
             floors.push_back(std::make_unique<bench::NativeFloor>(
-                bench.process.DatabasePathOfStore(QString::fromLatin1(store)), qEnvironmentVariable("ISC_USER"),
-                qEnvironmentVariable("ISC_PASSWORD")));
+                bench.process.DatabasePathOfStore(QString::fromLatin1(store)),
+                qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")));
         floorNs = NsPerRound(100, [&] {
             for (auto& floor : floors) floor->Reads(n);
         });
@@ -316,7 +331,8 @@ void BM_RodapeGeral(benchmark::State& state) {
         });
         for (QSqlDatabase& db : open) db.close();
         open.clear();
-        for (const char* store : stores) QSqlDatabase::removeDatabase(QStringLiteral("floor-") + store);
+        for (const char* store : stores)
+            QSqlDatabase::removeDatabase(QStringLiteral("floor-") + store);
     }
 
     std::size_t runs = 0;
@@ -325,8 +341,11 @@ void BM_RodapeGeral(benchmark::State& state) {
         window.Button7Click();
         ++runs;
     }
-    const double runNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / runs;
-    if (!bench.prompts.messages.isEmpty()) state.SkipWithError(qPrintable(bench.prompts.messages.last()));
+    const double runNs =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        runs;
+    if (!bench.prompts.messages.isEmpty())
+        state.SkipWithError(qPrintable(bench.prompts.messages.last()));
     state.counters["statements_per_store"] = statements.size();
     state.counters["general_footer_ms"] = runNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;

@@ -16,7 +16,9 @@ extern "C" QUIRAVO_EXPORT void SetLibOpen(std::int32_t libraryId) {
     libraryIdOpened = libraryId;
 }
 
-std::int32_t LastLibraryIdOpened() { return libraryIdOpened; }
+std::int32_t LastLibraryIdOpened() {
+    return libraryIdOpened;
+}
 
 HostWindow::HostWindow(Plugin plugin, Login login)
     : plugin_(std::move(plugin)), login_(std::move(login)) {
@@ -28,8 +30,8 @@ HostWindow::HostWindow(Plugin plugin, Login login)
     QAction* open = menu->addAction(plugin_.description);
     open->setObjectName(QStringLiteral("OpenPlugin"));
     connect(open, &QAction::triggered, this, &HostWindow::OpenPlugin);
-    statusBar()->showMessage(QStringLiteral("Banco: %1   Usuário: %2")
-                                 .arg(login_.databasePath, login_.userName));
+    statusBar()->showMessage(
+        QStringLiteral("Banco: %1   Usuário: %2").arg(login_.databasePath, login_.userName));
 }
 
 bool HostWindow::AskPassword() {
@@ -54,9 +56,8 @@ void HostWindow::OpenPlugin() {
     const QByteArray path = login_.databasePath.toUtf8();
     const QByteArray user = login_.userName.toUtf8();
     QByteArray password = login_.password.toUtf8();
-    plugin_.callProc(caption.constData(), static_cast<std::uintptr_t>(centre_->winId()),
-                     kLibraryId, 0, path.constData(), user.constData(), password.constData(),
-                     "");
+    plugin_.callProc(caption.constData(), static_cast<std::uintptr_t>(centre_->winId()), kLibraryId,
+                     0, path.constData(), user.constData(), password.constData(), "");
     password.fill('\0');
     // The plug-in told the user why it did not open; the next try asks for the password.
     askPassword_ = shownWindows() <= before;

@@ -8,7 +8,7 @@
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     struct Plugin {
         CallProcFn callProc = nullptr;
         QString description;
@@ -26,7 +26,7 @@ public:
     // refused login above all) it asks for the password again first.
     void OpenPlugin();
 
-private:
+  private:
     bool AskPassword();
     bool askPassword_ = false;
     Plugin plugin_;

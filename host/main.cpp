@@ -1,19 +1,19 @@
 // quiravo-host: loads the plug-in as the ERP does and opens it from the "Cálculos" menu.
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "HostWindow.h"
 
@@ -52,19 +52,17 @@ int main(int argc, char** argv) {
                                       QStringLiteral("path"));
     const QCommandLineOption user({QStringLiteral("u"), QStringLiteral("user")},
                                   QStringLiteral("Usuário do banco."), QStringLiteral("name"));
-    const QCommandLineOption plugin(QStringLiteral("plugin"),
-                                    QStringLiteral("Biblioteca do plug-in."),
-                                    QStringLiteral("file"));
+    const QCommandLineOption plugin(
+        QStringLiteral("plugin"), QStringLiteral("Biblioteca do plug-in."), QStringLiteral("file"));
     const QCommandLineOption open(QStringLiteral("open"),
                                   QStringLiteral("Abre o plug-in ao iniciar."));
     options.addOptions({database, user, plugin, open});
     options.process(app);
 
-    const QString pluginFile =
-        options.isSet(plugin)
-            ? options.value(plugin)
-            : QDir(QApplication::applicationDirPath())
-                  .filePath(QStringLiteral("../src/" QUIRAVO_PLUGIN_FILE));
+    const QString pluginFile = options.isSet(plugin)
+                                   ? options.value(plugin)
+                                   : QDir(QApplication::applicationDirPath())
+                                         .filePath(QStringLiteral("../src/" QUIRAVO_PLUGIN_FILE));
     void* library = dlopen(QFile::encodeName(pluginFile).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         QMessageBox::critical(nullptr, QStringLiteral("KWT"),
@@ -91,10 +89,10 @@ int main(int argc, char** argv) {
     login.password = qEnvironmentVariable("ISC_PASSWORD");
     if (login.password.isEmpty()) {
         bool ok = false;
-        login.password = QInputDialog::getText(
-            nullptr, QStringLiteral("KWT"),
-            QStringLiteral("Senha do usuário %1:").arg(login.userName), QLineEdit::Password,
-            QString(), &ok);
+        login.password =
+            QInputDialog::getText(nullptr, QStringLiteral("KWT"),
+                                  QStringLiteral("Senha do usuário %1:").arg(login.userName),
+                                  QLineEdit::Password, QString(), &ok);
         if (!ok) return 0;
     }
 
@@ -111,8 +109,10 @@ int main(int argc, char** argv) {
         closer->setInterval(50);
         QObject::connect(closer, &QTimer::timeout, &window, [&window] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
-                if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-                else modal->close();
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
                 return;
             }
             window.close();

@@ -145,7 +145,8 @@ std::vector<QString> BatchResultNotes(const BatchRunResult& result) {
         const ItemResult& item = result.items[row];
         if (item.outcome == ItemOutcome::Refused)
             notes[row] = item.reason;
-        else if (item.outcome == ItemOutcome::NotReached && result.started && (result.stopped || result.failed))
+        else if (item.outcome == ItemOutcome::NotReached && result.started &&
+                 (result.stopped || result.failed))
             notes[row] = item.reason.isEmpty() ? QStringLiteral("Não alcançado")
                                                : QStringLiteral("Não alcançado: ") + item.reason;
         any = any || !notes[row].isEmpty();

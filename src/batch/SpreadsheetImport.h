@@ -33,7 +33,9 @@ class ImportProgress {
     virtual ~ImportProgress() = default;
     // row: the spreadsheet row about to be read; lastRow: the sheet's last row with a cell;
     // items: the items read so far (the list receives them when the import ends).
-    virtual void RowReached(int row, int lastRow, int items) { (void)row, (void)lastRow, (void)items; }
+    virtual void RowReached(int row, int lastRow, int items) {
+        (void)row, (void)lastRow, (void)items;
+    }
     virtual bool CancelRequested() { return false; }
 };
 

@@ -257,7 +257,7 @@ namespace {
 // The window's side of a running import: the progress it shows, the cancel button, and the
 // controls that must not run meanwhile.
 class WindowImportProgress : public ImportProgress {
-public:
+  public:
     explicit WindowImportProgress(TFrmLote& window) : window_(window) {
         window_.Importing = true;
         window_.ImportCancelRequested = false;
@@ -294,7 +294,7 @@ public:
     }
     bool CancelRequested() override { return window_.ImportCancelRequested; }
 
-private:
+  private:
     TFrmLote& window_;
     std::vector<std::pair<Control*, bool>> held_;
 };
@@ -334,8 +334,9 @@ void TFrmLote::ImportSpreadsheetFile(const QString& file) {
     UpdateCount();
     if (failure) {
         // "Executar" stays as it was; the application's error box shows the message.
-        const QString items = csDados.Count() == 1 ? QStringLiteral("1 item")
-                                                   : QStringLiteral("%1 itens").arg(csDados.Count());
+        const QString items = csDados.Count() == 1
+                                  ? QStringLiteral("1 item")
+                                  : QStringLiteral("%1 itens").arg(csDados.Count());
         lblImportacao.setText(
             ImportRow == 0
                 ? QStringLiteral("A planilha não foi importada: a lista ficou como estava.")

@@ -19,13 +19,16 @@ namespace {
 const char kUsage[] =
     "uso: quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
     "                   (--codes C1,C2,... | --list ARQUIVO |\n"
-    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase "
+    "N])\n"
     "                   --import-only [--out ARQUIVO]\n"
     "       quiravo batch --host-dir PASTA --store LOJA [--user USUARIO]\n"
     "                   (--codes C1,C2,... | --list ARQUIVO |\n"
-    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase N])\n"
+    "                    --spreadsheet PLANILHA [--config ARQUIVO] [--obey-minimum] [--increase "
+    "N])\n"
     "                   [--no-calculation] [--refuse-negative-profit] [--keep-previous-prices]\n"
-    "                   [--keep-higher-p3-p4] [--dry-run] [--yes] [--out ARQUIVO] [--xlsx ARQUIVO]\n";
+    "                   [--keep-higher-p3-p4] [--dry-run] [--yes] [--out ARQUIVO] [--xlsx "
+    "ARQUIVO]\n";
 
 // Every box the list window would have shown, as the other commands print them.
 QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
@@ -106,9 +109,9 @@ QString ParseOptions(const QStringList& args, Options& options) {
         else if (arg == QLatin1String("--increase")) {
             bool ok = false;
             options.increase = value.trimmed().toInt(&ok);
-            if (!ok) return QStringLiteral("--increase precisa de um número inteiro: \"%1\"").arg(value);
-        }
-        else if (arg == QLatin1String("--codes")) {
+            if (!ok)
+                return QStringLiteral("--increase precisa de um número inteiro: \"%1\"").arg(value);
+        } else if (arg == QLatin1String("--codes")) {
             options.haveCodes = true;
             for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 bool ok = false;
@@ -126,10 +129,11 @@ QString ParseOptions(const QStringList& args, Options& options) {
     if (options.store.isEmpty()) return QStringLiteral("falta --store");
     if (!StoreNamed(options.store))
         return QStringLiteral("loja desconhecida: \"%1\"").arg(options.store);
-    if (int(options.haveCodes) + int(!options.list.isEmpty()) + int(!options.spreadsheet.isEmpty()) != 1)
+    if (int(options.haveCodes) + int(!options.list.isEmpty()) +
+            int(!options.spreadsheet.isEmpty()) !=
+        1)
         return QStringLiteral("informe --codes, --list ou --spreadsheet (um dos três)");
-    if (options.spreadsheet.isEmpty() &&
-        (!options.config.isEmpty() || options.obeyMinimum))
+    if (options.spreadsheet.isEmpty() && (!options.config.isEmpty() || options.obeyMinimum))
         return QStringLiteral("--config e --obey-minimum valem só com --spreadsheet");
     return QString();
 }

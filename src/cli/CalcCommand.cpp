@@ -22,16 +22,16 @@ namespace quiravo {
 namespace {
 
 class InputError : public std::runtime_error {
-public:
-    explicit InputError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+  public:
+    explicit InputError(const QString& text)
+        : std::runtime_error(text.toStdString()), text_(text) {}
     QString text_;
 };
-
 
 // The keys of a JSON object in the order they are written, for the one object whose order
 // matters ("fields": written into the sheet in the order given). The text is valid JSON.
 class KeyOrder {
-public:
+  public:
     explicit KeyOrder(const QByteArray& text) : t_(text) {}
     // Keys of the object at top-level key `member`.
     QStringList Of(const QString& member) {
@@ -49,12 +49,14 @@ public:
             if (key == member && Peek() == '{') return ObjectKeys();
             Value();
             Skip();
-            if (Peek() == ',') ++pos_;
-            else return {};
+            if (Peek() == ',')
+                ++pos_;
+            else
+                return {};
         }
     }
 
-private:
+  private:
     char Peek() const { return pos_ < t_.size() ? t_[pos_] : '\0'; }
     void Skip() {
         while (pos_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[pos_]))) ++pos_;
@@ -80,8 +82,10 @@ private:
             Skip();
             Value();
             Skip();
-            if (Peek() == ',') ++pos_;
-            else break;
+            if (Peek() == ',')
+                ++pos_;
+            else
+                break;
         }
         return keys;
     }
@@ -193,12 +197,13 @@ TargetMarginResult SearchTarget(const PricingSheet& sheet, const QJsonValue& val
 QJsonObject TargetToJson(const TargetMarginResult& target) {
     const bool priced = target.reached();
     const bool margin = priced || target.outcome == TargetOutcome::Unreachable;
-    return QJsonObject{{"wanted", static_cast<double>(target.wanted)},
-                       {"reachable", priced},
-                       {"price", priced ? QJsonValue(static_cast<double>(target.price)) : QJsonValue()},
-                       {"margin", margin ? QJsonValue(static_cast<double>(target.margin)) : QJsonValue()},
-                       {"trials", target.trials},
-                       {"message", TargetMarginStatus(target)}};
+    return QJsonObject{
+        {"wanted", static_cast<double>(target.wanted)},
+        {"reachable", priced},
+        {"price", priced ? QJsonValue(static_cast<double>(target.price)) : QJsonValue()},
+        {"margin", margin ? QJsonValue(static_cast<double>(target.margin)) : QJsonValue()},
+        {"trials", target.trials},
+        {"message", TargetMarginStatus(target)}};
 }
 
 }  // namespace
@@ -208,10 +213,11 @@ QJsonObject SheetFieldsToJson(TFormPrincipal& window) {
     PricingSheet& sheet = window.Sheet;
     for (Control* control : window.Form().TabOrder()) {
         if (!sheet.IsSheetField(*control)) continue;
-        cells.insert(control->name(), QJsonObject{{"text", control->text()},
-                                                  {"value", static_cast<double>(sheet.Read(*control))},
-                                                  {"locked", control->readOnly()},
-                                                  {"enabled", control->enabled()}});
+        cells.insert(control->name(),
+                     QJsonObject{{"text", control->text()},
+                                 {"value", static_cast<double>(sheet.Read(*control))},
+                                 {"locked", control->readOnly()},
+                                 {"enabled", control->enabled()}});
     }
     return cells;
 }
@@ -226,9 +232,11 @@ CalcResult RunCalc(const QByteArray& input) {
             throw InputError(QStringLiteral("JSON inválido na posição %1: %2")
                                  .arg(parseError.offset)
                                  .arg(parseError.errorString()));
-        if (!document.isObject()) throw InputError(QStringLiteral("a entrada deve ser um objeto JSON"));
+        if (!document.isObject())
+            throw InputError(QStringLiteral("a entrada deve ser um objeto JSON"));
         const QJsonObject root = document.object();
-        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder", "target_margin"}, QStringLiteral("a entrada"));
+        CheckKeys(root, {"store", "code", "product", "fields", "memory", "ladder", "target_margin"},
+                  QStringLiteral("a entrada"));
 
         RecordingPrompts prompts;
         TFormPrincipal window(HostEnvironment(QString(), QString()), prompts);
@@ -240,41 +248,54 @@ CalcResult RunCalc(const QByteArray& input) {
         const StoreInfo* info = FindStore(store);
         Process().BicycleStore = info && info->bicycleStore;
         Process().CurrentStoreName = store;
-        window.eCodigo.setText(QString::number(root.contains("code") ? Integer(root["code"], "code") : 0));
+        window.eCodigo.setText(
+            QString::number(root.contains("code") ? Integer(root["code"], "code") : 0));
 
-        const QJsonObject product = root.contains("product") ? Object(root["product"], "product") : QJsonObject();
-        CheckKeys(product, {"name", "manufacturer", "class", "class_id", "filo", "origin", "cst_icms", "ipi_saida"},
+        const QJsonObject product =
+            root.contains("product") ? Object(root["product"], "product") : QJsonObject();
+        CheckKeys(product,
+                  {"name", "manufacturer", "class", "class_id", "filo", "origin", "cst_icms",
+                   "ipi_saida"},
                   QStringLiteral("product"));
         auto text = [&](const char* key) {
-            return product.contains(key) ? Text(product[key], QStringLiteral("product.%1").arg(key)) : QString();
+            return product.contains(key) ? Text(product[key], QStringLiteral("product.%1").arg(key))
+                                         : QString();
         };
         const QString name = text("name");
         CalculationContext& context = sheet.product;
         context.label = name + QLatin1Char(' ') + text("manufacturer");
         context.line = text("filo");
         context.cstIcms = text("cst_icms");
-        context.origin = product.contains("origin") ? Integer(product["origin"], "product.origin") : 0;
-        context.productOutputIpi = product.contains("ipi_saida") ? Number(product["ipi_saida"], "product.ipi_saida") : 0;
-        const int classId = product.contains("class_id") ? Integer(product["class_id"], "product.class_id") : 0;
+        context.origin =
+            product.contains("origin") ? Integer(product["origin"], "product.origin") : 0;
+        context.productOutputIpi =
+            product.contains("ipi_saida") ? Number(product["ipi_saida"], "product.ipi_saida") : 0;
+        const int classId =
+            product.contains("class_id") ? Integer(product["class_id"], "product.class_id") : 0;
         text("class");
         context.kinds = ClassifyProduct(name, context.label, classId);
 
-        const QJsonObject fields = root.contains("fields") ? Object(root["fields"], "fields") : QJsonObject();
+        const QJsonObject fields =
+            root.contains("fields") ? Object(root["fields"], "fields") : QJsonObject();
         QStringList order = KeyOrder(input).Of(QStringLiteral("fields"));
-        if (order.size() != fields.size()) order = fields.keys();  // a repeated key: JSON keeps the last
+        if (order.size() != fields.size())
+            order = fields.keys();  // a repeated key: JSON keeps the last
         for (const QString& field : order) {
             Control* control = window.Form().Find(field);
             if (!control || !sheet.IsSheetField(*control))
                 throw InputError(QStringLiteral("campo desconhecido: \"%1\"").arg(Shown(field)));
             try {
-                sheet.Write(*control, Number(fields[field], QStringLiteral("fields.%1").arg(field)));
+                sheet.Write(*control,
+                            Number(fields[field], QStringLiteral("fields.%1").arg(field)));
             } catch (const ArithmeticError&) {
                 throw InputError(QStringLiteral("fields.%1: valor fora do intervalo").arg(field));
             }
         }
 
-        const QJsonObject memory = root.contains("memory") ? Object(root["memory"], "memory") : QJsonObject();
-        CheckKeys(memory, {"eIPI_Entrada", "eSubstituicao", "eICMS_Entrada"}, QStringLiteral("memory"));
+        const QJsonObject memory =
+            root.contains("memory") ? Object(root["memory"], "memory") : QJsonObject();
+        CheckKeys(memory, {"eIPI_Entrada", "eSubstituicao", "eICMS_Entrada"},
+                  QStringLiteral("memory"));
         const std::pair<const char*, RatePair ManualRateMemory::*> pairs[] = {
             {"eIPI_Entrada", &ManualRateMemory::ipi},
             {"eSubstituicao", &ManualRateMemory::substitution},
@@ -284,18 +305,22 @@ CalcResult RunCalc(const QByteArray& input) {
             const QJsonObject values = Object(memory[key], QStringLiteral("memory.%1").arg(key));
             CheckKeys(values, {"enter", "leave"}, QStringLiteral("memory.%1").arg(key));
             RatePair& target = sheet.memory.*pair;
-            if (values.contains("enter")) target.enter = Number(values["enter"], QStringLiteral("memory.%1.enter").arg(key));
-            if (values.contains("leave")) target.leave = Number(values["leave"], QStringLiteral("memory.%1.leave").arg(key));
+            if (values.contains("enter"))
+                target.enter = Number(values["enter"], QStringLiteral("memory.%1.enter").arg(key));
+            if (values.contains("leave"))
+                target.leave = Number(values["leave"], QStringLiteral("memory.%1.leave").arg(key));
         }
 
         // With "ladder" the case runs as leaving the cash price does: the ladder, then the
         // calculation.
         if (root.contains("ladder")) {
             const QJsonObject ladder = Object(root["ladder"], "ladder");
-            CheckKeys(ladder, {"points", "preco_padrao", "bicycle_store"}, QStringLiteral("ladder"));
+            CheckKeys(ladder, {"points", "preco_padrao", "bicycle_store"},
+                      QStringLiteral("ladder"));
             std::vector<double> points;
             if (ladder.contains("points")) {
-                if (!ladder["points"].isArray()) throw InputError(QStringLiteral("ladder.points deve ser uma lista"));
+                if (!ladder["points"].isArray())
+                    throw InputError(QStringLiteral("ladder.points deve ser uma lista"));
                 for (const QJsonValue& point : ladder["points"].toArray())
                     points.push_back(Number(point, QStringLiteral("ladder.points")));
             }

@@ -10,9 +10,9 @@
 namespace quiravo {
 
 struct CalcResult {
-    int exitCode = 0;    // 0 done, 2 invalid input
-    QByteArray output;   // the JSON result (exit code 0)
-    QString error;       // the message for stderr (exit code 2)
+    int exitCode = 0;   // 0 done, 2 invalid input
+    QByteArray output;  // the JSON result (exit code 0)
+    QString error;      // the message for stderr (exit code 2)
 };
 
 CalcResult RunCalc(const QByteArray& input);

@@ -29,47 +29,126 @@ struct Kind {
 // Invented catalogue: every kind of product the pricing rules tell apart.
 const std::vector<Kind>& Catalogue() {
     static const std::vector<Kind> kinds = {
-        {"PNEUS", 12, "M", "PNEU", 90, 420,
-         {"PNEU DIANTEIRO 2.75-18 TRILHA", "PNEU TRASEIRO 90/90-18 URBANO", "PNEU 100/80-17 ESPORTIVO",
-          "PNEU 110/90-17 CROSS", "PNEU 80/100-14 SCOOTER"},
+        {"PNEUS",
+         12,
+         "M",
+         "PNEU",
+         90,
+         420,
+         {"PNEU DIANTEIRO 2.75-18 TRILHA", "PNEU TRASEIRO 90/90-18 URBANO",
+          "PNEU 100/80-17 ESPORTIVO", "PNEU 110/90-17 CROSS", "PNEU 80/100-14 SCOOTER"},
          {"RODAFORTE", "PNEUSUL"}},
-        {"PNEUS BICICLETA", 14, "B", "PNEU", 25, 110,
+        {"PNEUS BICICLETA",
+         14,
+         "B",
+         "PNEU",
+         25,
+         110,
          {"PNEU BICICLETA 26X1.95 CRAVO", "PNEU BICICLETA 29X2.10 MISTO", "PNEU ARO 20 INFANTIL"},
          {"RODAFORTE", "BIKEVALE"}},
-        {"CAMARAS", 13, "M", "CAMARA", 9, 38,
-         {"CAMARA DE AR ARO 18", "CAMARA DE AR ARO 17", "CAMARA DE AR ARO 14", "CAMARA DE AR ARO 26 BIKE"},
+        {"CAMARAS",
+         13,
+         "M",
+         "CAMARA",
+         9,
+         38,
+         {"CAMARA DE AR ARO 18", "CAMARA DE AR ARO 17", "CAMARA DE AR ARO 14",
+          "CAMARA DE AR ARO 26 BIKE"},
          {"RODAFORTE", "PNEUSUL"}},
-        {"OLEOS E GRAXAS", 20, "M", "OLEO", 8, 60,
+        {"OLEOS E GRAXAS",
+         20,
+         "M",
+         "OLEO",
+         8,
+         60,
          {"OLEO MOTOR 4T 20W50 1L", "OLEO MOTOR 4T 10W30 SINTETICO 1L", "OLEO 2T MISTURA 500ML",
           "GRAXA LITIO 500G", "OLEO CORRENTE SPRAY 300ML"},
          {"LUBRIVAX", "TORKAN"}},
-        {"ACESSORIOS", 31, "O", "LIMPEZA", 6, 30,
-         {"LIMPA CORRENTE 300ML", "DESENGRIPANTE 300ML"}, {"OLEOMAX"}},  // a lubricant by its maker
-        {"TINTAS", 40, "O", "TINTA", 12, 45,
-         {"TINTA SPRAY PRETO FOSCO 350ML", "TINTA SPRAY VERMELHO 350ML", "TINTA ALTA TEMPERATURA 350ML"},
+        {"ACESSORIOS",
+         31,
+         "O",
+         "LIMPEZA",
+         6,
+         30,
+         {"LIMPA CORRENTE 300ML", "DESENGRIPANTE 300ML"},
+         {"OLEOMAX"}},  // a lubricant by its maker
+        {"TINTAS",
+         40,
+         "O",
+         "TINTA",
+         12,
+         45,
+         {"TINTA SPRAY PRETO FOSCO 350ML", "TINTA SPRAY VERMELHO 350ML",
+          "TINTA ALTA TEMPERATURA 350ML"},
          {"CROMATEC"}},
-        {"BICICLETAS", 1010, "B", "BICICLETA", 480, 2300,
+        {"BICICLETAS",
+         1010,
+         "B",
+         "BICICLETA",
+         480,
+         2300,
          {"BICICLETA ARO 29 21V ALUMINIO", "BICICLETA ARO 26 18V", "BICICLETA ARO 20 INFANTIL",
           "BICICLETA ARO 29 24V HIDRAULICO"},
          {"PEDALUZ", "BIKEVALE"}},
-        {"BICICLETAS ELETRICAS", 1012, "B", "BICICLETA", 2900, 7800,
-         {"BICICLETA ELETRICA ARO 26 350W", "BICICLETA ELETRICA ARO 20 DOBRAVEL"}, {"PEDALUZ"}},
-        {"KITS", 1014, "B", "KIT", 150, 900,
-         {"KIT MONTAGEM BICICLETA ARO 29", "KIT MONT QUADRO ARO 26"}, {"BIKEVALE"}},
-        {"BICICLETAS USADAS", 1016, "B", "BICICLETA", 200, 900,
-         {"BICICLETA USADA ARO 26", "BICICLETA USADA ARO 29"}, {"REVENDA"}},
-        {"PECAS MOTO", 50, "M", "PECA", 4, 260,
-         {"PASTILHA DE FREIO DIANTEIRA", "CORRENTE 428H 118L", "KIT RELACAO 43/14", "RETROVISOR ESQUERDO",
-          "MANETE DE EMBREAGEM", "FILTRO DE AR", "VELA DE IGNICAO", "CABO DE ACELERADOR",
-          "LAMPADA FAROL 12V 35W", "PROTETOR DE PNEU", "GUIDAO ALUMINIO", "BAU 30 LITROS"},
+        {"BICICLETAS ELETRICAS",
+         1012,
+         "B",
+         "BICICLETA",
+         2900,
+         7800,
+         {"BICICLETA ELETRICA ARO 26 350W", "BICICLETA ELETRICA ARO 20 DOBRAVEL"},
+         {"PEDALUZ"}},
+        {"KITS",
+         1014,
+         "B",
+         "KIT",
+         150,
+         900,
+         {"KIT MONTAGEM BICICLETA ARO 29", "KIT MONT QUADRO ARO 26"},
+         {"BIKEVALE"}},
+        {"BICICLETAS USADAS",
+         1016,
+         "B",
+         "BICICLETA",
+         200,
+         900,
+         {"BICICLETA USADA ARO 26", "BICICLETA USADA ARO 29"},
+         {"REVENDA"}},
+        {"PECAS MOTO",
+         50,
+         "M",
+         "PECA",
+         4,
+         260,
+         {"PASTILHA DE FREIO DIANTEIRA", "CORRENTE 428H 118L", "KIT RELACAO 43/14",
+          "RETROVISOR ESQUERDO", "MANETE DE EMBREAGEM", "FILTRO DE AR", "VELA DE IGNICAO",
+          "CABO DE ACELERADOR", "LAMPADA FAROL 12V 35W", "PROTETOR DE PNEU", "GUIDAO ALUMINIO",
+          "BAU 30 LITROS"},
          {"MOTOPECA", "FREIOTEC", "CORRELO", "TORKAN"}},
-        {"PECAS BICICLETA", 60, "B", "PECA", 5, 180,
+        {"PECAS BICICLETA",
+         60,
+         "B",
+         "PECA",
+         5,
+         180,
          {"SELIM BICICLETA CONFORT", "PEDAL ALUMINIO", "CORRENTE 8V", "CAMBIO TRASEIRO 8V",
           "MANOPLA SILICONE"},
          {"BIKEVALE", "CORRELO"}},
-        {"FERRAMENTAS", 70, "O", "FERRAMENTA", 60, 240, {"CARRO MAO 60L", "MACACO HIDRAULICO 2T"},
+        {"FERRAMENTAS",
+         70,
+         "O",
+         "FERRAMENTA",
+         60,
+         240,
+         {"CARRO MAO 60L", "MACACO HIDRAULICO 2T"},
          {"MOTOPECA"}},
-        {"CAPACETES", 80, "M", "CAPACETE", 70, 380, {"CAPACETE ABERTO TAM 58", "CAPACETE FECHADO TAM 60"},
+        {"CAPACETES",
+         80,
+         "M",
+         "CAPACETE",
+         70,
+         380,
+         {"CAPACETE ABERTO TAM 58", "CAPACETE FECHADO TAM 60"},
          {"TORKAN"}},
     };
     return kinds;
@@ -78,7 +157,7 @@ const std::vector<Kind>& Catalogue() {
 const char* const kColours[] = {"PRETO", "VERMELHO", "AZUL", "BRANCO", "PRATA", "NATURAL"};
 
 class Db {
-public:
+  public:
     Db(const QString& path, const DemoChainOptions& options, const QString& tag) : name_(tag) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name_);
         db.setDatabaseName(path);
@@ -108,7 +187,7 @@ public:
         if (!query.exec(sql)) throw DatabaseError(query.lastError().text());
     }
 
-private:
+  private:
     QString name_;
 };
 
@@ -117,13 +196,14 @@ private:
 // minutes and not one round trip per row. Flush sends what is buffered; call it before
 // the commit.
 class Insert {
-public:
+  public:
     static constexpr int kBatch = 32;
 
     Insert(Db& db, const QString& table, const QStringList& columns)
         : db_(db), table_(table), columns_(columns) {}
     void operator()(const QVariantList& values) {
-        for (int i = 0; i < columns_.size(); ++i) pending_ << (i < values.size() ? values[i] : QVariant());
+        for (int i = 0; i < columns_.size(); ++i)
+            pending_ << (i < values.size() ? values[i] : QVariant());
         if (++rows_ == kBatch) Flush();
     }
     void Flush() {
@@ -135,14 +215,15 @@ public:
         rows_ = 0;
     }
 
-private:
+  private:
     void Prepare(int rows) {
         QStringList parameters, statements;
         for (int r = 0; r < rows; ++r) {
             QStringList names;
             for (int c = 0; c < columns_.size(); ++c) {
                 const QString name = QStringLiteral("r%1c%2").arg(r).arg(c);
-                parameters << QStringLiteral("%1 type of column %2.%3 = ?").arg(name, table_, columns_[c]);
+                parameters
+                    << QStringLiteral("%1 type of column %2.%3 = ?").arg(name, table_, columns_[c]);
                 names << QStringLiteral(": ") + name;  // ": x": not taken for a Qt placeholder
             }
             statements << QStringLiteral("  insert into %1 (%2) values (%3);")
@@ -164,9 +245,15 @@ private:
     QVariantList pending_;
 };
 
-double Price(double value) { return value < 1 ? 0.9 : std::floor(value) + 0.9; }
-double Money(double value) { return std::round(value * 100) / 100; }
-QVariant Null() { return QVariant(QMetaType(QMetaType::QString)); }
+double Price(double value) {
+    return value < 1 ? 0.9 : std::floor(value) + 0.9;
+}
+double Money(double value) {
+    return std::round(value * 100) / 100;
+}
+QVariant Null() {
+    return QVariant(QMetaType(QMetaType::QString));
+}
 
 struct Product {
     int code;
@@ -205,44 +292,134 @@ std::vector<Product> MakeCatalogue(int count, std::mt19937& rng) {
         p.stock = static_cast<int>(unit(rng) * 120);
         p.package = kind.tipo == std::string("OLEO") ? 12 : 1;
         const double catDraw = unit(rng);
-        p.cat = catDraw < 0.1 ? QVariant(QMetaType(QMetaType::Double)) : catDraw < 0.2 ? QVariant(60.0) : QVariant(100.0);
+        p.cat = catDraw < 0.1   ? QVariant(QMetaType(QMetaType::Double))
+                : catDraw < 0.2 ? QVariant(60.0)
+                                : QVariant(100.0);
         const double autoDraw = unit(rng);
-        p.calcAuto = autoDraw < 0.1 ? Null() : autoDraw < 0.3 ? QVariant(QStringLiteral("NAO")) : QVariant(QStringLiteral("SIM"));
+        p.calcAuto = autoDraw < 0.1   ? Null()
+                     : autoDraw < 0.3 ? QVariant(QStringLiteral("NAO"))
+                                      : QVariant(QStringLiteral("SIM"));
         const double siteDraw = unit(rng);
-        p.site = siteDraw < 0.2 ? Null() : siteDraw < 0.6 ? QVariant(QStringLiteral("S")) : QVariant(QStringLiteral("N"));
+        p.site = siteDraw < 0.2   ? Null()
+                 : siteDraw < 0.6 ? QVariant(QStringLiteral("S"))
+                                  : QVariant(QStringLiteral("N"));
         products.push_back(p);
     }
     return products;
 }
 
-const QStringList kProductColumns = {
-    "codigo", "codigo_referencia", "nome", "tipo", "cor", "cor_id", "classe", "classe_id", "filo",
-    "fabricante", "fabricante_id", "unidade", "ean", "cest", "ncm", "origem_produto", "tabela",
-    "cfop_dentro_uf", "cfop_fora_uf", "icms_duf_cpf", "icms_duf_cnpj", "icms_fuf_cpf",
-    "icms_fuf_cnpj", "cst_icms", "cst_ipi", "cst_pis", "cst_cofins", "ipi", "pis", "cofins",
-    "veldra1", "veldra2", "veldra3", "veldra4", "veldra5", "veldra6", "veldraant1", "veldraant2",
-    "veldraant3", "veldraant4", "caldrea1", "caldrea2", "caldrea3", "caldrea4", "quant1",
-    "quant2", "quant3", "quant4", "estoque_atual", "estoque_maximo", "embalagem",
-    "ultima_chegada", "novidades", "dolar_entrada", "dolar_entrada_calculado", "custo_filial",
-    "custo_saida", "despesa", "cat", "preco_fabrica", "desconto", "comissao", "calc_auto", "site"};
+const QStringList kProductColumns = {"codigo",
+                                     "codigo_referencia",
+                                     "nome",
+                                     "tipo",
+                                     "cor",
+                                     "cor_id",
+                                     "classe",
+                                     "classe_id",
+                                     "filo",
+                                     "fabricante",
+                                     "fabricante_id",
+                                     "unidade",
+                                     "ean",
+                                     "cest",
+                                     "ncm",
+                                     "origem_produto",
+                                     "tabela",
+                                     "cfop_dentro_uf",
+                                     "cfop_fora_uf",
+                                     "icms_duf_cpf",
+                                     "icms_duf_cnpj",
+                                     "icms_fuf_cpf",
+                                     "icms_fuf_cnpj",
+                                     "cst_icms",
+                                     "cst_ipi",
+                                     "cst_pis",
+                                     "cst_cofins",
+                                     "ipi",
+                                     "pis",
+                                     "cofins",
+                                     "veldra1",
+                                     "veldra2",
+                                     "veldra3",
+                                     "veldra4",
+                                     "veldra5",
+                                     "veldra6",
+                                     "veldraant1",
+                                     "veldraant2",
+                                     "veldraant3",
+                                     "veldraant4",
+                                     "caldrea1",
+                                     "caldrea2",
+                                     "caldrea3",
+                                     "caldrea4",
+                                     "quant1",
+                                     "quant2",
+                                     "quant3",
+                                     "quant4",
+                                     "estoque_atual",
+                                     "estoque_maximo",
+                                     "embalagem",
+                                     "ultima_chegada",
+                                     "novidades",
+                                     "dolar_entrada",
+                                     "dolar_entrada_calculado",
+                                     "custo_filial",
+                                     "custo_saida",
+                                     "despesa",
+                                     "cat",
+                                     "preco_fabrica",
+                                     "desconto",
+                                     "comissao",
+                                     "calc_auto",
+                                     "site"};
 
 void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
                const DemoChainOptions& options, std::mt19937& rng) {
     std::uniform_real_distribution<double> unit(0, 1);
     Insert product(db, "produtos", kProductColumns);
-    Insert table(db, "tabela", {"codigo", "codref", "promocao", "loja", "valor1", "valor2", "valor3",
-                                "valor4", "quant1", "quant2", "quant3", "quant4", "classe", "nome",
-                                "filo", "titulo"});
-    Insert calculo(db, "calculo", {"codigo", "loja", "data", "hora", "usuario", "dt_entrada",
-                                   "nota_fiscal", "pedido", "ipi", "frete", "icm_entrada",
-                                   "substituicao", "pis", "cofins", "cat", "icm_saida", "despesa",
-                                   "custo_saida", "lucro", "valor_fabrica", "vlr_avista", "vlr_30dd",
-                                   "vlr_3060dd", "vlr_306090dd", "vlr_balcao1", "vlr_balcao2",
-                                   "lancado", "dola_negociado", "dola_calculado", "dola_pago",
-                                   "dola_recalculado", "dola_dt_negociado", "dola_dt_calculado",
-                                   "dola_dt_pago", "dola_dt_recalculado", "novo_calculo"});
+    Insert table(db, "tabela",
+                 {"codigo", "codref", "promocao", "loja", "valor1", "valor2", "valor3", "valor4",
+                  "quant1", "quant2", "quant3", "quant4", "classe", "nome", "filo", "titulo"});
+    Insert calculo(db, "calculo",
+                   {"codigo",
+                    "loja",
+                    "data",
+                    "hora",
+                    "usuario",
+                    "dt_entrada",
+                    "nota_fiscal",
+                    "pedido",
+                    "ipi",
+                    "frete",
+                    "icm_entrada",
+                    "substituicao",
+                    "pis",
+                    "cofins",
+                    "cat",
+                    "icm_saida",
+                    "despesa",
+                    "custo_saida",
+                    "lucro",
+                    "valor_fabrica",
+                    "vlr_avista",
+                    "vlr_30dd",
+                    "vlr_3060dd",
+                    "vlr_306090dd",
+                    "vlr_balcao1",
+                    "vlr_balcao2",
+                    "lancado",
+                    "dola_negociado",
+                    "dola_calculado",
+                    "dola_pago",
+                    "dola_recalculado",
+                    "dola_dt_negociado",
+                    "dola_dt_calculado",
+                    "dola_dt_pago",
+                    "dola_dt_recalculado",
+                    "novo_calculo"});
     Insert log(db, "log_calculo", {"codigo", "usuario", "data_hora"});
-    Insert flags(db, "n_promocao", {"produto", "flag1", "flag2", "flag3", "flag4", "flag5", "flag6", "flag_abc"});
+    Insert flags(db, "n_promocao",
+                 {"produto", "flag1", "flag2", "flag3", "flag4", "flag5", "flag6", "flag_abc"});
     Insert purchases(db, "n_compras", {"produto", "flag1", "flag2", "flag3", "observacao"});
     Insert minimum(db, "produtos_preco_minimo", {"produto", "valor", "valor2"});
     const QDate today = QDate::currentDate();
@@ -252,16 +429,45 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
     for (const Product& p : catalogue) {
         const double markup = p.classeId == 1016 ? 1.35 : 1.55 + unit(rng) * 0.6;
         const double v1 = Price(p.cost * markup * storeFactor);
-        const double prices[6] = {v1, Price(v1 * 1.04), Price(v1 * 1.07), Price(v1 * 1.10),
-                                  Price(v1 * 1.10 * 1.03), Price(v1 * 1.10 * 1.08)};
+        const double prices[6] = {v1,
+                                  Price(v1 * 1.04),
+                                  Price(v1 * 1.07),
+                                  Price(v1 * 1.10),
+                                  Price(v1 * 1.10 * 1.03),
+                                  Price(v1 * 1.10 * 1.08)};
         const bool imported = p.origin == 1;
         const double dollar = Money(5.2 + unit(rng) * 0.6);
         auto row = [&](int code, const QString& tabela, double factor, int q1) {
-            QVariantList v = {code, p.code, p.name, p.tipo, p.colour, 1 + (p.code % 6), p.classe,
-                              p.classeId, p.filo, p.maker, p.makerId, "UN",
+            QVariantList v = {code,
+                              p.code,
+                              p.name,
+                              p.tipo,
+                              p.colour,
+                              1 + (p.code % 6),
+                              p.classe,
+                              p.classeId,
+                              p.filo,
+                              p.maker,
+                              p.makerId,
+                              "UN",
                               QStringLiteral("789%1").arg(p.code, 10, 10, QLatin1Char('0')),
-                              "0100100", "87141000", p.origin, tabela, 5102, 6102, 18.0, 18.0,
-                              12.0, 12.0, p.cst, "50", "01", "01", p.ipi, 1.65, 7.6};
+                              "0100100",
+                              "87141000",
+                              p.origin,
+                              tabela,
+                              5102,
+                              6102,
+                              18.0,
+                              18.0,
+                              12.0,
+                              12.0,
+                              p.cst,
+                              "50",
+                              "01",
+                              "01",
+                              p.ipi,
+                              1.65,
+                              7.6};
             for (double price : prices) v << Price(price * factor);
             for (int i = 0; i < 4; ++i) v << Price(prices[i] * factor * 0.96);
             for (int i = 0; i < 4; ++i) v << Price(prices[i] * factor * 1.05);
@@ -270,7 +476,8 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
               << (unit(rng) < 0.1 ? QVariant(QStringLiteral("NOVO")) : Null())
               << (imported ? QVariant(dollar) : QVariant(0.0))
               << (imported ? QVariant(Money(dollar * 1.04)) : QVariant(0.0)) << Money(p.cost * 1.05)
-              << Money(p.cost * 1.18) << 12.0 << p.cat << p.cost << 0.0 << 3.0 << p.calcAuto << p.site;
+              << Money(p.cost * 1.18) << 12.0 << p.cat << p.cost << 0.0 << 3.0 << p.calcAuto
+              << p.site;
             product(v);
         };
         row(p.code, "NR", 1.0, p.code % 5 == 0 ? 6 : 1);
@@ -297,23 +504,59 @@ void FillStore(Db& db, const std::vector<Product>& catalogue, int storeIndex,
         if (p.code % 3 == 0) {
             const QDateTime when(today.addDays(-static_cast<int>(unit(rng) * 200)), QTime(10, 15));
             const QVariant dollarValue = imported ? QVariant(dollar) : QVariant(0.0);
-            const QVariant dollarDate = imported ? QVariant(when) : QVariant(QMetaType(QMetaType::QDateTime));
-            calculo({p.code, "DORNAVA", when, when.time(), users[p.code % users.size()],
-                     QDateTime(when.date().addDays(-3), QTime()), p.cost, Money(p.cost * 0.98), p.ipi, 2.0,
-                     p.cst == "60" ? 0.0 : 12.0, p.cst == "60" ? 35.0 : 0.0, 1.65, 7.6, 100, 18.0,
-                     12.0, Money(p.cost * 1.18), 25.0, Money(p.cost * 1.02), prices[0], prices[1], prices[2],
-                     prices[3], prices[4], prices[5], "SIM", dollarValue, dollarValue, dollarValue,
-                     dollarValue, dollarDate, dollarDate, dollarDate, dollarDate, "S"});
+            const QVariant dollarDate =
+                imported ? QVariant(when) : QVariant(QMetaType(QMetaType::QDateTime));
+            calculo({p.code,
+                     "DORNAVA",
+                     when,
+                     when.time(),
+                     users[p.code % users.size()],
+                     QDateTime(when.date().addDays(-3), QTime()),
+                     p.cost,
+                     Money(p.cost * 0.98),
+                     p.ipi,
+                     2.0,
+                     p.cst == "60" ? 0.0 : 12.0,
+                     p.cst == "60" ? 35.0 : 0.0,
+                     1.65,
+                     7.6,
+                     100,
+                     18.0,
+                     12.0,
+                     Money(p.cost * 1.18),
+                     25.0,
+                     Money(p.cost * 1.02),
+                     prices[0],
+                     prices[1],
+                     prices[2],
+                     prices[3],
+                     prices[4],
+                     prices[5],
+                     "SIM",
+                     dollarValue,
+                     dollarValue,
+                     dollarValue,
+                     dollarValue,
+                     dollarDate,
+                     dollarDate,
+                     dollarDate,
+                     dollarDate,
+                     "S"});
             log({p.code, users[p.code % users.size()], when});
         }
         if (p.code % 4 == 0)
-            flags({p.code, p.code % 8 == 0 ? 1 : 0, p.code % 12 == 0 ? 15 : p.code % 16 == 0 ? 12 : 0,
+            flags({p.code, p.code % 8 == 0 ? 1 : 0,
+                   p.code % 12 == 0   ? 15
+                   : p.code % 16 == 0 ? 12
+                                      : 0,
                    0, 0, 0, 0, QString(QChar('A' + p.code % 3))});
         if (p.code % 9 == 0)
-            purchases({p.code, "COMPRAR", Null(), Null(), QStringLiteral("Fornecedor avisa atraso")});
+            purchases(
+                {p.code, "COMPRAR", Null(), Null(), QStringLiteral("Fornecedor avisa atraso")});
         if (p.code % 6 == 0) minimum({p.code, Price(prices[0] * 0.9), Price(prices[1] * 0.9)});
     }
-    for (Insert* insert : {&product, &table, &calculo, &log, &flags, &purchases, &minimum}) insert->Flush();
+    for (Insert* insert : {&product, &table, &calculo, &log, &flags, &purchases, &minimum})
+        insert->Flush();
     db.Commit();
 
     // Sales history and goods entries, generated on the server: far faster than a round
@@ -388,9 +631,12 @@ void GrantDemoUser(Db& db, const DemoChainOptions& options, bool support) {
     for (const TableSpec* table : erp::AllTables()) {
         const bool supportTable = table == &erp::Propriedade || table == &erp::VALORES_PADRAO;
         if (supportTable == support)
-            db.Run(QStringLiteral("grant all on %1 to %2").arg(QString::fromLatin1(table->name), options.demoUser));
+            db.Run(QStringLiteral("grant all on %1 to %2")
+                       .arg(QString::fromLatin1(table->name), options.demoUser));
     }
-    if (!support) db.Run(QStringLiteral("grant execute on procedure produtos_atualiza_quant to %1").arg(options.demoUser));
+    if (!support)
+        db.Run(QStringLiteral("grant execute on procedure produtos_atualiza_quant to %1")
+                   .arg(options.demoUser));
     db.Commit();
 }
 

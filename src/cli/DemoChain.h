@@ -12,13 +12,13 @@
 namespace quiravo {
 
 struct DemoChainOptions {
-    int products = 300;          // reference products per store (codes 1000001 up)
-    int ordersPerStore = 6000;   // sales orders of the last 400 days, one to four lines each
+    int products = 300;         // reference products per store (codes 1000001 up)
+    int ordersPerStore = 6000;  // sales orders of the last 400 days, one to four lines each
     unsigned seed = 20261222;
-    QString userName;            // credentials for a server; an embedded file needs none
+    QString userName;  // credentials for a server; an embedded file needs none
     QString password;
     QString demoUser = QStringLiteral("DEMO");  // who gets every permission
-    QStringList stores;          // "dbconfig.ini" keys to fill; empty: all thirteen
+    QStringList stores;                         // "dbconfig.ini" keys to fill; empty: all thirteen
     std::function<void(const QString&)> progress;
 };
 

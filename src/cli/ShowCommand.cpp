@@ -21,15 +21,24 @@ namespace {
 
 QString KindName(ControlKind kind) {
     switch (kind) {
-        case ControlKind::Edit: return QStringLiteral("edit");
-        case ControlKind::Label: return QStringLiteral("label");
-        case ControlKind::Check: return QStringLiteral("check");
-        case ControlKind::Radio: return QStringLiteral("radio");
-        case ControlKind::Combo: return QStringLiteral("combo");
-        case ControlKind::Button: return QStringLiteral("button");
-        case ControlKind::Panel: return QStringLiteral("panel");
-        case ControlKind::Group: return QStringLiteral("group");
-        case ControlKind::Date: return QStringLiteral("date");
+        case ControlKind::Edit:
+            return QStringLiteral("edit");
+        case ControlKind::Label:
+            return QStringLiteral("label");
+        case ControlKind::Check:
+            return QStringLiteral("check");
+        case ControlKind::Radio:
+            return QStringLiteral("radio");
+        case ControlKind::Combo:
+            return QStringLiteral("combo");
+        case ControlKind::Button:
+            return QStringLiteral("button");
+        case ControlKind::Panel:
+            return QStringLiteral("panel");
+        case ControlKind::Group:
+            return QStringLiteral("group");
+        case ControlKind::Date:
+            return QStringLiteral("date");
     }
     return QString();
 }
@@ -43,7 +52,8 @@ QJsonValue ValueOf(const PricingSheet& sheet, const Control& control) {
     if (kind != ControlKind::Edit && kind != ControlKind::Label && kind != ControlKind::Date)
         return QJsonValue::Undefined;
     static const QRegularExpression datePattern(QStringLiteral(R"(^\d\d/\d\d/\d\d\d\d$)"));
-    static const QRegularExpression numberPattern(QStringLiteral(R"(^-?(\d{1,3}(\.\d{3})+|\d+)(,\d+)?$)"));
+    static const QRegularExpression numberPattern(
+        QStringLiteral(R"(^-?(\d{1,3}(\.\d{3})+|\d+)(,\d+)?$)"));
     const QString text = control.text().trimmed();
     if (datePattern.match(text).hasMatch()) {
         const QDate date = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
@@ -88,7 +98,8 @@ QJsonArray SectionsToJson(TFormPrincipal& window) {
         QJsonObject cells;
         for (const QString& name : TFormPrincipal::SectionCellNames())
             cells.insert(name, section.cells.value(name)->text());
-        out.append(QJsonObject{{"store", QString::fromLatin1(section.store)}, {"title", section.title},
+        out.append(QJsonObject{{"store", QString::fromLatin1(section.store)},
+                               {"title", section.title},
                                {"cells", cells}});
     }
     return out;
@@ -97,16 +108,19 @@ QJsonArray SectionsToJson(TFormPrincipal& window) {
 // One statement as the command prints it: its table, its key (the bound codigo), every
 // bound value and the SQL.
 QJsonObject StatementToJson(const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
-    static const QRegularExpression table(QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression table(
+        QStringLiteral(R"((?:update(?: or insert into)?|into|from)\s+(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
     const QString name = table.match(sql).captured(1);
     QJsonObject values;
     QJsonValue key;
     for (const auto& [column, value] : binds) {
         values.insert(column, QJsonValue::fromVariant(value));
-        if (column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0) key = QJsonValue::fromVariant(value);
+        if (column.compare(QLatin1String("codigo"), Qt::CaseInsensitive) == 0)
+            key = QJsonValue::fromVariant(value);
     }
-    return QJsonObject{{"table", name}, {"key", key}, {"values", values}, {"sql", sql.simplified()}};
+    return QJsonObject{
+        {"table", name}, {"key", key}, {"values", values}, {"sql", sql.simplified()}};
 }
 
 }  // namespace
@@ -128,7 +142,6 @@ QJsonArray PlanToJson(const SavePlan& plan) {
 }
 
 namespace {
-
 
 QJsonObject ContextToJson(TFormPrincipal& window) {
     const CalculationContext c = window.Sheet.Context();
@@ -158,9 +171,12 @@ QJsonObject ContextToJson(TFormPrincipal& window) {
         {"remembered_commission_promotion", p.rememberedCommissionPromotion},
         {"cat_as_loaded", p.catAsLoaded ? QJsonValue(*p.catAsLoaded) : QJsonValue()},
         {"linked_groups", groups},
-        {"kinds", QJsonObject{{"lubricant", c.kinds.lubricant}, {"tyre", c.kinds.tyre},
-                              {"tube", c.kinds.tube}, {"tyre_or_tube", c.kinds.tyreOrTube},
-                              {"paint", c.kinds.paint}, {"bicycle_or_kit", c.kinds.bicycleOrKit},
+        {"kinds", QJsonObject{{"lubricant", c.kinds.lubricant},
+                              {"tyre", c.kinds.tyre},
+                              {"tube", c.kinds.tube},
+                              {"tyre_or_tube", c.kinds.tyreOrTube},
+                              {"paint", c.kinds.paint},
+                              {"bicycle_or_kit", c.kinds.bicycleOrKit},
                               {"electric_bicycle", c.kinds.electricBicycle},
                               {"used_bike", c.kinds.usedBike}}},
     };
@@ -200,8 +216,9 @@ bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& res
         return false;
     }
     try {
-        window.Start(QStringLiteral("quiravo"), 0, process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)),
-                     options.userName, options.password);
+        window.Start(QStringLiteral("quiravo"), 0,
+                     process.DatabasePathOfStore(QString::fromLatin1(kHeadStore)), options.userName,
+                     options.password);
     } catch (const std::exception& error) {
         result.exitCode = 3;
         result.error = ExceptionMessage(error);
@@ -238,7 +255,8 @@ QJsonObject Report(Headless& headless, const QStringList& only) {
     QJsonObject labels;
     for (const char* name : {"lblCodigo", "lblProduto", "lblItens", "Label15", "Label57",
                              "LabelLucroVeldra", "Label30", "eBikeUsada"})
-        labels.insert(QString::fromLatin1(name), window.Form().Get(QString::fromLatin1(name)).text());
+        labels.insert(QString::fromLatin1(name),
+                      window.Form().Get(QString::fromLatin1(name)).text());
     return QJsonObject{{"fields", SheetFieldsToJson(window)},
                        {"labels", labels},
                        {"context", ContextToJson(window)},
@@ -256,7 +274,8 @@ bool KnownControls(const QStringList& names, Headless& headless, ShowResult& res
         if (!headless.window.Form().Find(name)) unknown << name;
     if (unknown.isEmpty()) return true;
     result.exitCode = 2;
-    result.error = QStringLiteral("controle desconhecido: %1").arg(unknown.join(QStringLiteral(", ")));
+    result.error =
+        QStringLiteral("controle desconhecido: %1").arg(unknown.join(QStringLiteral(", ")));
     return false;
 }
 
@@ -273,7 +292,9 @@ QJsonObject ControlsToJson(TFormPrincipal& window, const QStringList& only) {
 ShowResult RunShow(const ShowOptions& options) {
     ShowResult result;
     Headless headless(options);
-    if (!KnownControls(options.controls, headless, result) || !OpenAndLoad(options, headless, result)) return result;
+    if (!KnownControls(options.controls, headless, result) ||
+        !OpenAndLoad(options, headless, result))
+        return result;
     // Loaded means the load reached its end, with the focus back on the date.
     const bool loaded = headless.window.GroupWritesArmed;
     if (loaded && options.generalFooter) {
@@ -285,7 +306,8 @@ ShowResult RunShow(const ShowOptions& options) {
             window.Button7.click();
         });
     }
-    result.output = QJsonDocument(Report(headless, options.controls)).toJson(QJsonDocument::Indented);
+    result.output =
+        QJsonDocument(Report(headless, options.controls)).toJson(QJsonDocument::Indented);
     if (AnErrorWasHandled(headless.prompts))
         result.exitCode = 3;
     else if (!loaded)
@@ -297,18 +319,21 @@ ShowResult RunPrice(const PriceOptions& options) {
     ShowResult result;
     Headless headless(options.show, options.yes);
     TFormPrincipal& window = headless.window;
-    if (!KnownControls(options.show.controls, headless, result) || !OpenAndLoad(options.show, headless, result))
+    if (!KnownControls(options.show.controls, headless, result) ||
+        !OpenAndLoad(options.show, headless, result))
         return result;
     if (!window.GroupWritesArmed) {
         result.exitCode = AnErrorWasHandled(headless.prompts) ? 3 : 1;
-        result.output = QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
+        result.output =
+            QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
         return result;
     }
     if (!window.btGravar.enabled()) {
         result.exitCode = 1;
         result.error = QStringLiteral("o usuário %1 não pode gravar cálculos (PERMISSAO_CALCULO)")
                            .arg(options.show.userName);
-        result.output = QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
+        result.output =
+            QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);
         return result;
     }
     // Typed as a clerk types: in the tab order, each cell entered and left.
@@ -316,7 +341,8 @@ ShowResult RunPrice(const PriceOptions& options) {
     for (const auto& [name, value] : options.fields) {
         Control* control = window.Form().Find(name);
         const bool quantity = name.startsWith(QLatin1String("eQde"));
-        if (!control || (!window.Sheet.IsSheetField(*control) && !quantity) || control == window.Sheet.calculated[0]) {
+        if (!control || (!window.Sheet.IsSheetField(*control) && !quantity) ||
+            control == window.Sheet.calculated[0]) {
             result.exitCode = 2;
             result.error = QStringLiteral("campo desconhecido: \"%1\"").arg(name);
             return result;
@@ -324,11 +350,15 @@ ShowResult RunPrice(const PriceOptions& options) {
         typed.emplace_back(control, value);
     }
     const auto& order = window.Form().TabOrder();
-    auto position = [&](Control* c) { return std::find(order.begin(), order.end(), c) - order.begin(); };
-    std::stable_sort(typed.begin(), typed.end(),
-                     [&](const auto& a, const auto& b) { return position(a.first) < position(b.first); });
+    auto position = [&](Control* c) {
+        return std::find(order.begin(), order.end(), c) - order.begin();
+    };
+    std::stable_sort(typed.begin(), typed.end(), [&](const auto& a, const auto& b) {
+        return position(a.first) < position(b.first);
+    });
     QJsonArray statements;
-    window.AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+    window.AIBKWT().statementRan = [&](const QString& sql,
+                                       const QList<std::pair<QString, QVariant>>& binds) {
         if (sql.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive)) return;
         statements.append(StatementToJson(sql, binds));
     };
@@ -344,7 +374,8 @@ ShowResult RunPrice(const PriceOptions& options) {
             }
             window.Form().SetFocus(control);
             control->setText(value);
-            window.Form().SetFocus(&window.eCodigo == control ? &window.Sheet.eData : &window.Sheet.eQuantMaxima);
+            window.Form().SetFocus(&window.eCodigo == control ? &window.Sheet.eData
+                                                              : &window.Sheet.eQuantMaxima);
         }
         if (options.cash) {
             window.Form().SetFocus(window.Sheet.calculated[0]);
@@ -361,7 +392,9 @@ ShowResult RunPrice(const PriceOptions& options) {
         Process().BatchFileName.clear();
         Process().BatchCalculation = false;
         const SavePlan plan = window.PlanCurrentSave();
-        if (plan.refusal) static_cast<Prompts&>(headless.prompts).Message(plan.refusal->caption, plan.refusal->text, plan.refusal->icon);
+        if (plan.refusal)
+            static_cast<Prompts&>(headless.prompts)
+                .Message(plan.refusal->caption, plan.refusal->text, plan.refusal->icon);
         if (plan.Writes()) statements = PlanToJson(plan);
     });
     window.AIBKWT().statementRan = nullptr;

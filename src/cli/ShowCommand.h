@@ -26,10 +26,10 @@ struct ShowOptions {
 // quiravo price: the same load, then the values a clerk would type, then "Gravar (F5)".
 struct PriceOptions {
     ShowOptions show;
-    std::optional<double> cash;                    // VlCalculado1: derives the ladder
-    QList<std::pair<QString, QString>> fields;     // other cells and the group quantities
-    bool yes = false;                              // answer questions "yes"
-    bool dryRun = false;                           // print the save's plan, write nothing
+    std::optional<double> cash;                 // VlCalculado1: derives the ladder
+    QList<std::pair<QString, QString>> fields;  // other cells and the group quantities
+    bool yes = false;                           // answer questions "yes"
+    bool dryRun = false;                        // print the save's plan, write nothing
 };
 
 struct ShowResult {

@@ -8,23 +8,23 @@ namespace quiravo {
 
 // An error with a user-facing message (Portuguese, as shown in the window).
 class AppError : public std::runtime_error {
-public:
+  public:
     explicit AppError(const QString& message);
     QString message() const { return message_; }
 
-private:
+  private:
     QString message_;
 };
 
 // A failure reported by the database client or server; the message is the server's text.
 class DatabaseError : public AppError {
-public:
+  public:
     using AppError::AppError;
 };
 
 // Arithmetic that has no result: a division by zero, a value beyond what a field holds.
 class ArithmeticError : public AppError {
-public:
+  public:
     using AppError::AppError;
 };
 

@@ -20,11 +20,11 @@ void Control::setText(const QString& text) {
     if (onChange) onChange();
 }
 
-#define QUIRAVO_SETTER(setter, member)  \
+#define QUIRAVO_SETTER(setter, member)             \
     void Control::setter(decltype(member) value) { \
-        if (member == value) return;    \
-        member = value;                 \
-        notify();                       \
+        if (member == value) return;               \
+        member = value;                            \
+        notify();                                  \
     }
 
 QUIRAVO_SETTER(setReadOnly, readOnly_)

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <QObject>
-#include <QtGlobal>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <functional>
 
 namespace quiravo {
@@ -36,7 +36,7 @@ inline constexpr Rgb kLockedColor = 0xDDDDDD;
 // the handlers are the control's events, run by the form's focus model or the view.
 class Control : public QObject {
     Q_OBJECT
-public:
+  public:
     Control(FormModel& form, const QString& name, ControlKind kind);
 
     FormModel& form() const { return form_; }
@@ -105,11 +105,11 @@ public:
     std::function<void(KeyPress&)> onKeyPress;
     std::function<void()> onMouseDown;
 
-signals:
+  signals:
     void changed();
     void selectAllRequested();
 
-private:
+  private:
     void notify() { emit changed(); }
 
     FormModel& form_;

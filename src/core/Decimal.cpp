@@ -1,12 +1,12 @@
 #include "core/Decimal.h"
 
-#include "core/AppError.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "core/AppError.h"
 
 namespace quiravo {
 namespace {
@@ -24,9 +24,8 @@ Digits Decompose(long double value) {
     Digits d;
     // to_chars, unlike printf, ignores the process locale.
     char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific,
-                      kSignificant - 1);
+    const auto result = std::to_chars(text, text + sizeof text - 1, value,
+                                      std::chars_format::scientific, kSignificant - 1);
     *result.ptr = '\0';
     const char* p = text;
     if (*p == '-') {
@@ -61,7 +60,8 @@ std::int64_t ScaledRound(long double value, int decimals, Ties ties) {
         bool up = next > 5;
         if (next == 5) {
             bool exactHalf = true;
-            for (int i = keep + 1; i < kSignificant; ++i) exactHalf = exactHalf && d.digit[i] == '0';
+            for (int i = keep + 1; i < kSignificant; ++i)
+                exactHalf = exactHalf && d.digit[i] == '0';
             up = ties == Ties::AwayFromZero || !exactHalf || (units % 2 == 1);
         }
         if (up) ++units;
@@ -87,9 +87,13 @@ long double RoundHalfEven(long double value, int decimals) {
            PowerOfTen(decimals);
 }
 
-std::int64_t ToCents(long double value) { return ScaledRound(value, 2, Ties::AwayFromZero); }
+std::int64_t ToCents(long double value) {
+    return ScaledRound(value, 2, Ties::AwayFromZero);
+}
 
-long double FromCents(std::int64_t cents) { return static_cast<long double>(cents) / 100; }
+long double FromCents(std::int64_t cents) {
+    return static_cast<long double>(cents) / 100;
+}
 
 QString FormatDecimal(long double value, int decimals, bool thousands) {
     const std::int64_t units = ScaledRound(value, decimals, Ties::AwayFromZero);
@@ -122,7 +126,8 @@ ParsedDecimal ParseDecimalChecked(const QString& text) {
     if (*begin == '+') ++begin;
     long double value = 0;
     const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
-    if (result.ptr != end || (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
+    if (result.ptr != end ||
+        (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))
         return {0, ParseStatus::NotANumber};
     if (result.ec == std::errc::result_out_of_range || !std::isfinite(value) ||
         std::fabs(value) >= kLargestDecimal)
@@ -130,7 +135,9 @@ ParsedDecimal ParseDecimalChecked(const QString& text) {
     return {value, ParseStatus::Ok};
 }
 
-long double ParseDecimal(const QString& text) { return ParseDecimalChecked(text).value; }
+long double ParseDecimal(const QString& text) {
+    return ParseDecimalChecked(text).value;
+}
 
 namespace {
 

@@ -32,7 +32,9 @@ std::vector<Control*> FormModel::Controls() const {
     return out;
 }
 
-Control* FormModel::Find(const QString& name) const { return byName_.value(name, nullptr); }
+Control* FormModel::Find(const QString& name) const {
+    return byName_.value(name, nullptr);
+}
 
 Control& FormModel::Get(const QString& name) const {
     Control* control = Find(name);

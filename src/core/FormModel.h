@@ -15,7 +15,7 @@ namespace quiravo {
 // command line all move the focus through here; the view follows focusMoved.
 class FormModel : public QObject {
     Q_OBJECT
-public:
+  public:
     FormModel() = default;
     ~FormModel() override;
 
@@ -52,13 +52,13 @@ public:
     // the batch run, the command line and the handlers' own moves write values the
     // program checks where it uses them.
     class UserInput {
-    public:
+      public:
         explicit UserInput(FormModel& form) : form_(form) { ++form_.userInput_; }
         ~UserInput() { --form_.userInput_; }
         UserInput(const UserInput&) = delete;
         UserInput& operator=(const UserInput&) = delete;
 
-    private:
+      private:
         FormModel& form_;
     };
 
@@ -69,11 +69,11 @@ public:
     // a dialog's confirmed result from a cancelled one.
     void RequestClose(bool accepted) { emit closeRequested(accepted); }
 
-signals:
+  signals:
     void focusMoved(quiravo::Control* now);
     void closeRequested(bool accepted);
 
-private:
+  private:
     // Runs the focused control's leave handler; false when the handler moved the focus or
     // the control refused to be left.
     bool Leave(quint64 move);

@@ -10,7 +10,7 @@
 namespace quiravo {
 
 class ErrorSink {
-public:
+  public:
     virtual ~ErrorSink() = default;
     virtual void HandleAppException(const std::exception& error) noexcept = 0;
 };

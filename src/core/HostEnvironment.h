@@ -7,7 +7,7 @@
 namespace quiravo {
 
 class HostEnvironment {
-public:
+  public:
     HostEnvironment(QString hostFolder, QString listFilePath);
     // The folder of the running executable and the platform's list file.
     static HostEnvironment ForThisProcess();
@@ -17,7 +17,7 @@ public:
     QString HostFile(const QString& fileName) const;
     const QString& ListFilePath() const { return listFilePath_; }
 
-private:
+  private:
     QString hostFolder_;
     QString listFilePath_;
 };

@@ -15,7 +15,7 @@ inline const QString kPromptCaption = QStringLiteral("Quiravo");
 // Qt dialogs in the window, a scripted fake in tests, stderr and fixed answers in the
 // command line. Texts are the system's own; a "\r" in them is a line break.
 class Prompts {
-public:
+  public:
     virtual ~Prompts();
     virtual void Message(const QString& text, MessageIcon icon) = 0;
     // A message box with a caption of its own ("Erro...... ").
@@ -58,7 +58,8 @@ public:
     // Empty when the user cancels.
     virtual QString OpenFileName(const QString& title, const QString& filter) = 0;
     // The same, starting in a folder or on a file name.
-    virtual QString OpenFileName(const QString& title, const QString& filter, const QString& start) {
+    virtual QString OpenFileName(const QString& title, const QString& filter,
+                                 const QString& start) {
         (void)start;
         return OpenFileName(title, filter);
     }
@@ -71,25 +72,25 @@ public:
 
 // The busy cursor for the length of a scope, however the scope ends.
 class BusyCursor {
-public:
+  public:
     explicit BusyCursor(Prompts& prompts) : prompts_(prompts) { prompts_.SetBusy(true); }
     ~BusyCursor() { prompts_.SetBusy(false); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-private:
+  private:
     Prompts& prompts_;
 };
 
 // A flag set for the length of a scope (an operation that must not run twice at once).
 class ScopedFlag {
-public:
+  public:
     explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
     ~ScopedFlag() { flag_ = false; }
     ScopedFlag(const ScopedFlag&) = delete;
     ScopedFlag& operator=(const ScopedFlag&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 

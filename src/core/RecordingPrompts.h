@@ -12,7 +12,7 @@
 namespace quiravo {
 
 class RecordingPrompts : public Prompts {
-public:
+  public:
     // One box as it was shown: what kind, its caption and text, and for a question or a
     // dialog the answer given.
     struct Shown {
@@ -25,7 +25,9 @@ public:
     explicit RecordingPrompts(bool echoToStderr = false, bool answerYes = false)
         : echo_(echoToStderr), yes_(answerYes) {}
 
-    void Message(const QString& text, MessageIcon icon) override { Message(kPromptCaption, text, icon); }
+    void Message(const QString& text, MessageIcon icon) override {
+        Message(kPromptCaption, text, icon);
+    }
     void Message(const QString& caption, const QString& text, MessageIcon icon) override {
         Record({KindOf(icon), caption, text, std::nullopt});
     }
@@ -55,14 +57,19 @@ public:
     // Every box, dialog and file dialog, in order.
     QList<Shown> shown;
 
-private:
+  private:
     static QString KindOf(MessageIcon icon) {
         switch (icon) {
-            case MessageIcon::Information: return QStringLiteral("information");
-            case MessageIcon::Warning: return QStringLiteral("warning");
-            case MessageIcon::Error: return QStringLiteral("error");
-            case MessageIcon::Question: return QStringLiteral("question");
-            case MessageIcon::None: break;
+            case MessageIcon::Information:
+                return QStringLiteral("information");
+            case MessageIcon::Warning:
+                return QStringLiteral("warning");
+            case MessageIcon::Error:
+                return QStringLiteral("error");
+            case MessageIcon::Question:
+                return QStringLiteral("question");
+            case MessageIcon::None:
+                break;
         }
         return QStringLiteral("message");
     }

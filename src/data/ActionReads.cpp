@@ -7,9 +7,13 @@
 
 namespace quiravo {
 
-ActionReads::ActionReads(Connection& connection) : connection_(connection) { connection_.BeginActionReads(); }
+ActionReads::ActionReads(Connection& connection) : connection_(connection) {
+    connection_.BeginActionReads();
+}
 
-ActionReads::~ActionReads() { connection_.EndActionReads(); }
+ActionReads::~ActionReads() {
+    connection_.EndActionReads();
+}
 
 const QSqlRecord& AttachmentReads::Shape(const QString& sql, const QSqlQuery& query) {
     auto it = shapes_.find(sql);

@@ -19,13 +19,13 @@ class Connection;
 // that transaction, so every write still stands alone; the reads after it start a new
 // one. Scopes nest: the outermost one ends the transactions.
 class ActionReads {
-public:
+  public:
     explicit ActionReads(Connection& connection);
     ~ActionReads();
     ActionReads(const ActionReads&) = delete;
     ActionReads& operator=(const ActionReads&) = delete;
 
-private:
+  private:
     Connection& connection_;
 };
 
@@ -33,7 +33,7 @@ private:
 // on it (the driver answers that with a catalogue query per scaled NUMERIC column, so it
 // is asked once), and, during an action, the shared transaction and its prepared queries.
 class AttachmentReads {
-public:
+  public:
     AttachmentReads() = default;
     AttachmentReads(const AttachmentReads&) = delete;
     AttachmentReads& operator=(const AttachmentReads&) = delete;
@@ -50,7 +50,7 @@ public:
     // The attachment is closing: nothing of it is kept.
     void Forget(QSqlDatabase db);
 
-private:
+  private:
     bool open_ = false;
     std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
     QHash<QString, QSqlRecord> shapes_;

@@ -170,7 +170,9 @@ int Connection::AbandonedConnects() {
 
 Connection::Connection() : id_(QStringLiteral("AIBKWT-%1").arg(nextConnectionId++)) {}
 
-Connection::~Connection() { DisconnectAll(); }
+Connection::~Connection() {
+    DisconnectAll();
+}
 
 void Connection::SetCredentials(const QString& userName, const QString& password) {
     DisconnectAll();
@@ -220,8 +222,7 @@ void Connection::Connect() {
     }
     if (!pending->opened) {
         if (pending->noDriver)
-            throw DatabaseError(
-                QStringLiteral("O driver do Firebird (QIBASE) não está instalado"));
+            throw DatabaseError(QStringLiteral("O driver do Firebird (QIBASE) não está instalado"));
         throw ConnectError(ClassifyConnectFailure(pending->error), path, pending->error,
                            connectTimeoutSeconds_);
     }
@@ -268,8 +269,8 @@ QSqlDatabase Connection::Database() const {
     const QString qtName = QtNameFor(databaseName_);
     QSqlDatabase db = qtName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(qtName, false);
     if (!db.isOpen())
-        throw DatabaseError(QStringLiteral("Não há conexão com o banco de dados %1")
-                                .arg(databaseName_));
+        throw DatabaseError(
+            QStringLiteral("Não há conexão com o banco de dados %1").arg(databaseName_));
     return db;
 }
 
@@ -326,6 +327,8 @@ DatabaseVisit::DatabaseVisit(Connection& connection, const QString& path)
     }
 }
 
-DatabaseVisit::~DatabaseVisit() { connection_.SetDatabaseName(previous_); }
+DatabaseVisit::~DatabaseVisit() {
+    connection_.SetDatabaseName(previous_);
+}
 
 }  // namespace quiravo

@@ -10,9 +10,8 @@
 #include <map>
 #include <memory>
 
-#include "data/ActionReads.h"
-
 #include "core/AppError.h"
+#include "data/ActionReads.h"
 
 namespace quiravo {
 
@@ -65,7 +64,7 @@ QString ServerOfConnectionString(const QString& connectionString);
 // next visit needs no reconnect; what each statement reads and writes is the same as
 // with one moving connection.
 class Connection {
-public:
+  public:
     Connection();
     ~Connection();
     Connection(const Connection&) = delete;
@@ -114,7 +113,8 @@ public:
 
     // Called after every statement that ran, with its text and its bound values (the
     // command line reports what a save wrote).
-    std::function<void(const QString& sql, const QList<std::pair<QString, QVariant>>& binds)> statementRan;
+    std::function<void(const QString& sql, const QList<std::pair<QString, QVariant>>& binds)>
+        statementRan;
 
     // The attachment statements run on; throws DatabaseError when not connected.
     QSqlDatabase Database() const;
@@ -136,7 +136,7 @@ public:
     // Starts the attachment's held transaction the first time a statement needs it.
     bool HoldTrialTransaction(QSqlDatabase& db);
 
-private:
+  private:
     QString QtNameFor(const QString& path) const;
     void Forget(const QString& qtName, QSqlDatabase db);
 
@@ -158,7 +158,7 @@ private:
 // history): points the connection there for the lifetime of the object and always points
 // it back, also when the read throws.
 class DatabaseVisit {
-public:
+  public:
     // Throws DatabaseError when the other database cannot be reached; the connection then
     // already points back.
     DatabaseVisit(Connection& connection, const QString& path);
@@ -166,7 +166,7 @@ public:
     DatabaseVisit(const DatabaseVisit&) = delete;
     DatabaseVisit& operator=(const DatabaseVisit&) = delete;
 
-private:
+  private:
     Connection& connection_;
     QString previous_;
 };

@@ -15,7 +15,7 @@
 namespace quiravo {
 
 class ConnectionWorker {
-public:
+  public:
     // The worker's connection takes `credentials`' user name and password.
     explicit ConnectionWorker(const Connection& credentials);
     // Closes the connection's attachments on its thread and ends the thread.
@@ -35,7 +35,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void Post(std::function<void()> job);
     void Loop();
 

@@ -10,56 +10,131 @@ namespace {
 using T = ColumnType;
 
 constexpr ColumnSpec kProdutos[] = {
-    {"Codigo", T::Integer},          {"Codigo_Referencia", T::Integer}, {"Nome", T::Text},
-    {"Tipo", T::Text},               {"Cor", T::Text},                  {"Cor_id", T::Integer},
-    {"Classe", T::Text},             {"classe_id", T::Integer},         {"Filo", T::Text},
-    {"Fabricante", T::Text},         {"Fabricante_id", T::Integer},     {"Unidade", T::Text},
-    {"EAN", T::Text},                {"Cest", T::Text},                 {"NCM", T::Text},
-    {"Origem_Produto", T::Integer},  {"Tabela", T::Text},               {"cfop_dentro_uf", T::Integer},
-    {"cfop_fora_uf", T::Integer},    {"icms_duf_cpf", T::Float},        {"icms_duf_cnpj", T::Float},
-    {"icms_fuf_cpf", T::Float},      {"icms_fuf_cnpj", T::Float},       {"cst_icms", T::Text},
-    {"cst_ipi", T::Text},            {"cst_pis", T::Text},              {"cst_cofins", T::Text},
-    {"ipi", T::Float},               {"pis", T::Float},                 {"cofins", T::Float},
-    {"Veldra1", T::Float},           {"Veldra2", T::Float},             {"Veldra3", T::Float},
-    {"Veldra4", T::Float},           {"Veldra5", T::Float},             {"Veldra6", T::Float},
-    {"VeldraAnt1", T::Float},        {"VeldraAnt2", T::Float},          {"VeldraAnt3", T::Float},
-    {"VeldraAnt4", T::Float},        {"Caldrea1", T::Float},            {"Caldrea2", T::Float},
-    {"Caldrea3", T::Float},          {"Caldrea4", T::Float},            {"Quant1", T::Integer},
-    {"Quant2", T::Integer},          {"Quant3", T::Integer},            {"Quant4", T::Integer},
-    {"Estoque_Atual", T::Numeric},   {"Estoque_Maximo", T::Integer},    {"Embalagem", T::Integer},
-    {"Obs", T::Text},                {"ultima_chegada", T::Timestamp},  {"Novidades", T::Text},
-    {"Dolar_Entrada", T::Float},     {"Dolar_Entrada_Calculado", T::Float},
-    {"Custo_Filial", T::Float},      {"Custo_Saida", T::Float},         {"Despesa", T::Float},
-    {"Cat", T::Numeric},             {"Preco_Fabrica", T::Float},       {"Desconto", T::Float},
-    {"Comissao", T::Float},          {"Calc_Auto", T::Text},            {"Site", T::Text},
+    {"Codigo", T::Integer},
+    {"Codigo_Referencia", T::Integer},
+    {"Nome", T::Text},
+    {"Tipo", T::Text},
+    {"Cor", T::Text},
+    {"Cor_id", T::Integer},
+    {"Classe", T::Text},
+    {"classe_id", T::Integer},
+    {"Filo", T::Text},
+    {"Fabricante", T::Text},
+    {"Fabricante_id", T::Integer},
+    {"Unidade", T::Text},
+    {"EAN", T::Text},
+    {"Cest", T::Text},
+    {"NCM", T::Text},
+    {"Origem_Produto", T::Integer},
+    {"Tabela", T::Text},
+    {"cfop_dentro_uf", T::Integer},
+    {"cfop_fora_uf", T::Integer},
+    {"icms_duf_cpf", T::Float},
+    {"icms_duf_cnpj", T::Float},
+    {"icms_fuf_cpf", T::Float},
+    {"icms_fuf_cnpj", T::Float},
+    {"cst_icms", T::Text},
+    {"cst_ipi", T::Text},
+    {"cst_pis", T::Text},
+    {"cst_cofins", T::Text},
+    {"ipi", T::Float},
+    {"pis", T::Float},
+    {"cofins", T::Float},
+    {"Veldra1", T::Float},
+    {"Veldra2", T::Float},
+    {"Veldra3", T::Float},
+    {"Veldra4", T::Float},
+    {"Veldra5", T::Float},
+    {"Veldra6", T::Float},
+    {"VeldraAnt1", T::Float},
+    {"VeldraAnt2", T::Float},
+    {"VeldraAnt3", T::Float},
+    {"VeldraAnt4", T::Float},
+    {"Caldrea1", T::Float},
+    {"Caldrea2", T::Float},
+    {"Caldrea3", T::Float},
+    {"Caldrea4", T::Float},
+    {"Quant1", T::Integer},
+    {"Quant2", T::Integer},
+    {"Quant3", T::Integer},
+    {"Quant4", T::Integer},
+    {"Estoque_Atual", T::Numeric},
+    {"Estoque_Maximo", T::Integer},
+    {"Embalagem", T::Integer},
+    {"Obs", T::Text},
+    {"ultima_chegada", T::Timestamp},
+    {"Novidades", T::Text},
+    {"Dolar_Entrada", T::Float},
+    {"Dolar_Entrada_Calculado", T::Float},
+    {"Custo_Filial", T::Float},
+    {"Custo_Saida", T::Float},
+    {"Despesa", T::Float},
+    {"Cat", T::Numeric},
+    {"Preco_Fabrica", T::Float},
+    {"Desconto", T::Float},
+    {"Comissao", T::Float},
+    {"Calc_Auto", T::Text},
+    {"Site", T::Text},
 };
 
 constexpr ColumnSpec kCalculo[] = {
-    {"Codigo", T::Integer},          {"Loja", T::Text},              {"Data", T::Timestamp},
-    {"Hora", T::Time},               {"Usuario", T::Text},           {"Dt_Entrada", T::Timestamp},
-    {"Nota_Fiscal", T::Float},       {"Pedido", T::Float},           {"IPI", T::Float},
-    {"Frete", T::Float},             {"ICM_Entrada", T::Float},      {"Substituicao", T::Float},
-    {"Pis", T::Float},               {"Cofins", T::Float},           {"Vlr_IPI", T::Float},
-    {"Vlr_Frete", T::Float},         {"Vlr_ICME", T::Float},         {"Vlr_PIS", T::Float},
-    {"Vlr_Cofins", T::Float},        {"CAT", T::Integer},            {"ICM_Saida", T::Float},
-    {"IPI_Saida", T::Float},         {"Vlr_ICMS", T::Float},         {"Vlr_IPI_Saida", T::Float},
-    {"Pis_Saida", T::Float},         {"Cofins_Saida", T::Float},     {"Vlr_Filial", T::Float},
-    {"Vlr_Financeiro", T::Float},    {"Despesa", T::Float},          {"Custo_Saida", T::Float},
-    {"Lucro", T::Float},             {"Valor_Fabrica", T::Float},    {"Vlr_AVista", T::Float},
-    {"Vlr_30dd", T::Float},          {"Vlr_3060dd", T::Float},       {"Vlr_306090dd", T::Float},
-    {"Vlr_BALCAO1", T::Float},       {"Vlr_BALCAO2", T::Float},      {"Lancado", T::Text},
-    {"dola_negociado", T::Float},    {"dola_calculado", T::Float},   {"dola_pago", T::Float},
-    {"dola_recalculado", T::Float},  {"dola_dt_negociado", T::Timestamp},
-    {"dola_dt_calculado", T::Timestamp}, {"dola_dt_pago", T::Timestamp},
-    {"dola_dt_recalculado", T::Timestamp}, {"novo_calculo", T::Text},
-    {"calculo_lote", T::Text},       {"arquivo", T::Text},
+    {"Codigo", T::Integer},
+    {"Loja", T::Text},
+    {"Data", T::Timestamp},
+    {"Hora", T::Time},
+    {"Usuario", T::Text},
+    {"Dt_Entrada", T::Timestamp},
+    {"Nota_Fiscal", T::Float},
+    {"Pedido", T::Float},
+    {"IPI", T::Float},
+    {"Frete", T::Float},
+    {"ICM_Entrada", T::Float},
+    {"Substituicao", T::Float},
+    {"Pis", T::Float},
+    {"Cofins", T::Float},
+    {"Vlr_IPI", T::Float},
+    {"Vlr_Frete", T::Float},
+    {"Vlr_ICME", T::Float},
+    {"Vlr_PIS", T::Float},
+    {"Vlr_Cofins", T::Float},
+    {"CAT", T::Integer},
+    {"ICM_Saida", T::Float},
+    {"IPI_Saida", T::Float},
+    {"Vlr_ICMS", T::Float},
+    {"Vlr_IPI_Saida", T::Float},
+    {"Pis_Saida", T::Float},
+    {"Cofins_Saida", T::Float},
+    {"Vlr_Filial", T::Float},
+    {"Vlr_Financeiro", T::Float},
+    {"Despesa", T::Float},
+    {"Custo_Saida", T::Float},
+    {"Lucro", T::Float},
+    {"Valor_Fabrica", T::Float},
+    {"Vlr_AVista", T::Float},
+    {"Vlr_30dd", T::Float},
+    {"Vlr_3060dd", T::Float},
+    {"Vlr_306090dd", T::Float},
+    {"Vlr_BALCAO1", T::Float},
+    {"Vlr_BALCAO2", T::Float},
+    {"Lancado", T::Text},
+    {"dola_negociado", T::Float},
+    {"dola_calculado", T::Float},
+    {"dola_pago", T::Float},
+    {"dola_recalculado", T::Float},
+    {"dola_dt_negociado", T::Timestamp},
+    {"dola_dt_calculado", T::Timestamp},
+    {"dola_dt_pago", T::Timestamp},
+    {"dola_dt_recalculado", T::Timestamp},
+    {"novo_calculo", T::Text},
+    {"calculo_lote", T::Text},
+    {"arquivo", T::Text},
 };
 
 constexpr ColumnSpec kTabela[] = {
-    {"Codigo", T::Integer}, {"CodRef", T::Integer}, {"Promocao", T::Text}, {"Loja", T::Text},
-    {"Valor1", T::Float},   {"Valor2", T::Float},   {"Valor3", T::Float},  {"Valor4", T::Float},
+    {"Codigo", T::Integer}, {"CodRef", T::Integer}, {"Promocao", T::Text},  {"Loja", T::Text},
+    {"Valor1", T::Float},   {"Valor2", T::Float},   {"Valor3", T::Float},   {"Valor4", T::Float},
     {"Quant1", T::Integer}, {"Quant2", T::Integer}, {"Quant3", T::Integer}, {"Quant4", T::Integer},
-    {"Classe", T::Text},    {"Nome", T::Text},      {"Filo", T::Text},     {"Titulo", T::Text},
+    {"Classe", T::Text},    {"Nome", T::Text},      {"Filo", T::Text},      {"Titulo", T::Text},
 };
 
 constexpr ColumnSpec kNPromocao[] = {
@@ -68,16 +143,16 @@ constexpr ColumnSpec kNPromocao[] = {
 };
 
 constexpr ColumnSpec kNCompras[] = {
-    {"Produto", T::Integer}, {"flag1", T::Text}, {"flag2", T::Text}, {"flag3", T::Text},
-    {"observacao", T::Text},
+    {"Produto", T::Integer}, {"flag1", T::Text},      {"flag2", T::Text},
+    {"flag3", T::Text},      {"observacao", T::Text},
 };
 
 constexpr ColumnSpec kPrecoAnterior[] = {
-    {"Data", T::Date},           {"produto", T::Integer},      {"codigo_promocional", T::Integer},
-    {"tabela", T::Text},         {"promocao_n", T::Integer},   {"preco1", T::Float},
-    {"preco2", T::Float},        {"preco3", T::Float},         {"preco4", T::Float},
-    {"preco5", T::Float},        {"preco6", T::Float},         {"custo_saida", T::Float},
-    {"custo_filial", T::Float},  {"preco_fabrica", T::Float},  {"estoque", T::Float},
+    {"Data", T::Date},          {"produto", T::Integer},     {"codigo_promocional", T::Integer},
+    {"tabela", T::Text},        {"promocao_n", T::Integer},  {"preco1", T::Float},
+    {"preco2", T::Float},       {"preco3", T::Float},        {"preco4", T::Float},
+    {"preco5", T::Float},       {"preco6", T::Float},        {"custo_saida", T::Float},
+    {"custo_filial", T::Float}, {"preco_fabrica", T::Float}, {"estoque", T::Float},
 };
 
 constexpr ColumnSpec kPrecoMinimo[] = {
@@ -90,20 +165,29 @@ constexpr ColumnSpec kPedidosMestre[] = {
     {"pedido", T::Integer}, {"data", T::Date}, {"tipo_pedido", T::Text}};
 
 constexpr ColumnSpec kPedidosProdutos[] = {
-    {"cod_pedido", T::Integer},     {"codigo", T::Integer},     {"codigo_referencia", T::Integer},
-    {"tipo_pagamento", T::Integer}, {"quantidade", T::Numeric}, {"valor_unitario", T::Float},
+    {"cod_pedido", T::Integer},
+    {"codigo", T::Integer},
+    {"codigo_referencia", T::Integer},
+    {"tipo_pagamento", T::Integer},
+    {"quantidade", T::Numeric},
+    {"valor_unitario", T::Float},
     {"custo", T::Float},
 };
 
 constexpr ColumnSpec kEntradas[] = {
-    {"id", T::Integer},  {"codpro", T::Integer},    {"data", T::Date},
-    {"quant", T::Numeric}, {"obs", T::Text},        {"fornecedor", T::Text},
+    {"id", T::Integer},
+    {"codpro", T::Integer},
+    {"data", T::Date},
+    {"quant", T::Numeric},
+    {"obs", T::Text},
+    {"fornecedor", T::Text},
     {"cod_fornecedor", T::Integer},
 };
 
-constexpr ColumnSpec kEntradaResumo[] = {
-    {"id", T::Integer}, {"data", T::Date}, {"quantidade", T::Numeric},
-    {"estoque_anterior", T::Integer}};
+constexpr ColumnSpec kEntradaResumo[] = {{"id", T::Integer},
+                                         {"data", T::Date},
+                                         {"quantidade", T::Numeric},
+                                         {"estoque_anterior", T::Integer}};
 
 constexpr ColumnSpec kPropriedade[] = {{"ID", T::Integer}, {"NOME", T::Text}, {"VALOR", T::Text}};
 
@@ -128,10 +212,20 @@ const TableSpec Propriedade{"Propriedade", "ID", kPropriedade};
 const TableSpec VALORES_PADRAO{"VALORES_PADRAO", nullptr, kValoresPadrao};
 
 std::span<const TableSpec* const> AllTables() {
-    static const TableSpec* const all[] = {
-        &Produtos,         &Calculo,     &Tabela,        &N_Promocao,       &n_compras,
-        &preco_anterior,   &produtos_preco_minimo,       &log_calculo,      &pedidos_mestre,
-        &pedidos_produtos, &entradas,    &entradaresumo, &Propriedade,      &VALORES_PADRAO};
+    static const TableSpec* const all[] = {&Produtos,
+                                           &Calculo,
+                                           &Tabela,
+                                           &N_Promocao,
+                                           &n_compras,
+                                           &preco_anterior,
+                                           &produtos_preco_minimo,
+                                           &log_calculo,
+                                           &pedidos_mestre,
+                                           &pedidos_produtos,
+                                           &entradas,
+                                           &entradaresumo,
+                                           &Propriedade,
+                                           &VALORES_PADRAO};
     return all;
 }
 }  // namespace erp
@@ -166,7 +260,9 @@ QString Row::Text(const QString& column, const QString& fallback) const {
     return v.isNull() ? fallback : v.toString();
 }
 
-QStringList Row::Columns() const { return values_.keys(); }
+QStringList Row::Columns() const {
+    return values_.keys();
+}
 
 QVariant AsColumnType(const QVariant& value, ColumnType type) {
     const auto nullOf = [](QMetaType::Type t) { return QVariant(QMetaType(t)); };
@@ -251,10 +347,10 @@ std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, cons
     if (!where) throw AppError(QStringLiteral("Coluna desconhecida %1").arg(column));
     QStringList names;
     for (const ColumnSpec& spec : table.columns) names << QString::fromLatin1(spec.name);
-    Statement statement(connection, QStringLiteral("select %1 from %2 where %3 = :Chave")
-                                        .arg(names.join(QStringLiteral(", ")),
-                                             QString::fromLatin1(table.name),
-                                             QString::fromLatin1(where->name)));
+    Statement statement(connection,
+                        QStringLiteral("select %1 from %2 where %3 = :Chave")
+                            .arg(names.join(QStringLiteral(", ")), QString::fromLatin1(table.name),
+                                 QString::fromLatin1(where->name)));
     statement.Bind(QStringLiteral("Chave"), AsColumnType(value, where->type));
     std::vector<Row> rows;
     for (const QSqlRecord& record : statement.Select()) {
@@ -315,7 +411,8 @@ std::optional<Row> ReadProduct(Connection& connection, int codigo) {
     Row& row = rows[0];
     if (row.IsNull(QStringLiteral("Cat")) || row.Double(QStringLiteral("Cat")) == 0)
         row.Set(QStringLiteral("Cat"), 100.0);
-    if (row.IsNull(QStringLiteral("Calc_Auto"))) row.Set(QStringLiteral("Calc_Auto"), QStringLiteral("SIM"));
+    if (row.IsNull(QStringLiteral("Calc_Auto")))
+        row.Set(QStringLiteral("Calc_Auto"), QStringLiteral("SIM"));
     if (row.IsNull(QStringLiteral("Site"))) row.Set(QStringLiteral("Site"), QStringLiteral("N"));
     return row;
 }

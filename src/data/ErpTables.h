@@ -35,8 +35,7 @@ struct TableSpec {
 namespace erp {
 // Store and main databases.
 extern const TableSpec Produtos, Calculo, Tabela, N_Promocao, n_compras, preco_anterior,
-    produtos_preco_minimo, log_calculo, pedidos_mestre, pedidos_produtos, entradas,
-    entradaresumo;
+    produtos_preco_minimo, log_calculo, pedidos_mestre, pedidos_produtos, entradas, entradaresumo;
 // Support database.
 extern const TableSpec Propriedade, VALORES_PADRAO;
 // Every table, for checks that go over all of them.
@@ -46,7 +45,7 @@ std::span<const TableSpec* const> AllTables();
 // One row of a table: column name (case-insensitive) to value. A column that is not set
 // is left out of the statement; a null value binds as null.
 class Row {
-public:
+  public:
     Row() = default;
     Row(std::initializer_list<std::pair<QString, QVariant>> values);
     Row& Set(const QString& column, const QVariant& value);
@@ -61,7 +60,7 @@ public:
     QTime Time(const QString& column) const { return Value(column).toTime(); }
     QStringList Columns() const;
 
-private:
+  private:
     QHash<QString, QVariant> values_;  // keys in lower case
 };
 

@@ -17,7 +17,7 @@ namespace {
 // the lock, so a statement pays no thread wake-up. Only this thread ever runs beside the
 // window's thread, and only to cancel.
 class Watchdog {
-public:
+  public:
     static Watchdog& Instance() {
         static Watchdog watchdog;
         return watchdog;
@@ -52,7 +52,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     void Loop() {
         std::unique_lock lock(mutex_);
         while (!stop_) {
@@ -99,6 +99,8 @@ LockWaitLimit::~LockWaitLimit() {
     if (serial_) Watchdog::Instance().Disarm();
 }
 
-bool LockWaitLimit::Expired() const { return serial_ && Watchdog::Instance().Expired(serial_); }
+bool LockWaitLimit::Expired() const {
+    return serial_ && Watchdog::Instance().Expired(serial_);
+}
 
 }  // namespace quiravo

@@ -9,7 +9,7 @@ namespace quiravo {
 
 // Armed for the length of one statement; the window's thread runs one at a time.
 class LockWaitLimit {
-public:
+  public:
     LockWaitLimit(const QSqlDatabase& db, int seconds);
     ~LockWaitLimit();
     LockWaitLimit(const LockWaitLimit&) = delete;
@@ -18,7 +18,7 @@ public:
     // The statement was cancelled because the time ran out.
     bool Expired() const;
 
-private:
+  private:
     unsigned long serial_ = 0;
 };
 

@@ -7,7 +7,9 @@
 namespace quiravo {
 namespace {
 
-bool IsNameCharacter(QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_'); }
+bool IsNameCharacter(QChar ch) {
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_');
+}
 
 // A row of Propriedade with an ID above 0 that lists the user grants its key.
 bool Grants(const QSqlRecord& row, const QString& userName, int id, int value) {
@@ -82,15 +84,16 @@ std::vector<double> LoadStandardPrices(Connection& connection) {
 
 SupportValues ReadSupportValues(Connection& connection, const QString& userName) {
     // The four keys' rows in the order the server returns them, then every price point.
-    const Rows rows = Statement(connection,
-                                "select 1 as Parte, ID, NOME, VALOR, cast(null as double precision) as Ponto "
-                                "from Propriedade where NOME in (:Salvar, :Tabela50000, :Negativo, :Promocoes) "
-                                "union all select 2, null, null, null, VALOR from VALORES_PADRAO")
-                          .Bind("Salvar", QString::fromLatin1(kPermissionSave))
-                          .Bind("Tabela50000", QString::fromLatin1(kPermission50000))
-                          .Bind("Negativo", QString::fromLatin1(kPermissionNegative))
-                          .Bind("Promocoes", QString::fromLatin1(kPermissionPromotions))
-                          .Select();
+    const Rows rows =
+        Statement(connection,
+                  "select 1 as Parte, ID, NOME, VALOR, cast(null as double precision) as Ponto "
+                  "from Propriedade where NOME in (:Salvar, :Tabela50000, :Negativo, :Promocoes) "
+                  "union all select 2, null, null, null, VALOR from VALORES_PADRAO")
+            .Bind("Salvar", QString::fromLatin1(kPermissionSave))
+            .Bind("Tabela50000", QString::fromLatin1(kPermission50000))
+            .Bind("Negativo", QString::fromLatin1(kPermissionNegative))
+            .Bind("Promocoes", QString::fromLatin1(kPermissionPromotions))
+            .Select();
     SupportValues values;
     for (const QSqlRecord& row : rows) {
         if (row.value(0).toInt() == 2) {
@@ -98,7 +101,8 @@ SupportValues ReadSupportValues(Connection& connection, const QString& userName)
             continue;
         }
         const QString key = row.value(2).toString();
-        if (key == QLatin1String(kPermissionSave)) values.canSave = values.canSave || Grants(row, userName, 1, 3);
+        if (key == QLatin1String(kPermissionSave))
+            values.canSave = values.canSave || Grants(row, userName, 1, 3);
         else if (key == QLatin1String(kPermission50000))
             values.canCalc50000 = values.canCalc50000 || Grants(row, userName, 1, 3);
         else if (key == QLatin1String(kPermissionNegative))
@@ -107,8 +111,9 @@ SupportValues ReadSupportValues(Connection& connection, const QString& userName)
             values.promotions = PromotionFrom(row.value(3).toString(), userName);
     }
     std::sort(values.standardPrices.begin(), values.standardPrices.end());
-    values.standardPrices.erase(std::unique(values.standardPrices.begin(), values.standardPrices.end()),
-                                values.standardPrices.end());
+    values.standardPrices.erase(
+        std::unique(values.standardPrices.begin(), values.standardPrices.end()),
+        values.standardPrices.end());
     return values;
 }
 

@@ -45,8 +45,12 @@ std::optional<ProductRow> QueryProduct(Connection& connection, int code) {
     auto text = [&](const char* column) {
         return r.isNull(column) ? QString() : r.value(column).toString().trimmed();
     };
-    auto number = [&](const char* column) { return r.isNull(column) ? 0.0 : r.value(column).toDouble(); };
-    auto integer = [&](const char* column) { return r.isNull(column) ? 0 : r.value(column).toInt(); };
+    auto number = [&](const char* column) {
+        return r.isNull(column) ? 0.0 : r.value(column).toDouble();
+    };
+    auto integer = [&](const char* column) {
+        return r.isNull(column) ? 0 : r.value(column).toInt();
+    };
     auto date = [&](const char* column) -> std::optional<QDate> {
         if (r.isNull(column)) return std::nullopt;
         return r.value(column).toDateTime().date();
@@ -71,8 +75,10 @@ std::optional<ProductRow> QueryProduct(Connection& connection, int code) {
     if (!r.isNull("Estoque")) p.estoque = r.value("Estoque").toDouble();
     p.origem = integer("Origem");
     p.origemNull = r.isNull("Origem");
-    for (int i = 0; i < 6; ++i) p.veldra[i] = number(QStringLiteral("Veldra%1").arg(i + 1).toLatin1());
-    for (int i = 0; i < 4; ++i) p.caldrea[i] = number(QStringLiteral("Caldrea%1").arg(i + 1).toLatin1());
+    for (int i = 0; i < 6; ++i)
+        p.veldra[i] = number(QStringLiteral("Veldra%1").arg(i + 1).toLatin1());
+    for (int i = 0; i < 4; ++i)
+        p.caldrea[i] = number(QStringLiteral("Caldrea%1").arg(i + 1).toLatin1());
     p.custoFilial = number("Custo_Filial");
     p.despesa = number("despesa");
     p.custoSaida = number("custo_Saida");
@@ -81,7 +87,8 @@ std::optional<ProductRow> QueryProduct(Connection& connection, int code) {
     p.pisSaida = number("PIS_Saida");
     p.cofinsSaida = number("cofins_Saida");
     p.calcAuto = text("Calc_Auto");
-    for (int i = 0; i < 6; ++i) p.flags[i] = integer(QStringLiteral("flag%1").arg(i + 1).toLatin1());
+    for (int i = 0; i < 6; ++i)
+        p.flags[i] = integer(QStringLiteral("flag%1").arg(i + 1).toLatin1());
     p.flagAbc = text("flagAbc");
     p.dolaNegociado = number("dola_negociado");
     p.dolaCalculado = number("dola_calculado");

@@ -8,7 +8,9 @@
 namespace quiravo {
 namespace {
 
-bool Same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool Same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -104,7 +106,8 @@ void ProfileFile::SetValue(const QString& section, const QString& key, const QSt
     // After the last line of the section, or a new section at the end.
     int insertAt = -1;
     for (int i = 0; i < static_cast<int>(lines_.size()); ++i)
-        if (Same(lines_[i].section, section) && (lines_[i].header || !lines_[i].text.trimmed().isEmpty()))
+        if (Same(lines_[i].section, section) &&
+            (lines_[i].header || !lines_[i].text.trimmed().isEmpty()))
             insertAt = i + 1;
     if (insertAt < 0) {
         if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())

@@ -11,7 +11,7 @@
 namespace quiravo {
 
 class ProfileFile {
-public:
+  public:
     // An empty profile; Load replaces it with a file's contents.
     ProfileFile() = default;
     // Reads the file (Windows-1252, or UTF-8 / UTF-16 after a byte-order mark; CR LF or
@@ -35,7 +35,7 @@ public:
     // Writes the whole file in Windows-1252 with CR LF; false when it cannot be written.
     bool Save(const QString& path) const;
 
-private:
+  private:
     struct Line {
         QString text;     // the line as read or written
         QString section;  // the section it belongs to ("" before the first)

@@ -70,9 +70,13 @@ int Statement::UpdateConflictRetries() {
     return updateConflictRetries.load();
 }
 
-void Statement::Execute() { Run(false); }
+void Statement::Execute() {
+    Run(false);
+}
 
-Rows Statement::Select() { return Run(true); }
+Rows Statement::Select() {
+    return Run(true);
+}
 
 void Statement::BindAll(QSqlQuery& query) const {
     for (const QString& name : ParameterNames(sql_)) {

@@ -18,7 +18,7 @@ class Connection;
 
 // The rows a select returned, read completely before the commit.
 class Rows {
-public:
+  public:
     Rows() = default;
     explicit Rows(QList<QSqlRecord> records) : records_(std::move(records)) {}
     bool empty() const { return records_.isEmpty(); }
@@ -27,12 +27,12 @@ public:
     auto begin() const { return records_.begin(); }
     auto end() const { return records_.end(); }
 
-private:
+  private:
     QList<QSqlRecord> records_;
 };
 
 class Statement {
-public:
+  public:
     Statement(Connection& connection, QString sql);
 
     // Binds :name. A name of the statement that is never bound goes to the server as null.

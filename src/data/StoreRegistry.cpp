@@ -14,9 +14,11 @@ bool ReadStoreConfig(const QString& hostFolder, ProcessState& state) {
     ProfileFile profile;
     if (!profile.Load(path)) return false;
     const QString section = QStringLiteral("Quiravo");
-    state.DefaultServer = profile.Value(section, QStringLiteral("ServidorPadrao"), QStringLiteral("localhost"));
+    state.DefaultServer =
+        profile.Value(section, QStringLiteral("ServidorPadrao"), QStringLiteral("localhost"));
     bool ok = false;
-    const int seconds = profile.Value(section, QStringLiteral("EsperaBloqueioSegundos"), QString()).toInt(&ok);
+    const int seconds =
+        profile.Value(section, QStringLiteral("EsperaBloqueioSegundos"), QString()).toInt(&ok);
     state.LockTimeoutSeconds = ok && seconds >= 0 ? seconds : 20;
     const int connectSeconds =
         profile.Value(section, QStringLiteral("EsperaConexaoSegundos"), QString()).toInt(&ok);
@@ -24,7 +26,8 @@ bool ReadStoreConfig(const QString& hostFolder, ProcessState& state) {
 
     auto read = [&](const StoreInfo& store) {
         const QString key = QString::fromLatin1(store.configKey);
-        const QString fallback = state.DefaultServer + QLatin1Char(':') + QString::fromLatin1(store.defaultPath);
+        const QString fallback =
+            state.DefaultServer + QLatin1Char(':') + QString::fromLatin1(store.defaultPath);
         state.StoreDatabasePath.insert(key, profile.Value(QStringLiteral("DB"), key, fallback));
     };
     read(kSupportDatabase);

@@ -32,9 +32,9 @@ void AppExceptionHandler::HandleAppException(const std::exception& error) noexce
         }
 
         WriteErrorLog(environment_.HostFolder(), record);
-        prompts_.Message(record.message + QStringLiteral("\r\r") +
-                             QString::fromUtf8(kAdministratorHint),
-                         MessageIcon::Information);
+        prompts_.Message(
+            record.message + QStringLiteral("\r\r") + QString::fromUtf8(kAdministratorHint),
+            MessageIcon::Information);
         // One level of follow-up: a reconnection that keeps failing is not retried here.
         if (reconnectFailure && depth_ == 1) HandleAppException(*reconnectFailure);
     } catch (...) {

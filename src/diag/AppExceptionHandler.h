@@ -23,12 +23,11 @@ struct ErrorContext {
 // Logs the error to "KWTError.log", reconnects after a deadlock and shows the message
 // with the administrator hint; the window keeps working.
 class AppExceptionHandler : public ErrorSink {
-public:
-    AppExceptionHandler(const HostEnvironment& environment, Prompts& prompts,
-                        ErrorContext context);
+  public:
+    AppExceptionHandler(const HostEnvironment& environment, Prompts& prompts, ErrorContext context);
     void HandleAppException(const std::exception& error) noexcept override;
 
-private:
+  private:
     const HostEnvironment& environment_;
     Prompts& prompts_;
     ErrorContext context_;

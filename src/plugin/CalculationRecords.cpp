@@ -10,24 +10,28 @@
 #include "plugin/TFormPrincipal.h"
 
 namespace quiravo {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void TFormPrincipal::SavePreviousPrices(int code) {
     const StatusScope status(*this);
     ShowStatus(QStringLiteral("Salvando preço anterior"));
     const bool family = ProductCode(code).IsReference();
-    const Rows rows = Statement(connection_, family
-        ? QStringLiteral("select codigo_referencia, codigo, tabela, Veldra1, Veldra2, Veldra3, Veldra4, "
-                         "Veldra5, Veldra6, estoque_atual, custo_saida, custo_filial, preco_fabrica "
-                         "from produtos where codigo_referencia = :Codigo order by codigo")
-        : QStringLiteral("select codigo_referencia, codigo, tabela, Veldra1, Veldra2, Veldra3, Veldra4, "
-                         "Veldra5, Veldra6, estoque_atual, custo_saida, custo_filial, preco_fabrica "
-                         "from produtos where codigo = :Codigo order by codigo"))
-                          .Bind("Codigo", code)
-                          .Select();
+    const Rows rows =
+        Statement(
+            connection_,
+            family
+                ? QStringLiteral(
+                      "select codigo_referencia, codigo, tabela, Veldra1, Veldra2, Veldra3, "
+                      "Veldra4, "
+                      "Veldra5, Veldra6, estoque_atual, custo_saida, custo_filial, preco_fabrica "
+                      "from produtos where codigo_referencia = :Codigo order by codigo")
+                : QStringLiteral(
+                      "select codigo_referencia, codigo, tabela, Veldra1, Veldra2, Veldra3, "
+                      "Veldra4, "
+                      "Veldra5, Veldra6, estoque_atual, custo_saida, custo_filial, preco_fabrica "
+                      "from produtos where codigo = :Codigo order by codigo"))
+            .Bind("Codigo", code)
+            .Select();
     // Row by row, each committed on its own.
     for (const QSqlRecord& r : rows) {
         Row row{{"Data", QDate::currentDate()},
@@ -48,11 +52,11 @@ void TFormPrincipal::SavePreviousPrices(int code) {
 void TFormPrincipal::ShowLastCalculation() {
     const StatusScope status(*this);
     ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
-    const Rows rows = Statement(connection_, QStringLiteral(
-                                    "select first 1 usuario, data_hora from log_calculo "
-                                    "where codigo = :Codigo order by data_hora desc"))
-                          .Bind("Codigo", Code())
-                          .Select();
+    const Rows rows =
+        Statement(connection_, QStringLiteral("select first 1 usuario, data_hora from log_calculo "
+                                              "where codigo = :Codigo order by data_hora desc"))
+            .Bind("Codigo", Code())
+            .Select();
     QString user, when;
     if (!rows.empty()) {
         user = rows[0].value(0).toString().trimmed();
@@ -67,10 +71,12 @@ void TFormPrincipal::ShowHeadStorePrices() {
     ShowStatus(QStringLiteral("Colhendo informações da Veldra"));
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     auto read = [&] {
-        return Statement(connection_, QStringLiteral(
-                             "select p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Veldra5, p.Veldra6, "
-                             "c.Lucro from Produtos p join Calculo c on c.Codigo = p.Codigo "
-                             "where p.Codigo = :Codigo"))
+        return Statement(
+                   connection_,
+                   QStringLiteral(
+                       "select p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Veldra5, p.Veldra6, "
+                       "c.Lucro from Produtos p join Calculo c on c.Codigo = p.Codigo "
+                       "where p.Codigo = :Codigo"))
             .Bind("Codigo", Code())
             .Select();
     };
@@ -89,7 +95,8 @@ void TFormPrincipal::ShowHeadStorePrices() {
         return;
     }
     for (int i = 0; i < 6; ++i) Sheet.Write(*Sheet.headStore[i], rows[0].value(i).toDouble());
-    LabelLucroVeldra.setText(QStringLiteral("Lucro Veldra: ") + FormatDecimal(rows[0].value(6).toDouble(), 2, true));
+    LabelLucroVeldra.setText(QStringLiteral("Lucro Veldra: ") +
+                             FormatDecimal(rows[0].value(6).toDouble(), 2, true));
 }
 
 void TFormPrincipal::ReloadLastCalculation() {
@@ -112,23 +119,39 @@ void TFormPrincipal::ReloadLastCalculation() {
     Label30.setText(marks.join(QStringLiteral(" - ")));
     Label30.setVisible(true);
 
-    const std::pair<Control*, const char*> inputs[] = {
-        {&s.eNF, "Nota_Fiscal"},        {&s.ePedido, "Pedido"},         {&s.eIPI_Entrada, "IPI"},
-        {&s.eSubstituicao, "Substituicao"}, {&s.ePIS_Entrada, "Pis"},   {&s.eCofins_Entrada, "Cofins"},
-        {&s.eFrete, "Frete"},           {&s.eICMS_Entrada, "ICM_Entrada"}, {&s.eValorFabrica, "Valor_Fabrica"},
-        {&s.eICMS_Saida, "ICM_Saida"},  {&s.vSubstituicao, "Vlr_Financeiro"}, {&s.vPIS_Entrada, "Vlr_PIS"},
-        {&s.vPIS_Saida, "Pis_Saida"},   {&s.vCofins_Entrada, "Vlr_Cofins"}, {&s.vCofins_Saida, "Cofins_Saida"},
-        {&s.vIPI_Entrada, "Vlr_IPI"},   {&s.vFrete, "Vlr_Frete"},       {&s.vICMS_Entrada, "Vlr_ICME"},
-        {&s.vICMS_Saida, "Vlr_ICMS"},   {&s.vIPI_Saida, "Vlr_IPI_Saida"}};
-    for (const auto& [field, column] : inputs) s.Write(*field, row->Double(QString::fromLatin1(column)));
+    const std::pair<Control*, const char*> inputs[] = {{&s.eNF, "Nota_Fiscal"},
+                                                       {&s.ePedido, "Pedido"},
+                                                       {&s.eIPI_Entrada, "IPI"},
+                                                       {&s.eSubstituicao, "Substituicao"},
+                                                       {&s.ePIS_Entrada, "Pis"},
+                                                       {&s.eCofins_Entrada, "Cofins"},
+                                                       {&s.eFrete, "Frete"},
+                                                       {&s.eICMS_Entrada, "ICM_Entrada"},
+                                                       {&s.eValorFabrica, "Valor_Fabrica"},
+                                                       {&s.eICMS_Saida, "ICM_Saida"},
+                                                       {&s.vSubstituicao, "Vlr_Financeiro"},
+                                                       {&s.vPIS_Entrada, "Vlr_PIS"},
+                                                       {&s.vPIS_Saida, "Pis_Saida"},
+                                                       {&s.vCofins_Entrada, "Vlr_Cofins"},
+                                                       {&s.vCofins_Saida, "Cofins_Saida"},
+                                                       {&s.vIPI_Entrada, "Vlr_IPI"},
+                                                       {&s.vFrete, "Vlr_Frete"},
+                                                       {&s.vICMS_Entrada, "Vlr_ICME"},
+                                                       {&s.vICMS_Saida, "Vlr_ICMS"},
+                                                       {&s.vIPI_Saida, "Vlr_IPI_Saida"}};
+    for (const auto& [field, column] : inputs)
+        s.Write(*field, row->Double(QString::fromLatin1(column)));
     // The purchase date of that calculation, as the sheet's entry date.
     if (!row->IsNull(QStringLiteral("Dt_Entrada")))
-        s.eDataEntrada.setText(row->Timestamp(QStringLiteral("Dt_Entrada")).date().toString(QStringLiteral("dd/MM/yyyy")));
+        s.eDataEntrada.setText(row->Timestamp(QStringLiteral("Dt_Entrada"))
+                                   .date()
+                                   .toString(QStringLiteral("dd/MM/yyyy")));
 
     const double branch = row->Double(QStringLiteral("Vlr_Filial"));
     if (branch != 0) Product.branchCost = branch;
     s.Write(s.eFilial, Product.branchCost);
-    s.Write(s.vDespesas, s.Read(s.eDespesas) > 0 ? s.Read(*s.calculated[0]) * s.Read(s.eDespesas) / 100 : 0);
+    s.Write(s.vDespesas,
+            s.Read(s.eDespesas) > 0 ? s.Read(*s.calculated[0]) * s.Read(s.eDespesas) / 100 : 0);
 }
 
 }  // namespace quiravo

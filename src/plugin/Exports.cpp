@@ -22,20 +22,21 @@ void ReturnWide(char16_t** result, const QString& text) noexcept {
     *result = copy;
 }
 
-QString FromHost(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
+QString FromHost(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
 
 }  // namespace
 
 extern "C" {
 
 void CallProc(const char* caption, std::uintptr_t parentWindow, std::int32_t libraryId,
-              std::int32_t, const char* databasePath, const char* userName,
-              const char* password, const char*) {
+              std::int32_t, const char* databasePath, const char* userName, const char* password,
+              const char*) {
     using namespace quiravo;
     try {
         if (!QCoreApplication::instance()) {
-            std::fputs("Quiravo: o programa hospedeiro não iniciou a interface gráfica\n",
-                       stderr);
+            std::fputs("Quiravo: o programa hospedeiro não iniciou a interface gráfica\n", stderr);
             return;
         }
         MainWindowView* view =
@@ -67,12 +68,20 @@ void CallProc(const char* caption, std::uintptr_t parentWindow, std::int32_t lib
     }
 }
 
-void Description(char16_t** result) { ReturnWide(result, QStringLiteral("Quiravo Painel")); }
+void Description(char16_t** result) {
+    ReturnWide(result, QStringLiteral("Quiravo Painel"));
+}
 
-void Category(char16_t** result) { ReturnWide(result, QStringLiteral("Cálculos")); }
+void Category(char16_t** result) {
+    ReturnWide(result, QStringLiteral("Cálculos"));
+}
 
-std::int32_t SelectIcon() { return 1; }
+std::int32_t SelectIcon() {
+    return 1;
+}
 
-std::int32_t CategoryIcon() { return 1; }
+std::int32_t CategoryIcon() {
+    return 1;
+}
 
 }  // extern "C"

@@ -14,9 +14,8 @@ extern "C" {
 // Opens the pricing window inside the host window parentWindow (a native window handle).
 // Strings are the host's 8-bit strings (UTF-8 here); the password is kept in memory only.
 QUIRAVO_EXPORT void CallProc(const char* caption, std::uintptr_t parentWindow,
-                             std::int32_t libraryId, std::int32_t unused,
-                             const char* databasePath, const char* userName,
-                             const char* password, const char* unusedText);
+                             std::int32_t libraryId, std::int32_t unused, const char* databasePath,
+                             const char* userName, const char* password, const char* unusedText);
 
 // Wide (UTF-16, NUL-terminated) strings handed back through the result argument,
 // allocated with malloc, the allocator every module of the process shares; the caller

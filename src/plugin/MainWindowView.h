@@ -12,7 +12,7 @@ namespace quiravo {
 class TFormPrincipal;
 
 class MainWindowView {
-public:
+  public:
     virtual ~MainWindowView();
     virtual TFormPrincipal& Form() = 0;
     virtual Prompts& WindowPrompts() = 0;

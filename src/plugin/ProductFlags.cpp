@@ -26,18 +26,23 @@ void TFormPrincipal::WireProductFlags() {
 int TFormPrincipal::FlagsProduct() const {
     // The flags belong to the family: without a reference code there is no row to write.
     if (const std::optional<int> reference = ReferenceCode()) return *reference;
-    throw AppError(QStringLiteral("'%1' não é um código de referência válido").arg(lblCodigo.text().trimmed()));
+    throw AppError(QStringLiteral("'%1' não é um código de referência válido")
+                       .arg(lblCodigo.text().trimmed()));
 }
 
 void TFormPrincipal::btFlagsClick() {
     TFormFlags dialog;
     dialog.SetFlags(Product.flags, Product.flagAbc);
-    if (!prompts_.RunDialog(TFormFlags::kTitle, dialog.Form(), dialog.btOk.name(), dialog.Button2.name())) return;
+    if (!prompts_.RunDialog(TFormFlags::kTitle, dialog.Form(), dialog.btOk.name(),
+                            dialog.Button2.name()))
+        return;
     const std::array<int, 6> flags = dialog.Flags();
     const QString abc = dialog.Abc();
-    Statement statement(connection_, QStringLiteral(
-        "update or insert into N_Promocao (produto, flag1, flag2, flag3, flag4, flag5, flag6, flag_Abc) "
-        "values (:produto, :flag1, :flag2, :flag3, :flag4, :flag5, :flag6, :flag_Abc) matching (Produto)"));
+    Statement statement(connection_,
+                        QStringLiteral("update or insert into N_Promocao (produto, flag1, flag2, "
+                                       "flag3, flag4, flag5, flag6, flag_Abc) "
+                                       "values (:produto, :flag1, :flag2, :flag3, :flag4, :flag5, "
+                                       ":flag6, :flag_Abc) matching (Produto)"));
     statement.Bind("produto", FlagsProduct());
     for (int i = 0; i < 6; ++i) statement.Bind(QStringLiteral("flag%1").arg(i + 1), flags[i]);
     statement.Bind("flag_Abc", abc).Execute();
@@ -49,18 +54,22 @@ void TFormPrincipal::btFlagsClick() {
 
 void TFormPrincipal::SavePromotionFlag(int flag) {
     Control& edit = flag == 1 ? Sheet.ePromoComissao : Sheet.ePromoNumerica;
-    int& remembered = flag == 1 ? Product.rememberedCommissionPromotion : Product.rememberedNumericPromotion;
+    int& remembered =
+        flag == 1 ? Product.rememberedCommissionPromotion : Product.rememberedNumericPromotion;
     const int value = StoredInteger(Sheet.Read(edit), edit.name(), true);
     if (value == remembered) return;
-    const QString question = flag == 1 ? QStringLiteral("Confirma a altaração da promoção de comissão?")
-                                       : QStringLiteral("Confirma a altaração da promoção numérica?");
+    const QString question = flag == 1
+                                 ? QStringLiteral("Confirma a altaração da promoção de comissão?")
+                                 : QStringLiteral("Confirma a altaração da promoção numérica?");
     // No: the edit keeps its value and the question comes again next time.
     if (!prompts_.Confirm(QStringLiteral("Confirmação"), question)) return;
     // Flag 2 is taken as saved before the write, flag 1 only after it.
     if (flag == 2) remembered = value;
     Statement(connection_, flag == 1
-                               ? QStringLiteral("Update or Insert into n_promocao (produto, flag1) Values (:produto, :promocao ) Matching (Produto)")
-                               : QStringLiteral("Update or Insert into n_promocao (produto, flag2) Values (:produto, :promocao ) Matching (Produto)"))
+                               ? QStringLiteral("Update or Insert into n_promocao (produto, flag1) "
+                                                "Values (:produto, :promocao ) Matching (Produto)")
+                               : QStringLiteral("Update or Insert into n_promocao (produto, flag2) "
+                                                "Values (:produto, :promocao ) Matching (Produto)"))
         .Bind("produto", FlagsProduct())
         .Bind("promocao", value)
         .Execute();
@@ -68,14 +77,21 @@ void TFormPrincipal::SavePromotionFlag(int flag) {
     Product.flags[flag - 1] = value;
 }
 
-void TFormPrincipal::ePromoComissaoExit() { SavePromotionFlag(1); }
+void TFormPrincipal::ePromoComissaoExit() {
+    SavePromotionFlag(1);
+}
 
-void TFormPrincipal::ePromoNumericaExit() { SavePromotionFlag(2); }
+void TFormPrincipal::ePromoNumericaExit() {
+    SavePromotionFlag(2);
+}
 
 void TFormPrincipal::eAutomaticoClick() {
     const StatusScope status(*this);
     ShowStatus(QStringLiteral("Gravando informação na loja ") + eLojas.text());
-    Statement(connection_, QStringLiteral("update Produtos set Calc_Auto = :Calc_Auto where Codigo_Referencia = :Referencia"))
+    Statement(
+        connection_,
+        QStringLiteral(
+            "update Produtos set Calc_Auto = :Calc_Auto where Codigo_Referencia = :Referencia"))
         .Bind("Calc_Auto", eAutomatico.text())
         .Bind("Referencia", ReferenceCode().value_or(0))
         .Execute();
@@ -92,12 +108,15 @@ void TFormPrincipal::eAutomaticoClick() {
 
 void TFormPrincipal::ePrecoMinimoClick() {
     // The statement names Site and binds nothing: the whole family leaves the web shop.
-    Statement(connection_, QStringLiteral("update Produtos set Site = :Site where Codigo_Referencia = :Referencia"))
+    Statement(
+        connection_,
+        QStringLiteral("update Produtos set Site = :Site where Codigo_Referencia = :Referencia"))
         .Bind("Referencia", ReferenceCode().value_or(0))
         .Execute();
 }
 
-void TFormPrincipal::WriteBatchFlags(int code, const std::array<QString, 6>& flags, const QString& abc) {
+void TFormPrincipal::WriteBatchFlags(int code, const std::array<QString, 6>& flags,
+                                     const QString& abc) {
     if (ProductCode(code).Group() == CodeGroup::None) return;
     // Only what is given is written: an empty flag and an ABC letter of "-" keep what is stored.
     Row row{{"Produto", code}};
@@ -105,7 +124,8 @@ void TFormPrincipal::WriteBatchFlags(int code, const std::array<QString, 6>& fla
         if (flags[i].isEmpty()) continue;
         bool ok = false;
         const int value = flags[i].trimmed().toInt(&ok);
-        if (!ok) throw AppError(QStringLiteral("Flag %1 inválido: \"%2\"").arg(i + 1).arg(flags[i]));
+        if (!ok)
+            throw AppError(QStringLiteral("Flag %1 inválido: \"%2\"").arg(i + 1).arg(flags[i]));
         row.Set(QStringLiteral("flag%1").arg(i + 1), value);
     }
     if (abc != QLatin1String("-")) row.Set(QStringLiteral("flag_abc"), abc);

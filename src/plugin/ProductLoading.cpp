@@ -4,11 +4,11 @@
 #include "core/Decimal.h"
 #include "data/ActionReads.h"
 #include "data/ProcessState.h"
+#include "data/ProductQuery.h"
+#include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/Margin.h"
 #include "pricing/ProductClass.h"
-#include "data/ProductQuery.h"
-#include "data/StoreRegistry.h"
 
 namespace quiravo {
 namespace {
@@ -57,7 +57,8 @@ void TFormPrincipal::eCodigoKeyPress(KeyPress& key) {
     // Control characters (Ctrl+A, Ctrl+C, Ctrl+V) keep working; printable non-digits are
     // dropped.
     const bool control = key.text.size() == 1 && key.text[0].unicode() < 0x20;
-    const bool digit = key.text.size() == 1 && key.text[0] >= QLatin1Char('0') && key.text[0] <= QLatin1Char('9');
+    const bool digit =
+        key.text.size() == 1 && key.text[0] >= QLatin1Char('0') && key.text[0] <= QLatin1Char('9');
     if (!digit && !control && !key.text.isEmpty()) key.dropped = true;
 }
 
@@ -83,7 +84,8 @@ void TFormPrincipal::eCodigoEnter() {
     HideStatus();
     btFlags.setEnabled(false);
     ClearFooter();
-    for (Control* label : {&Sheet.eBikeUsada, &Label61, &Label57, &Label30, &LabelLucroVeldra, &Label1})
+    for (Control* label :
+         {&Sheet.eBikeUsada, &Label61, &Label57, &Label30, &LabelLucroVeldra, &Label1})
         label->setText(QString());
     eAutomatico.setItemIndex(-1);
     Sheet.Clear(QDate::currentDate());
@@ -156,7 +158,8 @@ void TFormPrincipal::eDataEnter() {
     if (Sheet.eRodape.checked()) {
         // The history of the store the product is priced for.
         for (std::size_t i = 0; i < kStores.size(); ++i)
-            if (process.CurrentStoreName == QLatin1String(kStores[i].name)) HistoryButtons[i]->setCheckedSilently(true);
+            if (process.CurrentStoreName == QLatin1String(kStores[i].name))
+                HistoryButtons[i]->setCheckedSilently(true);
         for (std::size_t i = 0; i < HistoryButtons.size(); ++i)
             if (i >= kStores.size() || process.CurrentStoreName != QLatin1String(kStores[i].name))
                 HistoryButtons[i]->setCheckedSilently(false);
@@ -200,13 +203,16 @@ bool TFormPrincipal::LoadProductRow() {
         s.Write(s.eDolarRecalculado, p.dolaRecalculado);
         if (ToCents(s.Read(s.eDolarNegociado)) > 0) {
             const std::pair<Control*, const std::optional<QDate>*> dates[] = {
-                {&s.eDtDolarNegociado, &p.dtNegociado}, {&s.eDtDolarCalculado, &p.dtCalculado},
-                {&s.eDtDolarPago, &p.dtPago}, {&s.eDtDolarRecalculado, &p.dtRecalculado}};
+                {&s.eDtDolarNegociado, &p.dtNegociado},
+                {&s.eDtDolarCalculado, &p.dtCalculado},
+                {&s.eDtDolarPago, &p.dtPago},
+                {&s.eDtDolarRecalculado, &p.dtRecalculado}};
             for (const auto& [field, date] : dates)
                 if (*date) field->setText(date->value().toString(kDateFormat));
         }
         // Grey and out of the tab order, but still editable.
-        for (Control* field : {&s.eIPI_Saida, &s.ePIS_Saida, &s.eCofins_Saida, &s.eDespesas, &s.eCusto}) {
+        for (Control* field :
+             {&s.eIPI_Saida, &s.ePIS_Saida, &s.eCofins_Saida, &s.eDespesas, &s.eCusto}) {
             field->setColor(kLockedColor);
             field->setTabStop(false);
         }
@@ -251,13 +257,15 @@ bool TFormPrincipal::LoadProductRow() {
     lblProduto.setText(p.name + QLatin1Char(' ') + p.fabricante);
     context.label = lblProduto.text();
     const QString sep = QStringLiteral("  -  ");
-    lblItens.setText(QStringLiteral("ESTOQUE: ") + (p.estoque ? ColumnText(*p.estoque) : QString()) + sep +
-                     QStringLiteral("EMBALAGEM: ") + (p.embalagemNull ? QString() : QString::number(p.embalagem)) + sep +
-                     QStringLiteral("COR: ") + p.cor + sep + QStringLiteral("FILO: ") + p.filo + sep +
-                     QStringLiteral("TIPO: ") + p.tipo + sep +
-                     QStringLiteral("ORIGEM: ") + (p.origemNull ? QString() : QString::number(p.origem)) + sep +
-                     QStringLiteral("CST ICMS: ") + p.cstIcms + sep + QStringLiteral("CST PIS/COFINS: ") + p.cstPis +
-                     QStringLiteral("  "));
+    lblItens.setText(QStringLiteral("ESTOQUE: ") +
+                     (p.estoque ? ColumnText(*p.estoque) : QString()) + sep +
+                     QStringLiteral("EMBALAGEM: ") +
+                     (p.embalagemNull ? QString() : QString::number(p.embalagem)) + sep +
+                     QStringLiteral("COR: ") + p.cor + sep + QStringLiteral("FILO: ") + p.filo +
+                     sep + QStringLiteral("TIPO: ") + p.tipo + sep + QStringLiteral("ORIGEM: ") +
+                     (p.origemNull ? QString() : QString::number(p.origem)) + sep +
+                     QStringLiteral("CST ICMS: ") + p.cstIcms + sep +
+                     QStringLiteral("CST PIS/COFINS: ") + p.cstPis + QStringLiteral("  "));
 
     eAutomatico.setItemIndex(eAutomatico.items().indexOf(p.calcAuto));
     context.kinds = ClassifyProduct(p.name, context.label, p.classId);
@@ -265,7 +273,8 @@ bool TFormPrincipal::LoadProductRow() {
 
     // "#,###,###,###": thousands points, no decimals, nothing for zero.
     const long double stock = p.estoque.value_or(0);
-    Label15.setText(RoundHalfAwayFromZero(stock, 0) == 0 ? QString() : FormatDecimal(stock, 0, true));
+    Label15.setText(RoundHalfAwayFromZero(stock, 0) == 0 ? QString()
+                                                         : FormatDecimal(stock, 0, true));
     s.Write(s.eQuantMaxima, p.quant1);
 
     for (int i = 0; i < 5; ++i) Product.linkedGroups[i] = p.linkedGroups[i];
@@ -277,7 +286,8 @@ bool TFormPrincipal::LoadProductRow() {
 
     Product.catAsLoaded = p.cat;
     s.Write(s.eCAT, p.cat);
-    if (!StoreProfile(Process().CurrentStoreName).showsLoadedCat || p.cat == 0) s.Write(s.eCAT, 100);
+    if (!StoreProfile(Process().CurrentStoreName).showsLoadedCat || p.cat == 0)
+        s.Write(s.eCAT, 100);
     return true;
 }
 

@@ -14,21 +14,35 @@ namespace {
 enum { k50, k60, k70, k80, k90 };
 
 // A link label's code; 0 when it holds none.
-int CodeOf(const Control& label) { return ProductCode::FromText(label.text()).Value(); }
+int CodeOf(const Control& label) {
+    return ProductCode::FromText(label.text()).Value();
+}
 
 int Whole(const Control& edit) {
     return StoredIntegerOfText(edit.text(), edit.name(), false);
 }
 
-std::int64_t Cents(const Control& display) { return ToCents(ParseDecimal(display.text())); }
+std::int64_t Cents(const Control& display) {
+    return ToCents(ParseDecimal(display.text()));
+}
 
 }  // namespace
 
 void TFormPrincipal::WirePromotionPanel() {
     groups_ = {{
-        {"50000", &cb50000, &Label84, {&eVlr50}, {&eQde501, &eQde502, &eQde503}, " da tabela 50.000"},
+        {"50000",
+         &cb50000,
+         &Label84,
+         {&eVlr50},
+         {&eQde501, &eQde502, &eQde503},
+         " da tabela 50.000"},
         {"60000", &cb60000, &Label90, {&eVlr60, &eVlr602}, {&eQde60}, " da tabela 60 000"},
-        {"70000", &cb70000, &Label106, {&eVlr70}, {&eQde701, &eQde702, &eQde703, &eQde704}, " da tabela 70 000"},
+        {"70000",
+         &cb70000,
+         &Label106,
+         {&eVlr70},
+         {&eQde701, &eQde702, &eQde703, &eQde704},
+         " da tabela 70 000"},
         {"80000", &cb80000, &Label118, {&eVlr80}, {&eQde80}, " da tabela 80 000"},
         {"90000", &cb90000, &Label121, {&eVlr90}, {}, " da tabela 90 000"},
     }};
@@ -56,10 +70,13 @@ void TFormPrincipal::WirePromotionPanel() {
             // corrected.
             quantity->onValidate = [this, quantity, suffix = group.statusSuffix] {
                 const ParsedDecimal parsed = ParseDecimalChecked(quantity->text());
-                if (parsed.status == ParseStatus::Ok && TextFitsStoredInteger(quantity->text(), false)) return true;
+                if (parsed.status == ParseStatus::Ok &&
+                    TextFitsStoredInteger(quantity->text(), false))
+                    return true;
                 const QString field = QStringLiteral("quantidade") + QString::fromUtf8(suffix);
                 prompts_.Message(parsed.status == ParseStatus::NotANumber
-                                     ? QStringLiteral("\"%1\" não é um número: digite a %2.").arg(quantity->text().trimmed(), field)
+                                     ? QStringLiteral("\"%1\" não é um número: digite a %2.")
+                                           .arg(quantity->text().trimmed(), field)
                                      : StoredIntegerMessage(field, false),
                                  MessageIcon::Warning);
                 quantity->selectAll();
@@ -68,7 +85,8 @@ void TFormPrincipal::WirePromotionPanel() {
         }
     }
     // Leaving a group's last quantity writes the group's four quantities.
-    const std::pair<Control*, int> lastEdits[] = {{&eQde503, k50}, {&eQde60, k60}, {&eQde704, k70}, {&eQde80, k80}};
+    const std::pair<Control*, int> lastEdits[] = {
+        {&eQde503, k50}, {&eQde60, k60}, {&eQde704, k70}, {&eQde80, k80}};
     for (const auto& [edit, g] : lastEdits)
         edit->onExit = [this, g] {
             // A quantity its column cannot hold is named and nothing is written.
@@ -89,8 +107,14 @@ void TFormPrincipal::WirePromotionPanel() {
     const std::vector<std::pair<Control*, std::function<Control*()>>> chain = {
         {&eQde501, [this] { return &eQde502; }},
         {&eQde502, [this] { return &eQde503; }},
-        {&eQde503, [=, this] { return firstEnabled({&eQde60, &eQde701, &eQde80}); }},
-        {&eQde60, [=, this] { return firstEnabled({&eQde701, &eQde80}); }},
+        {&eQde503,
+         [=, this] {
+             return firstEnabled({&eQde60, &eQde701, &eQde80});
+         }},
+        {&eQde60,
+         [=, this] {
+             return firstEnabled({&eQde701, &eQde80});
+         }},
         {&eQde701, [this] { return &eQde702; }},
         {&eQde702, [this] { return &eQde703; }},
         {&eQde703, [this] { return &eQde704; }},
@@ -101,31 +125,41 @@ void TFormPrincipal::WirePromotionPanel() {
         edit->onKeyPress = [this, next = next](KeyPress& key) {
             if (key.key == Key::Enter) form_.SetFocus(next());
             // Whole numbers only.
-            else if (key.text.size() == 1 && key.text[0].isPrint() && !key.text[0].isDigit()) key.dropped = true;
+            else if (key.text.size() == 1 && key.text[0].isPrint() && !key.text[0].isDigit())
+                key.dropped = true;
         };
 }
 
 Quantities TFormPrincipal::GroupQuantities(int g) const {
     switch (g) {
-        case k50: return {Whole(eQde501), Whole(eQde502), Whole(eQde503), Whole(eQde503)};
-        case k60: return {Whole(eQde60), Whole(eQde60), Whole(eQde60), Whole(eQde60)};
-        case k70: return {Whole(eQde701), Whole(eQde702), Whole(eQde703), Whole(eQde704)};
-        case k80: return {Whole(eQde80), Whole(eQde80), Whole(eQde80), Whole(eQde80)};
-        default: return {0, 0, 0, 0};
+        case k50:
+            return {Whole(eQde501), Whole(eQde502), Whole(eQde503), Whole(eQde503)};
+        case k60:
+            return {Whole(eQde60), Whole(eQde60), Whole(eQde60), Whole(eQde60)};
+        case k70:
+            return {Whole(eQde701), Whole(eQde702), Whole(eQde703), Whole(eQde704)};
+        case k80:
+            return {Whole(eQde80), Whole(eQde80), Whole(eQde80), Whole(eQde80)};
+        default:
+            return {0, 0, 0, 0};
     }
 }
 
-std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connection& connection, int reference) {
+std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connection& connection,
+                                                                          int reference) {
     // The family's rows and, for its group rows, whether the promotion table lists them:
     // one statement, not a count per row.
-    const Rows rows = Statement(connection, QStringLiteral(
-                                    "select p.Codigo, p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Quant1, "
-                                    "p.Quant2, p.Quant3, p.Quant4, p.Estoque_Atual, "
-                                    "iif(p.Codigo >= 5000000, (select count(*) from Tabela t where t.Codigo = "
-                                    "p.Codigo and t.Promocao in ('50000', '60000', '70000', '80000', '90000')), 0) "
-                                    "as Em_Tabela from Produtos p where p.Codigo_Referencia = :Referencia"))
-                          .Bind("Referencia", reference)
-                          .Select();
+    const Rows rows =
+        Statement(
+            connection,
+            QStringLiteral(
+                "select p.Codigo, p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Quant1, "
+                "p.Quant2, p.Quant3, p.Quant4, p.Estoque_Atual, "
+                "iif(p.Codigo >= 5000000, (select count(*) from Tabela t where t.Codigo = "
+                "p.Codigo and t.Promocao in ('50000', '60000', '70000', '80000', '90000')), 0) "
+                "as Em_Tabela from Produtos p where p.Codigo_Referencia = :Referencia"))
+            .Bind("Referencia", reference)
+            .Select();
     std::vector<GroupRow> groups;
     for (const QSqlRecord& row : rows) {
         GroupRow group;
@@ -153,7 +187,8 @@ void TFormPrincipal::LoadPromotionGroups() {
     loadGroups_.reset();
     familyPrices_.clear();
     for (const GroupRow& row : groups)
-        familyPrices_.insert(row.code, {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3]});
+        familyPrices_.insert(row.code,
+                             {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3]});
     ShowPromotionGroups(groups);
     UpdatePreview();
 }
@@ -195,7 +230,8 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
     for (int g = 0; g < 5; ++g) {
         if (seen[g]) continue;
         for (Control* display : groups_[g].displays) display->setEnabled(groups_[g].box->checked());
-        for (Control* quantity : groups_[g].quantities) quantity->setEnabled(groups_[g].box->checked());
+        for (Control* quantity : groups_[g].quantities)
+            quantity->setEnabled(groups_[g].box->checked());
     }
     HideStatus();
 }
@@ -205,7 +241,9 @@ void TFormPrincipal::GroupBoxClick(int g) {
     const StatusScope status(*this);
     PromotionGroup& group = groups_[g];
     if (g == k80 && cb80000.checked() && Cents(eVlr50) > Cents(eVlr80)) {
-        prompts_.Message(QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"), MessageIcon::Error);
+        prompts_.Message(
+            QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"),
+            MessageIcon::Error);
         cb80000.setChecked(false);  // its clearing path
         return;
     }
@@ -213,17 +251,22 @@ void TFormPrincipal::GroupBoxClick(int g) {
                QString::fromLatin1(group.statusSuffix));
     const bool linked = group.link->text().size() == 7;
     if (group.box->checked() && linked) {
-        const Rows rows = Statement(connection_, QStringLiteral(
-                                        "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, "
-                                        "Quant3, Quant4, Codigo_Referencia from Produtos where Codigo = :Codigo"))
-                              .Bind("Codigo", CodeOf(*group.link))
-                              .Select();
+        const Rows rows =
+            Statement(connection_,
+                      QStringLiteral(
+                          "select Codigo, Veldra1, Veldra2, Veldra3, Veldra4, Quant1, Quant2, "
+                          "Quant3, Quant4, Codigo_Referencia from Produtos where Codigo = :Codigo"))
+                .Bind("Codigo", CodeOf(*group.link))
+                .Select();
         if (!rows.empty()) {
             const QSqlRecord& r = rows[0];
-            Statement insert(connection_, QStringLiteral(
-                "insert into Tabela (Codigo, Valor1, Valor2, Valor3, Valor4, Quant1, Quant2, Quant3, "
-                "Quant4, CodRef, Promocao, loja) values (:Codigo, :Valor1, :Valor2, :Valor3, :Valor4, "
-                ":Quant1, :Quant2, :Quant3, :Quant4, :CodRef, :Promocao, :loja)"));
+            Statement insert(
+                connection_,
+                QStringLiteral("insert into Tabela (Codigo, Valor1, Valor2, Valor3, Valor4, "
+                               "Quant1, Quant2, Quant3, "
+                               "Quant4, CodRef, Promocao, loja) values (:Codigo, :Valor1, :Valor2, "
+                               ":Valor3, :Valor4, "
+                               ":Quant1, :Quant2, :Quant3, :Quant4, :CodRef, :Promocao, :loja)"));
             insert.Bind("Codigo", r.value(0));
             for (int i = 0; i < 4; ++i) {
                 insert.Bind(QStringLiteral("Valor%1").arg(i + 1), r.value(1 + i));
@@ -249,9 +292,11 @@ void TFormPrincipal::GroupBoxClick(int g) {
         // An empty label (the footer was cleared) names no row: nothing to delete.
         if (isCode) {
             try {
-                Statement remove(connection_, with80
-                                                  ? QStringLiteral("delete from Tabela where Codigo in (:Codigo, :Codigo80)")
-                                                  : QStringLiteral("delete from Tabela where Codigo = :Codigo"));
+                Statement remove(
+                    connection_,
+                    with80
+                        ? QStringLiteral("delete from Tabela where Codigo in (:Codigo, :Codigo80)")
+                        : QStringLiteral("delete from Tabela where Codigo = :Codigo"));
                 remove.Bind("Codigo", code);
                 if (with80) remove.Bind("Codigo80", CodeOf(Label118));
                 remove.Execute();
@@ -276,14 +321,25 @@ void TFormPrincipal::UpdateGroupQuantities(int code, const Quantities& q) {
     prompts_.ProcessPendingEvents();
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     if (connection_.DatabaseName().toLower() == headStore.toLower()) {
-        Statement(connection_, QStringLiteral("execute procedure produtos_atualiza_quant :Codigo, :Q1, :Q2, :Q3, :Q4"))
-            .Bind("Codigo", code).Bind("Q1", q[0]).Bind("Q2", q[1]).Bind("Q3", q[2]).Bind("Q4", q[3])
+        Statement(
+            connection_,
+            QStringLiteral("execute procedure produtos_atualiza_quant :Codigo, :Q1, :Q2, :Q3, :Q4"))
+            .Bind("Codigo", code)
+            .Bind("Q1", q[0])
+            .Bind("Q2", q[1])
+            .Bind("Q3", q[2])
+            .Bind("Q4", q[3])
             .Execute();
     } else {
-        Statement(connection_, QStringLiteral(
-                      "update produtos set quant1 = :pQuant1, quant2 = :pQuant2, quant3 = :pQuant3, "
-                      "quant4 = :pQuant4 where codigo = :pCodigo"))
-            .Bind("pQuant1", q[0]).Bind("pQuant2", q[1]).Bind("pQuant3", q[2]).Bind("pQuant4", q[3])
+        Statement(
+            connection_,
+            QStringLiteral(
+                "update produtos set quant1 = :pQuant1, quant2 = :pQuant2, quant3 = :pQuant3, "
+                "quant4 = :pQuant4 where codigo = :pCodigo"))
+            .Bind("pQuant1", q[0])
+            .Bind("pQuant2", q[1])
+            .Bind("pQuant3", q[2])
+            .Bind("pQuant4", q[3])
             .Bind("pCodigo", code)
             .Execute();
     }
@@ -316,11 +372,13 @@ void TFormPrincipal::EnableGroupPanel() {
 
 void TFormPrincipal::MarkBatchRow(int code, int referenceCode) {
     QString label;
-    if (ProductCode(code).GroupIndex() >= 0) label = ProductCode(code).WriteLabel();
-    else if (code == referenceCode) label = QStringLiteral("INDICAR");
-    Statement(connection_, QStringLiteral(
-                  "update or insert into Tabela (codigo, codref, promocao, loja, titulo) values (:codigo, "
-                  ":codref, :promocao, :loja, :titulo) matching (codigo)"))
+    if (ProductCode(code).GroupIndex() >= 0)
+        label = ProductCode(code).WriteLabel();
+    else if (code == referenceCode)
+        label = QStringLiteral("INDICAR");
+    Statement(connection_, QStringLiteral("update or insert into Tabela (codigo, codref, promocao, "
+                                          "loja, titulo) values (:codigo, "
+                                          ":codref, :promocao, :loja, :titulo) matching (codigo)"))
         .Bind("codigo", code)
         .Bind("codref", referenceCode)
         .Bind("promocao", label)
@@ -330,7 +388,9 @@ void TFormPrincipal::MarkBatchRow(int code, int referenceCode) {
 }
 
 void TFormPrincipal::DeletePromotionRow(int code) {
-    Statement(connection_, QStringLiteral(" Delete from tabela where codigo = :codigo ")).Bind("codigo", code).Execute();
+    Statement(connection_, QStringLiteral(" Delete from tabela where codigo = :codigo "))
+        .Bind("codigo", code)
+        .Execute();
 }
 
 }  // namespace quiravo

@@ -20,7 +20,9 @@ QDateTime DateOf(const Control& date) {
 
 }  // namespace
 
-QString GroupLabelOf(int code) { return ProductCode(code).WriteLabel(); }
+QString GroupLabelOf(int code) {
+    return ProductCode(code).WriteLabel();
+}
 
 SheetValues ReadSheetValues(const PricingSheet& s) {
     SheetValues v;
@@ -63,7 +65,8 @@ SheetValues ReadSheetValues(const PricingSheet& s) {
     v.ePREVIDENCIA = s.Read(s.ePREVIDENCIA);
     v.entryDate = DateOf(s.eDataEntrada);
     v.quotesVisible = s.eDolar.visible();
-    const Control* rates[] = {&s.eDolarNegociado, &s.eDolarCalculado, &s.eDolarPago, &s.eDolarRecalculado};
+    const Control* rates[] = {&s.eDolarNegociado, &s.eDolarCalculado, &s.eDolarPago,
+                              &s.eDolarRecalculado};
     const Control* dates[] = {&s.eDtDolarNegociado, &s.eDtDolarCalculado, &s.eDtDolarPago,
                               &s.eDtDolarRecalculado};
     for (int i = 0; i < 4; ++i) {
@@ -99,19 +102,22 @@ RowInputs RowWriters::Inputs() const {
     return in;
 }
 
-void RowWriters::WriteProductPrices(int code, const Quantities& q, const Prices6& p, long double cost) {
+void RowWriters::WriteProductPrices(int code, const Quantities& q, const Prices6& p,
+                                    long double cost) {
     if (code == 0) return;  // no Produtos row has it: nothing to send
     c_.sheet.LockField(c_.sheet.eDespesas);
     RunPlannedStatement(c_.connection, *ProductPricesStatement(Inputs(), code, q, p, cost));
 }
 
-void RowWriters::WriteCalculationRecord(int code, const QString& group, const Prices6& p, long double cost) {
+void RowWriters::WriteCalculationRecord(int code, const QString& group, const Prices6& p,
+                                        long double cost) {
     if (code == 0) return;
     c_.sheet.LockField(c_.sheet.eDespesas);
     RunPlannedStatement(c_.connection, *CalculationRecordStatement(Inputs(), code, group, p, cost));
 }
 
-void RowWriters::WritePromotionRow(int code, const Quantities& q, const Prices4& p, const QString& group) {
+void RowWriters::WritePromotionRow(int code, const Quantities& q, const Prices4& p,
+                                   const QString& group) {
     RunPlannedStatement(c_.connection, PromotionRowStatement(Inputs(), code, q, p, group));
 }
 
@@ -122,14 +128,15 @@ long double RowWriters::ExpensePercentForGroup(const QString& group) {
 
 long double RowWriters::PromotionCostForPrice(const QString& group, long double price) {
     c_.sheet.LockField(c_.sheet.eDespesas);
-    return quiravo::PromotionCostForPrice(group, price, ReadSheetValues(c_.sheet), c_.sheet.product.kinds);
+    return quiravo::PromotionCostForPrice(group, price, ReadSheetValues(c_.sheet),
+                                          c_.sheet.product.kinds);
 }
 
 bool RowWriters::CheckMinimumPrices(const QString& label, long double p1, long double p2,
                                     long double p3, long double p4) {
     if (!c_.minimumPriceBox.checked()) return true;
-    const auto refusal =
-        MinimumPriceRefusal(label, {p1, p2, p3, p4}, c_.product.minimumCash, c_.product.minimumOthers);
+    const auto refusal = MinimumPriceRefusal(label, {p1, p2, p3, p4}, c_.product.minimumCash,
+                                             c_.product.minimumOthers);
     if (refusal) c_.prompts.Message(*refusal, MessageIcon::Warning);
     return !refusal;
 }

@@ -33,7 +33,7 @@ struct RowWriterContext {
 };
 
 class RowWriters {
-public:
+  public:
     explicit RowWriters(RowWriterContext context) : c_(context) {}
 
     // Updates the Produtos row of code; Obs and Site become null.
@@ -56,7 +56,7 @@ public:
     // What the rows of a save written now carry besides their prices.
     RowInputs Inputs() const;
 
-private:
+  private:
     RowWriterContext c_;
 };
 

@@ -18,11 +18,14 @@
 namespace quiravo {
 namespace {
 
-const char* const kPeriodNames[3][10] = {
-    {"Label32", "Label33", "Label34", "Label35", "Label36", "Label37", "Label53", "Label45", "Label49", "Label55"},
-    {"Label73", "Label74", "Label75", "Label77", "Label78", "Label80", "Label83", "Label46", "Label50", "Label54"},
-    {"Label28", "Label38", "Label39", "Label40", "Label41", "Label42", "Label43", "Label47", "Label51", "Label52"}};
-const char* const kTransferNames[7] = {"Label4", "Label5", "Label10", "Label16", "Label18", "Label20", "Label24"};
+const char* const kPeriodNames[3][10] = {{"Label32", "Label33", "Label34", "Label35", "Label36",
+                                          "Label37", "Label53", "Label45", "Label49", "Label55"},
+                                         {"Label73", "Label74", "Label75", "Label77", "Label78",
+                                          "Label80", "Label83", "Label46", "Label50", "Label54"},
+                                         {"Label28", "Label38", "Label39", "Label40", "Label41",
+                                          "Label42", "Label43", "Label47", "Label51", "Label52"}};
+const char* const kTransferNames[7] = {"Label4",  "Label5",  "Label10", "Label16",
+                                       "Label18", "Label20", "Label24"};
 constexpr int kDays[3] = {30, 90, 366};
 
 // The stores "Rodapé Geral" reads, in the order it shows them.
@@ -56,9 +59,26 @@ const QStringList& TFormPrincipal::SectionCellNames() {
         QStringList list = {"Label12", "Label13", "Label17", "Label15", "LblUltimaChegada"};
         for (const auto& row : kPeriodNames)
             for (const char* name : row) list << QString::fromLatin1(name);
-        list << "Label84" << "Label90" << "Label106" << "Label118" << "Label121" << "eVlr50" << "eVlr60"
-             << "eVlr602" << "eVlr70" << "eVlr80" << "eVlr90" << "eQde501" << "eQde502" << "eQde503"
-             << "eQde60" << "eQde701" << "eQde702" << "eQde703" << "eQde704" << "eQde80";
+        list << "Label84"
+             << "Label90"
+             << "Label106"
+             << "Label118"
+             << "Label121"
+             << "eVlr50"
+             << "eVlr60"
+             << "eVlr602"
+             << "eVlr70"
+             << "eVlr80"
+             << "eVlr90"
+             << "eQde501"
+             << "eQde502"
+             << "eQde503"
+             << "eQde60"
+             << "eQde701"
+             << "eQde702"
+             << "eQde703"
+             << "eQde704"
+             << "eQde80";
         return list;
     }();
     return names;
@@ -72,7 +92,8 @@ void TFormPrincipal::BuildFooter() {
         section.store = store->name;
         section.title = QString::fromLatin1(store->footerSectionTitle);
         for (const QString& name : SectionCellNames())
-            section.cells.insert(name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
+            section.cells.insert(
+                name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
         section.note = &form_.Add(QStringLiteral("pan%1_aviso").arg(i), ControlKind::Label);
         section.note->setVisible(false);
         ++i;
@@ -83,15 +104,19 @@ void TFormPrincipal::BuildFooter() {
         for (auto& row : FooterPeriods) {
             row[kMargin]->setText(QStringLiteral("0"));
             const long double sales = ParseDecimal(row[kSales]->text());
-            if (sales != 0) row[kMargin]->setText(FormatDecimal(ParseDecimal(row[kProfit]->text()) / sales * 100, 1, true));
+            if (sales != 0)
+                row[kMargin]->setText(
+                    FormatDecimal(ParseDecimal(row[kProfit]->text()) / sales * 100, 1, true));
         }
     };
     Button7.onKeyPress = [this](KeyPress& key) {
         if (key.key == Key::Enter) form_.SetFocus(&Sheet.eData);  // reloads the product
     };
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 10; ++c) FooterPeriods[r][c] = &form_.Add(kPeriodNames[r][c], ControlKind::Label);
-    for (int c = 0; c < 7; ++c) FooterTransfers[c] = &form_.Add(kTransferNames[c], ControlKind::Label);
+        for (int c = 0; c < 10; ++c)
+            FooterPeriods[r][c] = &form_.Add(kPeriodNames[r][c], ControlKind::Label);
+    for (int c = 0; c < 7; ++c)
+        FooterTransfers[c] = &form_.Add(kTransferNames[c], ControlKind::Label);
     Label12 = &form_.Add("Label12", ControlKind::Label);
     Label13 = &form_.Add("Label13", ControlKind::Label);
     Label17 = &form_.Add("Label17", ControlKind::Label);
@@ -103,7 +128,8 @@ void TFormPrincipal::BuildFooter() {
     // One radio button per store, in the list's order, then the whole chain.
     for (std::size_t i = 0; i < HistoryButtons.size(); ++i) {
         const bool store = i < kStores.size();
-        Control& button = form_.Add(store ? kStores[i].historyButton : "cTotal", ControlKind::Radio);
+        Control& button =
+            form_.Add(store ? kStores[i].historyButton : "cTotal", ControlKind::Radio);
         button.setText(QString::fromUtf8(store ? kStores[i].historyCaption : "TOTAL GERAL"));
         HistoryButtons[i] = &button;
         // Only a mouse click reads the history; choosing with the keyboard does not.
@@ -122,7 +148,8 @@ void TFormPrincipal::BuildFooter() {
 }
 
 void TFormPrincipal::ClearFooter() {
-    for (Control* label : {Label12, Label13, LblUltimaChegada, Label44, Label48, Label56, Label58, Label17, &Label15})
+    for (Control* label : {Label12, Label13, LblUltimaChegada, Label44, Label48, Label56, Label58,
+                           Label17, &Label15})
         if (label) label->setText(QString());
     for (auto& row : FooterPeriods)
         for (Control* cell : row)
@@ -160,11 +187,13 @@ void TFormPrincipal::ShowStoreHistory() {
     };
     if (HistoryButtons[13]->checked()) {
         // "TOTAL GERAL": the chain's sales added into one footer.
-        for (const StoreInfo& store : kStores) readStore(process.DatabasePathOfStore(QString::fromLatin1(store.name)));
+        for (const StoreInfo& store : kStores)
+            readStore(process.DatabasePathOfStore(QString::fromLatin1(store.name)));
         return;
     }
     for (std::size_t i = 0; i < kStores.size(); ++i)
-        if (HistoryButtons[i]->checked()) readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
+        if (HistoryButtons[i]->checked())
+            readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
 }
 
 void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
@@ -179,18 +208,22 @@ void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
     if (keepGroups) loadGroups_.emplace(reference, std::move(history.groups));
 }
 
-TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference, int earlierCode) {
+TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference,
+                                                              int earlierCode) {
     StoreHistory history;
-    const Rows sales = Statement(connection, QStringLiteral(
-        "select m.data, p.codigo, (current_date - m.data) as dias, m.tipo_pedido as tipo, "
-        "p.tipo_pagamento as pag, sum(p.quantidade) as quant, "
-        "sum(p.quantidade * p.valor_unitario) as vendas, "
-        "sum(p.quantidade * (p.valor_unitario - p.custo)) as lucro "
-        "from pedidos_mestre m join pedidos_produtos p on p.cod_pedido = m.pedido "
-        "where m.data >= current_date - 366 and p.codigo_referencia = :Codigo "
-        "group by 1, 2, 3, 4, 5"))
-                           .Bind("Codigo", reference)
-                           .Select();
+    const Rows sales =
+        Statement(
+            connection,
+            QStringLiteral(
+                "select m.data, p.codigo, (current_date - m.data) as dias, m.tipo_pedido as tipo, "
+                "p.tipo_pagamento as pag, sum(p.quantidade) as quant, "
+                "sum(p.quantidade * p.valor_unitario) as vendas, "
+                "sum(p.quantidade * (p.valor_unitario - p.custo)) as lucro "
+                "from pedidos_mestre m join pedidos_produtos p on p.cod_pedido = m.pedido "
+                "where m.data >= current_date - 366 and p.codigo_referencia = :Codigo "
+                "group by 1, 2, 3, 4, 5"))
+            .Bind("Codigo", reference)
+            .Select();
     for (const QSqlRecord& row : sales) {
         StoreHistory::Sale sale;
         sale.date = row.value("data").toDate();
@@ -203,12 +236,15 @@ TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connec
         sale.profit = row.value("lucro").toDouble();
         history.sales.push_back(sale);
     }
-    const Rows arrival = Statement(connection, QStringLiteral(
-        "select er.data, er.quantidade as quant, e.obs, e.fornecedor, er.estoque_anterior "
-        "from entradaresumo er join entradas e on e.codpro = er.id "
-        "where er.id = :codigo and e.data = er.data and e.quant = er.quantidade"))
-                             .Bind("codigo", reference)
-                             .Select();
+    const Rows arrival =
+        Statement(
+            connection,
+            QStringLiteral(
+                "select er.data, er.quantidade as quant, e.obs, e.fornecedor, er.estoque_anterior "
+                "from entradaresumo er join entradas e on e.codpro = er.id "
+                "where er.id = :codigo and e.data = er.data and e.quant = er.quantidade"))
+            .Bind("codigo", reference)
+            .Select();
     if (!arrival.empty()) {
         const QSqlRecord& a = arrival[0];
         history.hasArrival = true;
@@ -218,13 +254,16 @@ TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connec
         const QString supplier = a.value("fornecedor").toString().trimmed();
         history.arrivalText = supplier.isEmpty() ? a.value("obs").toString().trimmed() : supplier;
     }
-    const Rows earlier = Statement(connection, QStringLiteral(
-        "select first 3 e.data, e.quant, e.fornecedor from entradas e where e.codpro = :codigo and "
-        "((e.obs like 'LAN%' and e.quant > 0 and e.obs not like 'BALAN%O' and e.cod_fornecedor is not null) "
-        "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
-                             .Bind("codigo", earlierCode)
-                             .Select();
-    for (const QSqlRecord& row : earlier) history.earlier.emplace_back(row.value(0).toDate(), row.value(1).toDouble());
+    const Rows earlier =
+        Statement(connection, QStringLiteral("select first 3 e.data, e.quant, e.fornecedor from "
+                                             "entradas e where e.codpro = :codigo and "
+                                             "((e.obs like 'LAN%' and e.quant > 0 and e.obs not "
+                                             "like 'BALAN%O' and e.cod_fornecedor is not null) "
+                                             "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
+            .Bind("codigo", earlierCode)
+            .Select();
+    for (const QSqlRecord& row : earlier)
+        history.earlier.emplace_back(row.value(0).toDate(), row.value(1).toDouble());
     history.groups = ReadPromotionGroups(connection, reference);
     return history;
 }
@@ -276,7 +315,8 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
     // The newest earlier arrival is the last one: the next two are shown.
     const std::pair<Control*, Control*> earlierCells[] = {{Label44, Label48}, {Label56, Label58}};
     for (std::size_t i = 1; i < history.earlier.size() && i <= 2; ++i) {
-        earlierCells[i - 1].first->setText(history.earlier[i].first.toString(QStringLiteral("dd/MM/yyyy")));
+        earlierCells[i - 1].first->setText(
+            history.earlier[i].first.toString(QStringLiteral("dd/MM/yyyy")));
         earlierCells[i - 1].second->setText(FormatDecimal(history.earlier[i].second, 0, true));
     }
 
@@ -284,17 +324,23 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
     // "Rodapé Geral": the store's section takes a copy of its footer.
     if (panCompras.visible()) {
         for (FooterSection& section : FooterSections) {
-            const int index = static_cast<int>(std::find_if(kStores.begin(), kStores.end(), [&](const StoreInfo& st) {
-                                                   return QLatin1String(st.name) == QLatin1String(section.store);
-                                               }) - kStores.begin());
+            const int index = static_cast<int>(std::find_if(kStores.begin(), kStores.end(),
+                                                            [&](const StoreInfo& st) {
+                                                                return QLatin1String(st.name) ==
+                                                                       QLatin1String(section.store);
+                                                            }) -
+                                               kStores.begin());
             if (!HistoryButtons[index]->checked()) continue;
             for (auto it = section.cells.begin(); it != section.cells.end(); ++it)
                 it.value()->setText(form_.Get(it.key()).text());
             for (int p = 0; p < 3; ++p) {
-                const long double sales = ParseDecimal(section.cells[QString::fromLatin1(kPeriodNames[p][kSales])]->text());
-                const long double profit = ParseDecimal(section.cells[QString::fromLatin1(kPeriodNames[p][kProfit])]->text());
+                const long double sales = ParseDecimal(
+                    section.cells[QString::fromLatin1(kPeriodNames[p][kSales])]->text());
+                const long double profit = ParseDecimal(
+                    section.cells[QString::fromLatin1(kPeriodNames[p][kProfit])]->text());
                 section.cells[QString::fromLatin1(kPeriodNames[p][kMargin])]->setText(
-                    sales == 0 ? QStringLiteral("0,0") : FormatDecimal(profit / sales * 100, 1, true));
+                    sales == 0 ? QStringLiteral("0,0")
+                               : FormatDecimal(profit / sales * 100, 1, true));
             }
         }
     }
@@ -303,7 +349,8 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
         row[kMargin]->setText(QStringLiteral("0,0"));
         const long double profit = ParseDecimal(row[kProfit]->text());
         const long double value = ParseDecimal(row[kSales]->text());
-        if (profit != 0 && value != 0) row[kMargin]->setText(FormatDecimal(profit / value * 100, 1, true));
+        if (profit != 0 && value != 0)
+            row[kMargin]->setText(FormatDecimal(profit / value * 100, 1, true));
     }
 }
 
@@ -333,21 +380,22 @@ void TFormPrincipal::Button7Click() {
     std::vector<std::future<StoreHistory>> reads;
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const QString path = Process().DatabasePathOfStore(QString::fromLatin1(listed[i]->name));
-        reads.push_back(generalReaders_[i]->Run([path, reference, earlier = Product.referenceCode,
-                                                 timeout = connection_.ConnectTimeoutSeconds()](Connection& own) {
-            own.SetLockTimeoutSeconds(0);
-            own.SetConnectTimeoutSeconds(timeout);
-            own.SetDatabaseName(path);
-            try {
-                if (!own.Connected()) own.Connect();
-                const ActionReads reads(own);
-                return ReadStoreHistory(own, reference, earlier);
-            } catch (...) {
-                // A failed attachment is not kept: the next click attaches afresh.
-                own.Disconnect();
-                throw;
-            }
-        }));
+        reads.push_back(generalReaders_[i]->Run(
+            [path, reference, earlier = Product.referenceCode,
+             timeout = connection_.ConnectTimeoutSeconds()](Connection& own) {
+                own.SetLockTimeoutSeconds(0);
+                own.SetConnectTimeoutSeconds(timeout);
+                own.SetDatabaseName(path);
+                try {
+                    if (!own.Connected()) own.Connect();
+                    const ActionReads reads(own);
+                    return ReadStoreHistory(own, reference, earlier);
+                } catch (...) {
+                    // A failed attachment is not kept: the next click attaches afresh.
+                    own.Disconnect();
+                    throw;
+                }
+            }));
     }
     // A store that cannot be read says so in its section; the others are still shown, and
     // the failures are reported together, each naming its store.
@@ -355,9 +403,11 @@ void TFormPrincipal::Button7Click() {
     for (std::size_t i = 0; i < reads.size(); ++i) {
         const QString store = QString::fromLatin1(listed[i]->name);
         const QString server = ServerOfConnectionString(Process().DatabasePathOfStore(store));
-        const QString status = QStringLiteral("Rodapé Geral... lendo ") + store +
-                               (server.isEmpty() ? QString() : QStringLiteral(" no servidor ") + server);
-        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready) ShowStatus(status);
+        const QString status =
+            QStringLiteral("Rodapé Geral... lendo ") + store +
+            (server.isEmpty() ? QString() : QStringLiteral(" no servidor ") + server);
+        while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
+            ShowStatus(status);
         FooterSection* section = nullptr;
         for (FooterSection& candidate : FooterSections)
             if (store == QLatin1String(candidate.store)) section = &candidate;
@@ -366,16 +416,19 @@ void TFormPrincipal::Button7Click() {
             history = reads[i].get();
         } catch (const std::exception& error) {
             const QString what = ExceptionMessage(error).section(QLatin1Char('\r'), 0, 0);
-            failures << (what.contains(store) ? what : QStringLiteral("Loja %1: %2").arg(store, what));
+            failures << (what.contains(store) ? what
+                                              : QStringLiteral("Loja %1: %2").arg(store, what));
             if (section) {
-                section->note->setText(QStringLiteral("Não foi possível ler a loja %1: %2").arg(store, what));
+                section->note->setText(
+                    QStringLiteral("Não foi possível ler a loja %1: %2").arg(store, what));
                 section->note->setVisible(true);
             }
             continue;
         }
         if (section) section->note->setVisible(false);
         for (std::size_t b = 0; b < HistoryButtons.size(); ++b)
-            HistoryButtons[b]->setCheckedSilently(b < kStores.size() && QLatin1String(kStores[b].name) == store);
+            HistoryButtons[b]->setCheckedSilently(b < kStores.size() &&
+                                                  QLatin1String(kStores[b].name) == store);
         ClearFooter();
         ShowHistory(history);
     }
@@ -384,12 +437,13 @@ void TFormPrincipal::Button7Click() {
         throw DatabaseError(QStringLiteral("Rodapé Geral: ") + failures.join(QStringLiteral("\r")));
 }
 
-void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,
-                                        const QString& remark) {
+void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,
+                                        const QString& flag3, const QString& remark) {
     if (ProductCode(code).Group() == CodeGroup::None) return;
     // Only what is given is written: an empty flag and a remark of "-" keep what is stored.
     Row row{{"produto", code}};
-    const std::pair<const char*, const QString*> flags[] = {{"flag1", &flag1}, {"flag2", &flag2}, {"flag3", &flag3}};
+    const std::pair<const char*, const QString*> flags[] = {
+        {"flag1", &flag1}, {"flag2", &flag2}, {"flag3", &flag3}};
     for (const auto& [column, value] : flags)
         if (!value->isEmpty()) row.Set(QString::fromLatin1(column), *value);
     if (remark != QLatin1String("-")) row.Set(QStringLiteral("observacao"), remark);

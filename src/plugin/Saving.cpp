@@ -19,13 +19,17 @@ namespace {
 using Real = long double;
 
 // A linked code as the writes read it: a number, or 0.
-int CodeOrZero(const QString& text) { return ProductCode::FromText(text).Value(); }
+int CodeOrZero(const QString& text) {
+    return ProductCode::FromText(text).Value();
+}
 
 // A quantity as its INTEGER column stores it; one that does not fit reads 0 here and the
 // plan refuses the save (WholeNumberCellsRefusal). Quantities are never below zero: the
 // edits take digits only.
 int Whole(const Control& edit) {
-    return TextFitsStoredInteger(edit.text(), false) ? StoredIntegerOfText(edit.text(), edit.name(), false) : 0;
+    return TextFitsStoredInteger(edit.text(), false)
+               ? StoredIntegerOfText(edit.text(), edit.name(), false)
+               : 0;
 }
 
 }  // namespace
@@ -79,7 +83,9 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     return in;
 }
 
-SavePlan TFormPrincipal::PlanCurrentSave() const { return PlanSave(GatherSaveInputs()); }
+SavePlan TFormPrincipal::PlanCurrentSave() const {
+    return PlanSave(GatherSaveInputs());
+}
 
 void TFormPrincipal::UpdatePreview() {
     const SavePlan plan = PlanCurrentSave();
@@ -130,12 +136,14 @@ bool TFormPrincipal::SaveCalculation() {
         auto price = [&](int i) { return s.Read(*s.calculated[i]); };
         const QString& cstIcms = Product.cstIcms;
         const QString& cstPis = Product.cstPis;
-        if (cstIcms == QLatin1String("60") && (cstPis == QLatin1String("04") || cstPis == QLatin1String("01"))) {
+        if (cstIcms == QLatin1String("60") &&
+            (cstPis == QLatin1String("04") || cstPis == QLatin1String("01"))) {
             ShowStatus(QStringLiteral("Valores para fora do Estado (UF)"));
             const Real r = (s.Read(s.eICMS_Saida) - 3) / 100;
             for (int i = 0; i < 4; ++i)
-                s.Write(*s.calculated[i], ToCents(s.Read(*s.outOfState[0])) > 0 ? s.Read(*s.outOfState[i])
-                                                                       : price(i) - price(i) * r);
+                s.Write(*s.calculated[i], ToCents(s.Read(*s.outOfState[0])) > 0
+                                              ? s.Read(*s.outOfState[i])
+                                              : price(i) - price(i) * r);
             // The family's 50000 product comes into the sheet as a user would load it.
             eCodigo.setText(QString::number(CodeOrZero(Product.linkedGroups[0])));
             form_.SetFocus(&eCodigo);

@@ -57,6 +57,8 @@ std::array<int, 6> TFormFlags::Flags() const {
     return flags;
 }
 
-QString TFormFlags::Abc() const { return eFlagAbc.itemIndex() > 0 ? eFlagAbc.text() : QString(); }
+QString TFormFlags::Abc() const {
+    return eFlagAbc.itemIndex() > 0 ? eFlagAbc.text() : QString();
+}
 
 }  // namespace quiravo

@@ -9,7 +9,7 @@
 namespace quiravo {
 
 class TFormFlags {
-public:
+  public:
     TFormFlags();
     FormModel& Form() { return form_; }
 
@@ -20,10 +20,10 @@ public:
 
     static inline const QString kTitle = QStringLiteral("Flags");
 
-private:
+  private:
     FormModel form_;
 
-public:
+  public:
     std::array<Control*, 6> eFlag;
     Control& eFlagAbc;
     Control& btOk;

@@ -3,12 +3,12 @@
 #include "batch/TFrmLote.h"
 #include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
+#include "data/ProcessState.h"
 #include "data/Statement.h"
+#include "data/StoreRegistry.h"
 #include "diag/ErrorLog.h"
 #include "plugin/BatchListView.h"
-#include "data/StoreRegistry.h"
 #include "plugin/HostNotify.h"
-#include "data/ProcessState.h"
 
 namespace quiravo {
 
@@ -70,7 +70,8 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Product(Sheet.product),
       Engine(Sheet, prompts_),
       Ladder(Sheet),
-      Writers(RowWriterContext{connection_, Sheet, Product, prompts_, ePrecoMinimo, lblCodigo, userName_}),
+      Writers(RowWriterContext{connection_, Sheet, Product, prompts_, ePrecoMinimo, lblCodigo,
+                               userName_}),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -83,7 +84,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Panel1.setVisible(false);
     eProgressBar.setVisible(false);
     // A connect that waits on its server shows which one and lets the window paint.
-    connection_.whileConnecting = [this] { ShowStatus(ConnectingText(connection_.DatabaseName())); };
+    connection_.whileConnecting = [this] {
+        ShowStatus(ConnectingText(connection_.DatabaseName()));
+    };
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
     btGravar.setText(QStringLiteral("Gravar (F5)"));
@@ -107,7 +110,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     Sheet.actions.updateCounterMargins = [this] { Ladder.UpdateCounterMargins(); };
     Sheet.actions.clearSavePassDone = [this] { SavePassDone = false; };
-    Sheet.actions.rejectInput = [this](const QString& text) { prompts_.Message(text, MessageIcon::Warning); };
+    Sheet.actions.rejectInput = [this](const QString& text) {
+        prompts_.Message(text, MessageIcon::Warning);
+    };
     WirePromotionPanel();
     WireProductFlags();
     BuildFooter();
@@ -122,8 +127,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         bool ok = false;
         text.toInt(&ok);
         if (text.isEmpty() || ok) return true;
-        prompts_.Message(QStringLiteral("O código %1 não existe: um código de produto tem 7 dígitos.").arg(text),
-                         MessageIcon::Warning);
+        prompts_.Message(
+            QStringLiteral("O código %1 não existe: um código de produto tem 7 dígitos.").arg(text),
+            MessageIcon::Warning);
         eCodigo.selectAll();
         return false;
     };
@@ -142,25 +148,63 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     // bottom (with the dollar quotes under it), the output side, the prices, the promotion
     // fields, the panels under the prices, the options and the buttons. Locked cells are
     // in the list but no Tab stops at them.
-    std::vector<Control*> order = {&eLojas, &eCodigo, &Sheet.eData, &Sheet.eDataEntrada,
-                                   &Sheet.eDolarEntrada, &Sheet.eDolarEntradaCalculado,
-                                   &Sheet.eNF, &Sheet.ePedido};
-    for (Control* field : {&Sheet.eIPI_Entrada, &Sheet.vIPI_Entrada, &Sheet.eSubstituicao, &Sheet.vSubstituicao,
-                           &Sheet.ePIS_Entrada, &Sheet.vPIS_Entrada, &Sheet.eCofins_Entrada, &Sheet.vCofins_Entrada,
-                           &Sheet.eFrete, &Sheet.vFrete, &Sheet.eICMS_Entrada, &Sheet.vICMS_Entrada,
-                           &Sheet.eValorFabrica, &Sheet.eDolarNegociado, &Sheet.eDtDolarNegociado,
-                           &Sheet.eDolarCalculado, &Sheet.eDtDolarCalculado, &Sheet.eDolarPago, &Sheet.eDtDolarPago,
-                           &Sheet.eDolarRecalculado, &Sheet.eDtDolarRecalculado, &Sheet.eFilial, &Sheet.eCAT,
-                           &Sheet.eIPI_Saida, &Sheet.vIPI_Saida, &Sheet.eICMS_Saida, &Sheet.vICMS_Saida,
-                           &Sheet.ePIS_Saida, &Sheet.vPIS_Saida, &Sheet.eCofins_Saida, &Sheet.vCofins_Saida,
-                           &Sheet.eIRPJ, &Sheet.vIRPJ, &Sheet.eCSLL, &Sheet.vCSLL, &Sheet.eDespesas,
-                           &Sheet.vDespesas, &Sheet.ePREVIDENCIA, &Sheet.vPrevidencia, &Sheet.eCartaoCredito,
-                           &Sheet.vCartaoCredito, &Sheet.eCusto, &Sheet.eLucro})
+    std::vector<Control*> order = {&eLojas,
+                                   &eCodigo,
+                                   &Sheet.eData,
+                                   &Sheet.eDataEntrada,
+                                   &Sheet.eDolarEntrada,
+                                   &Sheet.eDolarEntradaCalculado,
+                                   &Sheet.eNF,
+                                   &Sheet.ePedido};
+    for (Control* field : {&Sheet.eIPI_Entrada,
+                           &Sheet.vIPI_Entrada,
+                           &Sheet.eSubstituicao,
+                           &Sheet.vSubstituicao,
+                           &Sheet.ePIS_Entrada,
+                           &Sheet.vPIS_Entrada,
+                           &Sheet.eCofins_Entrada,
+                           &Sheet.vCofins_Entrada,
+                           &Sheet.eFrete,
+                           &Sheet.vFrete,
+                           &Sheet.eICMS_Entrada,
+                           &Sheet.vICMS_Entrada,
+                           &Sheet.eValorFabrica,
+                           &Sheet.eDolarNegociado,
+                           &Sheet.eDtDolarNegociado,
+                           &Sheet.eDolarCalculado,
+                           &Sheet.eDtDolarCalculado,
+                           &Sheet.eDolarPago,
+                           &Sheet.eDtDolarPago,
+                           &Sheet.eDolarRecalculado,
+                           &Sheet.eDtDolarRecalculado,
+                           &Sheet.eFilial,
+                           &Sheet.eCAT,
+                           &Sheet.eIPI_Saida,
+                           &Sheet.vIPI_Saida,
+                           &Sheet.eICMS_Saida,
+                           &Sheet.vICMS_Saida,
+                           &Sheet.ePIS_Saida,
+                           &Sheet.vPIS_Saida,
+                           &Sheet.eCofins_Saida,
+                           &Sheet.vCofins_Saida,
+                           &Sheet.eIRPJ,
+                           &Sheet.vIRPJ,
+                           &Sheet.eCSLL,
+                           &Sheet.vCSLL,
+                           &Sheet.eDespesas,
+                           &Sheet.vDespesas,
+                           &Sheet.ePREVIDENCIA,
+                           &Sheet.vPrevidencia,
+                           &Sheet.eCartaoCredito,
+                           &Sheet.vCartaoCredito,
+                           &Sheet.eCusto,
+                           &Sheet.eLucro})
         order.push_back(field);
-    for (const std::vector<Control*>* column : {&Sheet.calculated, &Sheet.current, &Sheet.headStore, &Sheet.outOfState})
+    for (const std::vector<Control*>* column :
+         {&Sheet.calculated, &Sheet.current, &Sheet.headStore, &Sheet.outOfState})
         for (Control* price : *column) order.push_back(price);
-    for (Control* field : {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
-                           &Sheet.ePromoComissao, &eAutomatico, &btFlags})
+    for (Control* field : {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima,
+                           &Sheet.ePromoNumerica, &Sheet.ePromoComissao, &eAutomatico, &btFlags})
         order.push_back(field);
     for (const PromotionGroup& group : groups_) {
         order.push_back(group.box);
@@ -168,8 +212,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         for (Control* quantity : group.quantities) order.push_back(quantity);
     }
     for (Control* button : HistoryButtons) order.push_back(button);
-    for (Control* option : {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
-                            &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
+    for (Control* option :
+         {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
+          &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
         order.push_back(option);
     form_.SetTabOrder(order);
 }
@@ -244,7 +289,8 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
         case Key::F5:
             Process().BatchCalculation = false;
             // The save reads the field being typed in: a value it cannot take stops it.
-            if (CanSave && Sheet.changed && btGravar.visible() && form_.ValidateFocused()) SaveCalculation();
+            if (CanSave && Sheet.changed && btGravar.visible() && form_.ValidateFocused())
+                SaveCalculation();
             break;
         case Key::F6:
             // "Repetir (F6)" has no action of its own.
@@ -271,21 +317,27 @@ void TFormPrincipal::ShowStatus(const QString& text) {
     prompts_.ProcessPendingEvents();
 }
 
-void TFormPrincipal::HideStatus() { Panel1.setVisible(false); }
+void TFormPrincipal::HideStatus() {
+    Panel1.setVisible(false);
+}
 
 QString TFormPrincipal::ConnectingText(const QString& databasePath) {
     const ProcessState& process = Process();
     QString what;
-    for (auto it = process.StoreDatabasePath.cbegin(); it != process.StoreDatabasePath.cend() && what.isEmpty(); ++it) {
+    for (auto it = process.StoreDatabasePath.cbegin();
+         it != process.StoreDatabasePath.cend() && what.isEmpty(); ++it) {
         if (it.value() != databasePath) continue;
-        if (it.key() == QLatin1String(kSupportDatabase.configKey)) what = QStringLiteral("ao banco de suporte");
+        if (it.key() == QLatin1String(kSupportDatabase.configKey))
+            what = QStringLiteral("ao banco de suporte");
         for (const StoreInfo& store : kStores)
-            if (it.key() == QLatin1String(store.configKey)) what = QStringLiteral("à loja ") + QLatin1String(store.name);
+            if (it.key() == QLatin1String(store.configKey))
+                what = QStringLiteral("à loja ") + QLatin1String(store.name);
     }
     if (what.isEmpty()) what = QStringLiteral("ao banco ") + databasePath;
     const QString server = ServerOfConnectionString(databasePath);
     return QStringLiteral("Conectando %1 %2... aguarde")
-        .arg(what, server.isEmpty() ? QStringLiteral("(arquivo local)") : QStringLiteral("no servidor ") + server);
+        .arg(what, server.isEmpty() ? QStringLiteral("(arquivo local)")
+                                    : QStringLiteral("no servidor ") + server);
 }
 
 // The store registry, permissions, footer, promotion panel, save and batch workflows
@@ -346,12 +398,14 @@ void TFormPrincipal::ReadSupportValues() {
 
 bool TFormPrincipal::HasCleanUpIndex(Connection& connection) {
     // An active index whose first column is Tabela.promocao serves the clean-up's filter.
-    const Rows rows = Statement(connection, QStringLiteral(
-                                    "select count(*) from rdb$indices i join rdb$index_segments s on "
-                                    "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'TABELA' "
-                                    "and s.rdb$field_name = 'PROMOCAO' and s.rdb$field_position = 0 "
-                                    "and coalesce(i.rdb$index_inactive, 0) = 0"))
-                          .Select();
+    const Rows rows =
+        Statement(connection,
+                  QStringLiteral(
+                      "select count(*) from rdb$indices i join rdb$index_segments s on "
+                      "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'TABELA' "
+                      "and s.rdb$field_name = 'PROMOCAO' and s.rdb$field_position = 0 "
+                      "and coalesce(i.rdb$index_inactive, 0) = 0"))
+            .Select();
     return rows[0].value(0).toInt() > 0;
 }
 
@@ -362,11 +416,12 @@ void TFormPrincipal::CheckCleanUpIndex() {
     cleanUpIndexChecked_.insert(database);
     if (HasCleanUpIndex(connection_)) return;
     ErrorRecord record;
-    record.message = QStringLiteral(
-                         "O banco de dados %1 não tem o índice de Tabela.promocao: cada gravação lê a "
-                         "tabela de promoções inteira para retirar as tabelas 90000. Peça ao "
-                         "administrador que aplique db/tabela_promocao_index.sql.")
-                         .arg(database);
+    record.message =
+        QStringLiteral(
+            "O banco de dados %1 não tem o índice de Tabela.promocao: cada gravação lê a "
+            "tabela de promoções inteira para retirar as tabelas 90000. Peça ao "
+            "administrador que aplique db/tabela_promocao_index.sql.")
+            .arg(database);
     record.className = QStringLiteral("Aviso");
     record.focusedControl = form_.FocusedName();
     record.windowCaption = caption_;

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QDate>
-#include <QTime>
+#include <QSet>
 #include <QString>
+#include <QTime>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <array>
-#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -19,10 +19,10 @@
 #include "core/Prompts.h"
 #include "data/Connection.h"
 #include "diag/AppExceptionHandler.h"
+#include "plugin/RowWriters.h"
 #include "pricing/Engine.h"
 #include "pricing/Ladder.h"
 #include "pricing/Sheet.h"
-#include "plugin/RowWriters.h"
 #include "pricing/TargetMargin.h"
 #include "publish/SavePreview.h"
 
@@ -41,7 +41,7 @@ class TFormPrincipal {
     QString caption_;
     QString userName_;
 
-public:
+  public:
     TFormPrincipal(const HostEnvironment& environment, Prompts& prompts);
     ~TFormPrincipal();
     TFormPrincipal(const TFormPrincipal&) = delete;
@@ -172,8 +172,8 @@ public:
     static StoreHistory ReadStoreHistory(Connection& connection, int reference, int earlierCode);
     void ShowHistory(const StoreHistory& history);
     // For the batch run: the purchase flags of a product (n_compras).
-    void WritePurchaseFlags(int code, const QString& flag1, const QString& flag2, const QString& flag3,
-                            const QString& remark);
+    void WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,
+                            const QString& flag3, const QString& remark);
 
     // --- out-of-state prices and origin hints ----------------------------------------
     // The promotion-group display shows the out-of-state prices (checked) or the normal ones.
@@ -215,13 +215,13 @@ public:
     void HideStatus();
     // Hides the status panel when the step that showed it ends, however it ends.
     class StatusScope {
-    public:
+      public:
         explicit StatusScope(TFormPrincipal& form) : form_(form) {}
         ~StatusScope() { form_.HideStatus(); }
         StatusScope(const StatusScope&) = delete;
         StatusScope& operator=(const StatusScope&) = delete;
 
-    private:
+      private:
         TFormPrincipal& form_;
     };
     // What the status panel says while a database is being reached: the store (or the
@@ -356,7 +356,7 @@ public:
     // The writers of the save's rows.
     RowWriters Writers;
 
-private:
+  private:
     // Routines of the store, permission, footer, promotion and save workflows.
     void ReadStoreConfig();
     // The standard price points and the four permissions, in one visit to the support

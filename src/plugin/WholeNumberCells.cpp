@@ -6,11 +6,15 @@ namespace quiravo {
 
 std::optional<SaveRefusal> TFormPrincipal::WholeNumberCellsRefusal() const {
     auto refusal = [](const Control& cell) {
-        return SaveRefusal{QString(), StoredIntegerMessage(cell.name(), false), MessageIcon::Warning, cell.name(),
-                           false, QStringLiteral("Quantidade ou CAT fora do que a coluna aceita")};
+        return SaveRefusal{QString(),
+                           StoredIntegerMessage(cell.name(), false),
+                           MessageIcon::Warning,
+                           cell.name(),
+                           false,
+                           QStringLiteral("Quantidade ou CAT fora do que a coluna aceita")};
     };
-    for (const Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60, &eQde701,
-                                    &eQde702, &eQde703, &eQde704, &eQde80})
+    for (const Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60,
+                                    &eQde701, &eQde702, &eQde703, &eQde704, &eQde80})
         if (!TextFitsStoredInteger(quantity->text(), false)) return refusal(*quantity);
     if (!FitsStoredInteger(Sheet.Read(Sheet.eCAT), false)) return refusal(Sheet.eCAT);
     return std::nullopt;

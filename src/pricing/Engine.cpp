@@ -50,7 +50,9 @@ struct PisCofinsRule {
     bool lock;
 };
 
-bool SubstOrUsedBike(const Facts& f) { return f.kinds.usedBike || f.substitution != 0; }
+bool SubstOrUsedBike(const Facts& f) {
+    return f.kinds.usedBike || f.substitution != 0;
+}
 
 RateRule IcmsVeldra(const Facts& f) {
     const auto& k = f.kinds;
@@ -81,7 +83,9 @@ RateRule IcmsSertavoa(const Facts& f) {
     return {rate, true};
 }
 
-RateRule IcmsCvSertavo(const Facts& f) { return {SubstOrUsedBike(f) ? 0 : 10.7L, true}; }
+RateRule IcmsCvSertavo(const Facts& f) {
+    return {SubstOrUsedBike(f) ? 0 : 10.7L, true};
+}
 
 RateRule IcmsZabelim(const Facts& f) {
     const auto& k = f.kinds;
@@ -98,7 +102,9 @@ RateRule IcmsOlira(const Facts& f) {
     return {rate, true};
 }
 
-RateRule IcmsNone(const Facts&) { return {0, true}; }
+RateRule IcmsNone(const Facts&) {
+    return {0, true};
+}
 
 RateRule IcmsBikeStores(const Facts& f) {
     Real rate = 10.7L;
@@ -118,7 +124,9 @@ PisCofinsRule PisCofinsVeldra(const Facts& f) {
     return {0.65L, 3, true};
 }
 
-PisCofinsRule PisCofinsZero(const Facts&) { return {0, 0, true}; }
+PisCofinsRule PisCofinsZero(const Facts&) {
+    return {0, 0, true};
+}
 
 PisCofinsRule PisCofinsSertavoa(const Facts& f) {
     const auto& k = f.kinds;
@@ -128,7 +136,9 @@ PisCofinsRule PisCofinsSertavoa(const Facts& f) {
     return rule;
 }
 
-PisCofinsRule PisCofinsZabelim(const Facts&) { return {0, 0, false}; }
+PisCofinsRule PisCofinsZabelim(const Facts&) {
+    return {0, 0, false};
+}
 
 PisCofinsRule PisCofinsOlira(const Facts& f) {
     if (f.kinds.tyreOrTube) return {0, 0, true};
@@ -170,8 +180,8 @@ struct StoreQuirks {
     bool entryIcmsThreeAndAHalf = false;  // an entry ICMS off line M (not lubricant) is 3.5
     bool lubricantEntryIcmsZero = false;  // a lubricant's entry ICMS is 0
     enum class Cat { Full, Half, HalfButVipalTyres } cat = Cat::Full;
-    bool importedOutputIpiHalf = false;   // an imported product's exit IPI: half its own
-    bool creditCardFee = false;           // the 3 % card fee (bicycle stores have it too)
+    bool importedOutputIpiHalf = false;           // an imported product's exit IPI: half its own
+    bool creditCardFee = false;                   // the 3 % card fee (bicycle stores have it too)
     bool importedLineMBranchWithoutIcms = false;  // the branch cost of imported line M: no ICMS
 };
 
@@ -188,27 +198,93 @@ struct StoreCalculation {
 
 namespace {
 
-//                              factory value           output ICMS rule / value                              output PIS / COFINS        IRPJ   CSLL   Prev.  starred
-const StoreCalculation kCalcVeldra{"CalcVeldra", FactoryValue::Veldra, IcmsVeldra, IcmsValue::RateTimesPriceLessEntry, PisCofinsVeldra, {1.8L, 1.2L, 1.02L, true}, {.entryIcmsThreeAndAHalf = true}};
-const StoreCalculation kCalcMovilta{"CalcMovilta", FactoryValue::Standard, IcmsMovilta, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {.creditCardFee = true}};
-const StoreCalculation kCalcSertavoa{"CalcSertavoa", FactoryValue::Sertavoa, IcmsSertavoa, IcmsValue::PriceTimesRate, PisCofinsSertavoa, {1.3L, 1.03L, 1.02L, true}, {.lubricantEntryIpiZero = true, .lubricantEntryIcmsZero = true, .importedLineMBranchWithoutIcms = true}};
-const StoreCalculation kCalcCvSertavo{"CalcCvSertavo", FactoryValue::Standard, IcmsCvSertavo, IcmsValue::PriceTimesRate, PisCofinsZero, {0, 0, 0, false}, {}};
-const StoreCalculation kCalcZabelim{"CalcZabelim", FactoryValue::Standard, IcmsZabelim, IcmsValue::PriceTimesRate, PisCofinsZabelim, {0, 0, 0, false}, {.cat = StoreQuirks::Cat::HalfButVipalTyres}};
-const StoreCalculation kCalcOlira{"CalcOlira", FactoryValue::Standard, IcmsOlira, IcmsValue::CatShareLessEntry, PisCofinsOlira, {1.2L, 1.08L, 3, false}, {.lubricantEntryIpiZero = true, .cat = StoreQuirks::Cat::Half, .importedOutputIpiHalf = true, .creditCardFee = true}};
-const StoreCalculation kCalcNorvale{"CalcNorvale", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsNorvale, {1.8L, 1.2L, 1.02L, false}, {.lubricantEntryIpiZero = true}};
-const StoreCalculation kCalcLimbaraTrilhax{"CalcLimbaraTrilhax", FactoryValue::Standard, IcmsNone, IcmsValue::AlwaysZero, PisCofinsLimbaraTrilhax, {1.8L, 1.2L, 1.02L, false}, {}};
-const StoreCalculation kCalcBikeStores{"CalcBikeStores", FactoryValue::Standard, IcmsBikeStores, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {}};
-const StoreCalculation kCalcCvMaruja{"CalcBikeStores", FactoryValue::Standard, IcmsBikeStores, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {.bicycleNoSubstitution = true}};
-const StoreCalculation kCalcCvr1{"CalcBikeStores", FactoryValue::Standard, IcmsCvr1, IcmsValue::RateTimesPrice, PisCofinsZero, {0, 0, 0, false}, {}};
+//                              factory value           output ICMS rule / value output PIS / COFINS
+//                              IRPJ   CSLL   Prev.  starred
+const StoreCalculation kCalcVeldra{"CalcVeldra",
+                                   FactoryValue::Veldra,
+                                   IcmsVeldra,
+                                   IcmsValue::RateTimesPriceLessEntry,
+                                   PisCofinsVeldra,
+                                   {1.8L, 1.2L, 1.02L, true},
+                                   {.entryIcmsThreeAndAHalf = true}};
+const StoreCalculation kCalcMovilta{
+    "CalcMovilta",    FactoryValue::Standard, IcmsMovilta, IcmsValue::RateTimesPrice, PisCofinsZero,
+    {0, 0, 0, false}, {.creditCardFee = true}};
+const StoreCalculation kCalcSertavoa{"CalcSertavoa",
+                                     FactoryValue::Sertavoa,
+                                     IcmsSertavoa,
+                                     IcmsValue::PriceTimesRate,
+                                     PisCofinsSertavoa,
+                                     {1.3L, 1.03L, 1.02L, true},
+                                     {.lubricantEntryIpiZero = true,
+                                      .lubricantEntryIcmsZero = true,
+                                      .importedLineMBranchWithoutIcms = true}};
+const StoreCalculation kCalcCvSertavo{"CalcCvSertavo",
+                                      FactoryValue::Standard,
+                                      IcmsCvSertavo,
+                                      IcmsValue::PriceTimesRate,
+                                      PisCofinsZero,
+                                      {0, 0, 0, false},
+                                      {}};
+const StoreCalculation kCalcZabelim{"CalcZabelim",
+                                    FactoryValue::Standard,
+                                    IcmsZabelim,
+                                    IcmsValue::PriceTimesRate,
+                                    PisCofinsZabelim,
+                                    {0, 0, 0, false},
+                                    {.cat = StoreQuirks::Cat::HalfButVipalTyres}};
+const StoreCalculation kCalcOlira{"CalcOlira",
+                                  FactoryValue::Standard,
+                                  IcmsOlira,
+                                  IcmsValue::CatShareLessEntry,
+                                  PisCofinsOlira,
+                                  {1.2L, 1.08L, 3, false},
+                                  {.lubricantEntryIpiZero = true,
+                                   .cat = StoreQuirks::Cat::Half,
+                                   .importedOutputIpiHalf = true,
+                                   .creditCardFee = true}};
+const StoreCalculation kCalcNorvale{"CalcNorvale",
+                                    FactoryValue::Standard,
+                                    IcmsNone,
+                                    IcmsValue::AlwaysZero,
+                                    PisCofinsNorvale,
+                                    {1.8L, 1.2L, 1.02L, false},
+                                    {.lubricantEntryIpiZero = true}};
+const StoreCalculation kCalcLimbaraTrilhax{
+    "CalcLimbaraTrilhax",    FactoryValue::Standard,     IcmsNone, IcmsValue::AlwaysZero,
+    PisCofinsLimbaraTrilhax, {1.8L, 1.2L, 1.02L, false}, {}};
+const StoreCalculation kCalcBikeStores{"CalcBikeStores",
+                                       FactoryValue::Standard,
+                                       IcmsBikeStores,
+                                       IcmsValue::RateTimesPrice,
+                                       PisCofinsZero,
+                                       {0, 0, 0, false},
+                                       {}};
+const StoreCalculation kCalcCvMaruja{"CalcBikeStores",
+                                     FactoryValue::Standard,
+                                     IcmsBikeStores,
+                                     IcmsValue::RateTimesPrice,
+                                     PisCofinsZero,
+                                     {0, 0, 0, false},
+                                     {.bicycleNoSubstitution = true}};
+const StoreCalculation kCalcCvr1{
+    "CalcBikeStores", FactoryValue::Standard, IcmsCvr1, IcmsValue::RateTimesPrice,
+    PisCofinsZero,    {0, 0, 0, false},       {}};
 
 // Store name to store calculation.
 const std::array<std::pair<const char*, const StoreCalculation*>, 13> kStoreCalculations = {{
-    {"VELDRA", &kCalcVeldra},         {"MOVILTA", &kCalcMovilta},
-    {"NORVALE", &kCalcNorvale},       {"LIMBARA", &kCalcLimbaraTrilhax},
-    {"SERTAVOA", &kCalcSertavoa},     {"OLIRA", &kCalcOlira},
-    {"CICLOVIX", &kCalcBikeStores},   {"CV-SERTAVO", &kCalcCvSertavo},
-    {"CV-MARUJA", &kCalcCvMaruja},    {"CVR-1", &kCalcCvr1},
-    {"CVT-1", &kCalcBikeStores},      {"TRILHAX", &kCalcLimbaraTrilhax},
+    {"VELDRA", &kCalcVeldra},
+    {"MOVILTA", &kCalcMovilta},
+    {"NORVALE", &kCalcNorvale},
+    {"LIMBARA", &kCalcLimbaraTrilhax},
+    {"SERTAVOA", &kCalcSertavoa},
+    {"OLIRA", &kCalcOlira},
+    {"CICLOVIX", &kCalcBikeStores},
+    {"CV-SERTAVO", &kCalcCvSertavo},
+    {"CV-MARUJA", &kCalcCvMaruja},
+    {"CVR-1", &kCalcCvr1},
+    {"CVT-1", &kCalcBikeStores},
+    {"TRILHAX", &kCalcLimbaraTrilhax},
     {"ZABELIM", &kCalcZabelim},
 }};
 
@@ -218,14 +294,13 @@ struct ExpenseRow {
     Real notPlain, plain, tube;
 };
 constexpr ExpenseRow kExpenses[] = {
-    {1000000, 4999999, 15, 17, 15}, {5000000, 5999999, 10, 13, 10},
-    {6000000, 6999999, 12, 14, 12}, {7000000, 7999999, 13, 15, 13},
-    {8000000, 8999999, 13, 15, 13}, {9000000, 9999998, 15, 17, 14},
+    {1000000, 4999999, 15, 17, 15}, {5000000, 5999999, 10, 13, 10}, {6000000, 6999999, 12, 14, 12},
+    {7000000, 7999999, 13, 15, 13}, {8000000, 8999999, 13, 15, 13}, {9000000, 9999998, 15, 17, 14},
 };
 
 // One run over the sheet.
 class Run {
-public:
+  public:
     Run(PricingSheet& sheet, const StoreCalculation& calc, const CalculationContext& context)
         : s(sheet), calc_(calc) {
         f.store = context.store;
@@ -261,7 +336,7 @@ public:
         StepLucro();
     }
 
-private:
+  private:
     Real R(const Control& c) const { return s.Read(c); }
     void W(Control& c, Real v) { s.Write(c, v); }
     void Locked(Control& c, Real v) {
@@ -273,8 +348,7 @@ private:
     void StepIpiEntrada() {
         s.UnlockField(s.eIPI_Entrada);
         W(s.vIPI_Entrada, 0);
-        if (f.kinds.usedBike ||
-            (f.kinds.lubricant && calc_.quirks.lubricantEntryIpiZero))
+        if (f.kinds.usedBike || (f.kinds.lubricant && calc_.quirks.lubricantEntryIpiZero))
             Locked(s.eIPI_Entrada, 0);
         if (s.memory.ipi.Typed()) W(s.eIPI_Entrada, s.memory.ipi.leave);
         if (R(s.eIPI_Entrada) > 0) W(s.vIPI_Entrada, R(s.eIPI_Entrada) / 100 * R(s.eNF));
@@ -306,7 +380,8 @@ private:
         if (f.kinds.usedBike) W(s.eFrete, 0);
         // The freight base is the order value, not the invoice value.
         try {
-            W(s.vFrete, R(s.eFrete) / 100 * (R(s.ePedido) + R(s.vSubstituicao) + R(s.vIPI_Entrada)));
+            W(s.vFrete,
+              R(s.eFrete) / 100 * (R(s.ePedido) + R(s.vSubstituicao) + R(s.vIPI_Entrada)));
         } catch (const ArithmeticError&) {
             W(s.vFrete, 0);
         }
@@ -314,7 +389,8 @@ private:
 
     void StepIcmsEntrada() {
         W(s.vICMS_Entrada, 0);
-        if (calc_.quirks.entryIcmsThreeAndAHalf && !f.LineM() && !f.kinds.lubricant && R(s.eICMS_Entrada) > 0)
+        if (calc_.quirks.entryIcmsThreeAndAHalf && !f.LineM() && !f.kinds.lubricant &&
+            R(s.eICMS_Entrada) > 0)
             W(s.eICMS_Entrada, 3.5L);
         if (calc_.quirks.lubricantEntryIcmsZero && f.kinds.lubricant) W(s.eICMS_Entrada, 0);
         if (f.kinds.usedBike || R(s.eSubstituicao) != 0) W(s.eICMS_Entrada, 0);
@@ -438,8 +514,8 @@ private:
         if (cat >= 100) return;
         const Real factor = cat / 100;
         // Output ICMS and expenses are not scaled: OLIRA counts CAT inside its ICMS rule.
-        for (Control* value : {&s.vIPI_Saida, &s.vPIS_Saida, &s.vCofins_Saida, &s.vCSLL, &s.vIRPJ,
-                               &s.vPrevidencia})
+        for (Control* value :
+             {&s.vIPI_Saida, &s.vPIS_Saida, &s.vCofins_Saida, &s.vCSLL, &s.vIRPJ, &s.vPrevidencia})
             if (R(*value) > 0) W(*value, R(*value) * factor);
     }
 
@@ -451,7 +527,9 @@ private:
 
     void StepFilial() {
         s.LockField(s.eFilial);
-        const Real icms = calc_.quirks.importedLineMBranchWithoutIcms && f.LineM() && f.origin == 1 ? 0 : R(s.vICMS_Saida);
+        const Real icms = calc_.quirks.importedLineMBranchWithoutIcms && f.LineM() && f.origin == 1
+                              ? 0
+                              : R(s.vICMS_Saida);
         W(s.eFilial, R(s.eValorFabrica) + (R(s.vIPI_Saida) + R(s.vPIS_Saida) + R(s.vCofins_Saida) +
                                            icms + R(s.vPrevidencia) + R(s.vCSLL) + R(s.vIRPJ)) /
                                               2);

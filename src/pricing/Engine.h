@@ -22,7 +22,7 @@ const StoreCalculation* StoreCalculationFor(const QString& storeName);
 QString StoreCalculationName(const StoreCalculation& calculation);
 
 class PriceEngine {
-public:
+  public:
     PriceEngine(PricingSheet& sheet, Prompts& prompts) : sheet_(sheet), prompts_(prompts) {}
 
     // Runs the selected store's calculation over the sheet. A code not above 0 does
@@ -30,7 +30,7 @@ public:
     // calculation (a cash price of 0) ends the run silently, keeping what was written.
     void RecalculateSheet();
 
-private:
+  private:
     PricingSheet& sheet_;
     Prompts& prompts_;
 };

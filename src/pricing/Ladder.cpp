@@ -102,7 +102,8 @@ void PriceLadder::DeriveInstallments() {
         return;  // no counter prices of their own
     }
     if (code >= 1000000) {
-        const bool groupB = (code >= 5000000 && code <= 5999999) || (code >= 8000000 && code <= 8999999);
+        const bool groupB =
+            (code >= 5000000 && code <= 5999999) || (code >= 8000000 && code <= 8999999);
         divisors = special ? (groupB ? specialB : specialA) : (groupB ? generalB : generalA);
     }
     if (divisors) {

@@ -21,7 +21,7 @@ Divisors FiftyThousandDivisors(bool specialGoods);
 long double CounterMultiplier(long double snappedCashPrice);
 
 class PriceLadder {
-public:
+  public:
     explicit PriceLadder(PricingSheet& sheet) : sheet_(sheet) {}
 
     // On leaving the cash price: prices 2 to 6 from it, by the code range and the
@@ -34,7 +34,7 @@ public:
     // a counter price of 0.
     void UpdateCounterMargins();
 
-private:
+  private:
     // The points in whole cents, sorted and distinct; converted again only when the sheet's
     // points change (a search for a price tries the ladder many times over the same points).
     const std::vector<std::int64_t>& PointCents() const;

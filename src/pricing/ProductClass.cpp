@@ -24,10 +24,10 @@ double ProductCommission(int code, const QString& name, const QString& productCl
     // Codes outside the catalogue have no scale: no commission. 9999999, the last code of
     // the 90000 group, takes that group's rate like the rest of it.
     if (code < 0 || code > 9999999) return 0;
-    const bool tyreAndBicycleScale =
-        name.contains(QLatin1String("PNEU")) ||
-        (name.contains(QLatin1String("BICICLETA")) &&
-         (productClass.contains(QLatin1String("BICICLETA")) || productClass.contains(QLatin1String("KIT"))));
+    const bool tyreAndBicycleScale = name.contains(QLatin1String("PNEU")) ||
+                                     (name.contains(QLatin1String("BICICLETA")) &&
+                                      (productClass.contains(QLatin1String("BICICLETA")) ||
+                                       productClass.contains(QLatin1String("KIT"))));
     double result;
     if (code <= 4999999)
         result = tyreAndBicycleScale ? 3.0 : 5.0;
@@ -39,10 +39,14 @@ double ProductCommission(int code, const QString& name, const QString& productCl
         result = tyreAndBicycleScale ? 3.0 : 5.0;
 
     if (name.contains(QLatin1String("CAMARA"))) {  // the inner-tube scale
-        if (code <= 4999999) result = 3.0;
-        else if (code <= 5999999) result = 0.5;
-        else if (code <= 6999999) result = 1.0;
-        else result = 2.0;
+        if (code <= 4999999)
+            result = 3.0;
+        else if (code <= 5999999)
+            result = 0.5;
+        else if (code <= 6999999)
+            result = 1.0;
+        else
+            result = 2.0;
     }
     return result;
 }

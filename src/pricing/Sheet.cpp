@@ -19,8 +19,8 @@ PricingSheet::PricingSheet(FormModel& formModel)
       eData(form.Add(QStringLiteral("eData"), ControlKind::Date)),
       eDataEntrada(form.Add(QStringLiteral("eDataEntrada"), ControlKind::Date)),
       eDolarEntrada(Add("eDolarEntrada", "Dolar Entrada", FieldKind::Money, 2, kEditable)),
-      eDolarEntradaCalculado(Add("eDolarEntradaCalculado", "Dolar Entrada Calculado",
-                                 FieldKind::Money, 2, kEditable)),
+      eDolarEntradaCalculado(
+          Add("eDolarEntradaCalculado", "Dolar Entrada Calculado", FieldKind::Money, 2, kEditable)),
       eNF(Add("eNF", "&Nota Fiscal", FieldKind::Money, 2, kEditable)),
       ePedido(Add("ePedido", "Pedido", FieldKind::Money, 2, kEditable)),
       eIPI_Entrada(Add("eIPI_Entrada", "IPI", FieldKind::Money, 2, kEditable)),
@@ -97,7 +97,8 @@ PricingSheet::PricingSheet(FormModel& formModel)
     eDataEntrada.setText(eData.text());
     eDolar.setText(QStringLiteral(" Cotações ($) "));
     eDolar.setVisible(false);
-    for (Control* date : {&eDtDolarNegociado, &eDtDolarCalculado, &eDtDolarPago, &eDtDolarRecalculado})
+    for (Control* date :
+         {&eDtDolarNegociado, &eDtDolarCalculado, &eDtDolarPago, &eDtDolarRecalculado})
         date->setText(eData.text());
     eDolarEntrada.setEnabled(false);
     eDolarEntradaCalculado.setEnabled(false);
@@ -126,7 +127,9 @@ Control& PricingSheet::AddBox(const char* name, const char* caption, bool checke
     return box;
 }
 
-long double PricingSheet::Read(const Control& field) const { return ParseDecimal(field.text()); }
+long double PricingSheet::Read(const Control& field) const {
+    return ParseDecimal(field.text());
+}
 
 void PricingSheet::Write(Control& field, long double value) {
     const auto spec = specs_.find(&field);
@@ -152,7 +155,9 @@ void PricingSheet::UnlockField(Control& field) {
     field.setTabStop(true);
 }
 
-bool PricingSheet::IsSheetField(const Control& control) const { return specs_.contains(&control); }
+bool PricingSheet::IsSheetField(const Control& control) const {
+    return specs_.contains(&control);
+}
 
 int PricingSheet::Decimals(const Control& field) const {
     return specs_.value(&field, FieldSpec{FieldKind::Money, 2, {}}).decimals;
@@ -188,8 +193,8 @@ QString PricingSheet::InputProblem(const Control& field) const {
     const bool whole = Kind(field) == FieldKind::Numeric;
     if (parsed.status == ParseStatus::TooLarge || (whole && !FitsStoredInteger(parsed.value, true)))
         return QStringLiteral("O valor %1 não cabe em %2: o maior valor aceito é %3.")
-            .arg(shown, name, whole ? QStringLiteral("2.147.483.647")
-                                    : QStringLiteral("99.999.999.999.999"));
+            .arg(shown, name,
+                 whole ? QStringLiteral("2.147.483.647") : QStringLiteral("99.999.999.999.999"));
     return {};
 }
 
@@ -204,9 +209,8 @@ bool PricingSheet::AcceptTyped(Control& field) {
 
 const QStringList& PricingSheet::PriceRowCaptions() {
     static const QStringList captions = {
-        QStringLiteral("A Vista"),       QStringLiteral("30 dias"),
-        QStringLiteral("30 60 dias"),    QStringLiteral("30 60 90 dias"),
-        QStringLiteral("Balcão I"),      QStringLiteral("Balcão I I")};
+        QStringLiteral("A Vista"),       QStringLiteral("30 dias"),  QStringLiteral("30 60 dias"),
+        QStringLiteral("30 60 90 dias"), QStringLiteral("Balcão I"), QStringLiteral("Balcão I I")};
     return captions;
 }
 
@@ -218,14 +222,15 @@ const QStringList& PricingSheet::PriceColumnCaptions() {
 
 void PricingSheet::Clear(const QDate& today) {
     eData.setText(today.toString(QStringLiteral("dd/MM/yyyy")));
-    for (Control* field : {&eNF, &ePedido, &eIPI_Entrada, &vIPI_Entrada, &eSubstituicao,
-                           &vSubstituicao, &ePIS_Entrada, &vPIS_Entrada, &eCofins_Entrada,
-                           &vCofins_Entrada, &eFrete, &vFrete, &eICMS_Entrada, &vICMS_Entrada,
-                           &eValorFabrica, &eFilial, &eCAT, &eIPI_Saida, &vIPI_Saida,
-                           &eICMS_Saida, &vICMS_Saida, &ePIS_Saida, &vPIS_Saida, &eCofins_Saida,
-                           &vCofins_Saida, &eIRPJ, &vIRPJ, &eCSLL, &vCSLL, &eDespesas,
-                           &vDespesas, &ePREVIDENCIA, &vPrevidencia, &eCartaoCredito,
-                           &vCartaoCredito, &eCusto, &eLucro, &ePromoNumerica})
+    for (Control* field :
+         {&eNF,           &ePedido,      &eIPI_Entrada,  &vIPI_Entrada,    &eSubstituicao,
+          &vSubstituicao, &ePIS_Entrada, &vPIS_Entrada,  &eCofins_Entrada, &vCofins_Entrada,
+          &eFrete,        &vFrete,       &eICMS_Entrada, &vICMS_Entrada,   &eValorFabrica,
+          &eFilial,       &eCAT,         &eIPI_Saida,    &vIPI_Saida,      &eICMS_Saida,
+          &vICMS_Saida,   &ePIS_Saida,   &vPIS_Saida,    &eCofins_Saida,   &vCofins_Saida,
+          &eIRPJ,         &vIRPJ,        &eCSLL,         &vCSLL,           &eDespesas,
+          &vDespesas,     &ePREVIDENCIA, &vPrevidencia,  &eCartaoCredito,  &vCartaoCredito,
+          &eCusto,        &eLucro,       &ePromoNumerica})
         Write(*field, 0);
     for (int i = 0; i < 6; ++i) {
         Write(*current[i], 0);
@@ -291,8 +296,8 @@ void PricingSheet::WireEvents() {
     eData.onKeyPress = eDataEntrada.onKeyPress = [this](KeyPress& key) { SheetKeyPress(key); };
 
     for (Control* field : {&eNF, &eDolarEntrada, &ePedido, &eDolarEntradaCalculado, &ePIS_Entrada,
-                           &eCofins_Entrada, &eFrete, &eValorFabrica, &eFilial, &eCAT,
-                           &ePIS_Saida, &eCofins_Saida, &ePREVIDENCIA, &eCusto, &eLucro})
+                           &eCofins_Entrada, &eFrete, &eValorFabrica, &eFilial, &eCAT, &ePIS_Saida,
+                           &eCofins_Saida, &ePREVIDENCIA, &eCusto, &eLucro})
         OnLeaveRecalculate(*field);
 
     const std::pair<Control*, RatePair ManualRateMemory::*> typedRates[] = {
@@ -379,7 +384,8 @@ void PricingSheet::WireEvents() {
         Control* date = quotes[i].second;
         rate->onEnter = [this, rate, i] { quoteMemory[i] = Read(*rate); };
         date->onEnter = [this, rate, date, i] {
-            if (ToCents(Read(*rate)) != ToCents(quoteMemory[i])) date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+            if (ToCents(Read(*rate)) != ToCents(quoteMemory[i]))
+                date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         };
     }
 

@@ -5,8 +5,8 @@
 
 #include <QDate>
 #include <QHash>
-#include <array>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -34,10 +34,10 @@ struct CalculationContext {
     QString store;
     bool bicycleStore = false;
     int code = 0;
-    QString label;   // name, a space and the manufacturer of the reference product
-    QString line;    // Filo: "M", "O", "B"...
-    int origin = 0;  // 1: imported
-    QString cstIcms; // "60": ICMS already collected by substitution
+    QString label;    // name, a space and the manufacturer of the reference product
+    QString line;     // Filo: "M", "O", "B"...
+    int origin = 0;   // 1: imported
+    QString cstIcms;  // "60": ICMS already collected by substitution
     double productOutputIpi = 0;
     ProductKinds kinds;
 };
@@ -78,8 +78,8 @@ struct SheetActions {
     std::function<void()> deriveInstallments;    // DeriveInstallments
     std::function<void()> updateCounterMargins;  // UpdateCounterMargins
     std::function<long double(long double value, long double floor)> snapToStandardPrice;
-    std::function<void()> clearSavePassDone;     // entering the purchase date
-    std::function<bool()> bicycleStore;          // the selected store sells bicycles
+    std::function<void()> clearSavePassDone;  // entering the purchase date
+    std::function<bool()> bicycleStore;       // the selected store sells bicycles
     // Tells the user why a typed value cannot be taken (the focus stays in the field).
     std::function<void(const QString& text)> rejectInput;
 };
@@ -93,7 +93,7 @@ class PricingSheet {
     // Declared before the cells: adding a cell records its spec.
     QHash<const Control*, FieldSpec> specs_;
 
-public:
+  public:
     // Adds every cell, option box and button of the sheet to the form, which must hold
     // the frame's eCodigo, btGravar, btRepetir and Button5 already.
     explicit PricingSheet(FormModel& form);
@@ -145,7 +145,7 @@ public:
     std::vector<Control*> calculated, current, headStore, outOfState;
     // Other cells and marks.
     Control &eDifBalcao1, &eDifBalcao2, &eQuantMaxima, &ePromoNumerica, &ePromoComissao;
-    Control &eBikeUsada;
+    Control& eBikeUsada;
     // The dollar quotes of imported products (group eDolar, " Cotações ($) ").
     Control &eDolar, &eDolarNegociado, &eDolarCalculado, &eDolarPago, &eDolarRecalculado;
     Control &eDtDolarNegociado, &eDtDolarCalculado, &eDtDolarPago, &eDtDolarRecalculado;
@@ -164,7 +164,7 @@ public:
     // of the ERP holds).
     QString InputProblem(const Control& field) const;
 
-private:
+  private:
     Control& Add(const char* name, const char* caption, FieldKind kind, int decimals,
                  bool editable);
     Control& AddBox(const char* name, const char* caption, bool checked);

@@ -54,11 +54,14 @@ Prices6 PricesFromPrice2(int code, long double b, bool bicycleStore) {
 }
 
 void WriteSixPrices(Connection& connection, int code, const Prices6& prices) {
-    Statement statement(connection, QStringLiteral(
-        "update Produtos set Veldra1 = :Veldra1, Veldra2 = :Veldra2, Veldra3 = :Veldra3, "
-        "Veldra4 = :Veldra4, Veldra5 = :Veldra5, Veldra6 = :Veldra6 where Codigo = :Codigo"));
+    Statement statement(
+        connection,
+        QStringLiteral(
+            "update Produtos set Veldra1 = :Veldra1, Veldra2 = :Veldra2, Veldra3 = :Veldra3, "
+            "Veldra4 = :Veldra4, Veldra5 = :Veldra5, Veldra6 = :Veldra6 where Codigo = :Codigo"));
     for (int i = 0; i < 6; ++i)
-        statement.Bind(QStringLiteral("Veldra%1").arg(i + 1), static_cast<double>(RoundHalfEven(prices[i], 2)));
+        statement.Bind(QStringLiteral("Veldra%1").arg(i + 1),
+                       static_cast<double>(RoundHalfEven(prices[i], 2)));
     statement.Bind("Codigo", code);
     Execute(statement, code);
 }
@@ -68,9 +71,11 @@ void WritePricesFromPrice2(Connection& connection, int code, long double base, b
 }
 
 void WriteAllQuantities(Connection& connection, int code, int quantity) {
-    Statement statement(connection, QStringLiteral(
-        "Update Produtos Set Quant1 = :Quantidade, Quant2 = :Quantidade, Quant3 = :Quantidade, "
-        "Quant4 = :Quantidade Where Codigo = :Codigo"));
+    Statement statement(
+        connection,
+        QStringLiteral(
+            "Update Produtos Set Quant1 = :Quantidade, Quant2 = :Quantidade, Quant3 = :Quantidade, "
+            "Quant4 = :Quantidade Where Codigo = :Codigo"));
     statement.Bind("Quantidade", quantity).Bind("Codigo", code);
     Execute(statement, code);
 }

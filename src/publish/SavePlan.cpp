@@ -19,10 +19,13 @@ SavePlan PlanSave(const SaveInputs& in) {
     const ProductKinds& kinds = in.rows.product.kinds;
 
     if (!in.canCalc50000 && group == CodeGroup::G50000) {
-        plan.refusal = SaveRefusal{
-            QString(), QStringLiteral("Usuário não tem permissão para calcular essa tabela"),
-            MessageIcon::Information, QStringLiteral("eCodigo"), false,
-            QStringLiteral("Usuário não tem permissão para calcular essa tabela")};
+        plan.refusal =
+            SaveRefusal{QString(),
+                        QStringLiteral("Usuário não tem permissão para calcular essa tabela"),
+                        MessageIcon::Information,
+                        QStringLiteral("eCodigo"),
+                        false,
+                        QStringLiteral("Usuário não tem permissão para calcular essa tabela")};
         return plan;
     }
     if (!in.saveEnabled) {
@@ -38,11 +41,14 @@ SavePlan PlanSave(const SaveInputs& in) {
     }
 
     if (code.Value() == 7000000 || code.Value() == 9000000) {
-        plan.refusal = SaveRefusal{QStringLiteral("Erro...... "),
-                                   QStringLiteral("Código de tabela inexistentes....\rTabelas "
-                                                  "promocionais 70000 e 90000 não existem mais"),
-                                   MessageIcon::Error, QStringLiteral("eCodigo"), false,
-                                   QStringLiteral("Tabelas promocionais 70000 e 90000 não existem mais")};
+        plan.refusal =
+            SaveRefusal{QStringLiteral("Erro...... "),
+                        QStringLiteral("Código de tabela inexistentes....\rTabelas "
+                                       "promocionais 70000 e 90000 não existem mais"),
+                        MessageIcon::Error,
+                        QStringLiteral("eCodigo"),
+                        false,
+                        QStringLiteral("Tabelas promocionais 70000 e 90000 não existem mais")};
         return plan;
     }
 
@@ -108,10 +114,12 @@ SavePlan PlanSave(const SaveInputs& in) {
             }
             return false;
         };
-        if (refuse(code.MessageLabel(), {v[0], v[1], v[2], v[3]}, QStringLiteral("Preço abaixo do mínimo")))
+        if (refuse(code.MessageLabel(), {v[0], v[1], v[2], v[3]},
+                   QStringLiteral("Preço abaixo do mínimo")))
             return plan;
         if (normal && linked[k50] &&
-            refuse(GroupMessageLabel(k50), derive50().First4(), QStringLiteral("Preço abaixo do mínimo (50.000)")))
+            refuse(GroupMessageLabel(k50), derive50().First4(),
+                   QStringLiteral("Preço abaixo do mínimo (50.000)")))
             return plan;
         if (normal && linked[k70]) {
             floor70 = sixty();
@@ -125,7 +133,9 @@ SavePlan PlanSave(const SaveInputs& in) {
         plan.refusal = SaveRefusal{
             QString(),
             QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo."),
-            MessageIcon::Warning, QStringLiteral("VlCalculado2"), true,
+            MessageIcon::Warning,
+            QStringLiteral("VlCalculado2"),
+            true,
             QStringLiteral("Usuário não tem permissão para gravar cálculo com lucro negativo.")};
         return plan;
     }

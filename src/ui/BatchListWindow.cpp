@@ -93,7 +93,8 @@ bool BatchGridModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags BatchGridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.isValid() && !IsNoteColumn(index.column()) && !lote_.GridColumns[index.column()].readOnly)
+    if (index.isValid() && !IsNoteColumn(index.column()) &&
+        !lote_.GridColumns[index.column()].readOnly)
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -30,7 +30,11 @@ void SetColors(QWidget& widget, QPalette::ColorRole background, Rgb color, Rgb f
 }  // namespace
 
 FormBinding::FormBinding(FormModel& form, QWidget& root, ErrorSink& errors, KeyPreview keyPreview)
-    : QObject(&root), form_(form), root_(root), errors_(errors), keyPreview_(std::move(keyPreview)) {
+    : QObject(&root),
+      form_(form),
+      root_(root),
+      errors_(errors),
+      keyPreview_(std::move(keyPreview)) {
     connect(&form_, &FormModel::focusMoved, this, &FormBinding::FollowModelFocus);
     connect(qApp, &QApplication::focusChanged, this, &FormBinding::OnApplicationFocusChanged);
 }
@@ -55,7 +59,8 @@ Control* FormBinding::ControlFor(QWidget* widget) const {
         if (Control* control = controls_.value(w, nullptr)) {
             // A widget inside a group or panel is not the group (a tab bar in the sheet);
             // a widget inside a control's own widget is (the edit of a date or a list).
-            const bool container = control->kind() == ControlKind::Group || control->kind() == ControlKind::Panel;
+            const bool container =
+                control->kind() == ControlKind::Group || control->kind() == ControlKind::Panel;
             return container && w != widget ? nullptr : control;
         }
     return nullptr;
@@ -112,8 +117,8 @@ void FormBinding::Refresh(Control& control) {
         if (edit->text() != control.text()) {
             // A text the clerk was about to type over (just entered) stays selected when a
             // handler rewrites it; otherwise the caret stays where it was.
-            const bool whole = edit->text().isEmpty() ? edit->hasFocus()
-                                                      : edit->selectedText() == edit->text();
+            const bool whole =
+                edit->text().isEmpty() ? edit->hasFocus() : edit->selectedText() == edit->text();
             const int cursor = edit->cursorPosition();
             edit->setText(control.text());
             if (whole)
@@ -153,7 +158,8 @@ void FormBinding::Refresh(Control& control) {
             combo->clear();
             combo->addItems(control.items());
         }
-        if (combo->currentIndex() != control.itemIndex()) combo->setCurrentIndex(control.itemIndex());
+        if (combo->currentIndex() != control.itemIndex())
+            combo->setCurrentIndex(control.itemIndex());
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         if (group->title() != control.text()) group->setTitle(control.text());
     } else if (control.kind() == ControlKind::Panel) {
@@ -184,7 +190,8 @@ void FormBinding::FollowModelFocus(Control* control) {
     for (QWidget* w = widget; w && w != &root_; w = w->parentWidget()) {
         QWidget* stack = w->parentWidget();
         auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-        if (tabs && qobject_cast<QStackedWidget*>(stack) && tabs->indexOf(w) >= 0 && tabs->currentWidget() != w)
+        if (tabs && qobject_cast<QStackedWidget*>(stack) && tabs->indexOf(w) >= 0 &&
+            tabs->currentWidget() != w)
             tabs->setCurrentWidget(w);
     }
     syncing_ = true;
@@ -197,14 +204,21 @@ void FormBinding::FollowModelFocus(Control* control) {
 
 Key KeyOf(const QKeyEvent& event) {
     switch (event.key()) {
-        case Qt::Key_Escape: return Key::Escape;
+        case Qt::Key_Escape:
+            return Key::Escape;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return Key::Enter;
-        case Qt::Key_Backspace: return Key::Backspace;
-        case Qt::Key_Tab: return Key::Tab;
-        case Qt::Key_F5: return Key::F5;
-        case Qt::Key_F6: return Key::F6;
-        default: return Key::Other;
+        case Qt::Key_Enter:
+            return Key::Enter;
+        case Qt::Key_Backspace:
+            return Key::Backspace;
+        case Qt::Key_Tab:
+            return Key::Tab;
+        case Qt::Key_F5:
+            return Key::F5;
+        case Qt::Key_F6:
+            return Key::F6;
+        default:
+            return Key::Other;
     }
 }
 

@@ -20,7 +20,7 @@ Key KeyOf(const QKeyEvent& event);
 
 class FormBinding : public QObject {
     Q_OBJECT
-public:
+  public:
     // keyPreview sees every key pressed in a bound widget before the widget does.
     using KeyPreview = std::function<void(QKeyEvent& event, QWidget& widget)>;
 
@@ -32,10 +32,10 @@ public:
     // The control a widget (or a widget inside it, such as a combo box's edit) shows.
     Control* ControlFor(QWidget* widget) const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void Bind(Control& control, QWidget& widget);
     void Refresh(Control& control);
     void OnApplicationFocusChanged(QWidget* old, QWidget* now);

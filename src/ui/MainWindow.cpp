@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-
 #include <QVBoxLayout>
 
 #include "ui/BatchListWindow.h"
@@ -27,7 +26,7 @@ namespace quiravo {
 // The window's prompts, which also tell the window when one of its own boxes took the
 // activation away: coming back from it is no new activation of the window.
 class WindowPrompts : public QtPrompts {
-public:
+  public:
     using QtPrompts::QtPrompts;
     void Message(const QString& caption, const QString& text, MessageIcon icon) override {
         ++modal_;
@@ -41,7 +40,8 @@ public:
         --modal_;
         return yes;
     }
-    bool RunDialog(const QString& title, FormModel& dialog, const QString& ok, const QString& cancel) override {
+    bool RunDialog(const QString& title, FormModel& dialog, const QString& ok,
+                   const QString& cancel) override {
         ++modal_;
         const bool accepted = QtPrompts::RunDialog(title, dialog, ok, cancel);
         --modal_;
@@ -50,7 +50,7 @@ public:
     using QtPrompts::Confirm;
     bool InModal() const { return modal_ > 0; }
 
-private:
+  private:
     int modal_ = 0;
 };
 
@@ -69,10 +69,9 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
         return std::make_unique<BatchListWindow>(this, form_->Environment(), form_->AIBKWT());
     };
     BuildWidgets();
-    binding_ = new FormBinding(form_->Form(), *this, form_->Errors(),
-                               [this](QKeyEvent& event, QWidget& widget) {
-                                   KeyPreview(event, widget);
-                               });
+    binding_ =
+        new FormBinding(form_->Form(), *this, form_->Errors(),
+                        [this](QKeyEvent& event, QWidget& widget) { KeyPreview(event, widget); });
     binding_->BindAll();
     form_->Run([this] { form_->FormCreate(); });
     if (parent) parent->installEventFilter(this);
@@ -85,7 +84,9 @@ MainWindow::~MainWindow() {
     if (form_) form_->Run([this] { form_->FormClose(); });
 }
 
-Prompts& MainWindow::WindowPrompts() { return *prompts_; }
+Prompts& MainWindow::WindowPrompts() {
+    return *prompts_;
+}
 
 void MainWindow::BuildWidgets() {
     auto* root = new QVBoxLayout(this);
@@ -222,7 +223,8 @@ void MainWindow::BuildWidgets() {
     auto* sectionsLayout = new QVBoxLayout(sections);
     const QStringList& names = TFormPrincipal::SectionCellNames();
     for (int i = 0; i < 5; ++i)
-        sectionsLayout->addWidget(BuildFooterSection(*sections, i, form_->FooterSections[i].title, names));
+        sectionsLayout->addWidget(
+            BuildFooterSection(*sections, i, form_->FooterSections[i].title, names));
     sectionsLayout->addStretch();
     scroll->setWidget(sections);
     purchasesLayout->addWidget(scroll);
@@ -230,8 +232,10 @@ void MainWindow::BuildWidgets() {
 }
 
 void MainWindow::Show() {
-    if (QWidget* parent = parentWidget()) setGeometry(parent->rect());
-    else showMaximized();
+    if (QWidget* parent = parentWidget())
+        setGeometry(parent->rect());
+    else
+        showMaximized();
     show();
     raise();
     if (auto* status = findChild<QWidget*>(QStringLiteral("Panel1"))) status->raise();
@@ -254,8 +258,8 @@ void MainWindow::KeyPreview(QKeyEvent& event, QWidget& widget) {
     const Key key = KeyOf(event);
     bool caretAtStart = true;
     if (auto* edit = qobject_cast<QLineEdit*>(&widget))
-        caretAtStart = edit->text().isEmpty() ||
-                       (edit->cursorPosition() == 0 && !edit->hasSelectedText());
+        caretAtStart =
+            edit->text().isEmpty() || (edit->cursorPosition() == 0 && !edit->hasSelectedText());
     form_->Run([&] { form_->FormKeyDown(key, caretAtStart); });
 }
 
@@ -263,7 +267,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
     // The general footer covers the sheet it is shown over.
-    if (auto* sheet = findChild<QWidget*>(QStringLiteral("Grupo")); watched == sheet && event->type() == QEvent::Resize)
+    if (auto* sheet = findChild<QWidget*>(QStringLiteral("Grupo"));
+        watched == sheet && event->type() == QEvent::Resize)
         if (auto* purchases = findChild<QWidget*>(QStringLiteral("panCompras")))
             purchases->resize(sheet->width() - 2, sheet->height() - 4);
     if (watched == topLevel_ && isVisible()) {

@@ -15,7 +15,7 @@ class WindowPrompts;
 
 class MainWindow : public QWidget, public MainWindowView {
     Q_OBJECT
-public:
+  public:
     MainWindow(QWidget* parent, const HostEnvironment& environment);
     ~MainWindow() override;
 
@@ -26,10 +26,10 @@ public:
 
     FormBinding& Binding() { return *binding_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildWidgets();
     void KeyPreview(QKeyEvent& event, QWidget& widget);
     void Activate();

@@ -15,7 +15,8 @@ QSize NumericEdit::sizeHint() const {
 }
 
 QSize NumericEdit::minimumSizeHint() const {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 8, QLineEdit::minimumSizeHint().height()};
+    return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,00")) + 8,
+            QLineEdit::minimumSizeHint().height()};
 }
 
 }  // namespace quiravo

@@ -8,7 +8,7 @@ namespace quiravo {
 
 class NumericEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     NumericEdit(const QString& name, QWidget* parent);
     QSize sizeHint() const override;
     // A cell is never narrower than its number: the layout takes the room elsewhere.

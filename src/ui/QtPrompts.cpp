@@ -1,24 +1,24 @@
 #include "ui/QtPrompts.h"
 
-#include "core/AppError.h"
-#include "core/FormModel.h"
-#include "core/Guard.h"
-#include "ui/Binding.h"
-#include "ui/ColumnConfigDialog.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/AppError.h"
+#include "core/FormModel.h"
+#include "core/Guard.h"
+#include "ui/Binding.h"
+#include "ui/ColumnConfigDialog.h"
 
 namespace quiravo {
 
@@ -36,22 +36,33 @@ void QtPrompts::Message(const QString& text, MessageIcon icon) {
 void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon icon) {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     switch (icon) {
-        case MessageIcon::Information: boxIcon = QMessageBox::Information; break;
-        case MessageIcon::Warning: boxIcon = QMessageBox::Warning; break;
-        case MessageIcon::Error: boxIcon = QMessageBox::Critical; break;
-        case MessageIcon::Question: boxIcon = QMessageBox::Question; break;
-        case MessageIcon::None: break;
+        case MessageIcon::Information:
+            boxIcon = QMessageBox::Information;
+            break;
+        case MessageIcon::Warning:
+            boxIcon = QMessageBox::Warning;
+            break;
+        case MessageIcon::Error:
+            boxIcon = QMessageBox::Critical;
+            break;
+        case MessageIcon::Question:
+            boxIcon = QMessageBox::Question;
+            break;
+        case MessageIcon::None:
+            break;
     }
     QMessageBox box(boxIcon, caption, DisplayText(text), QMessageBox::Ok, parent_);
     box.setObjectName(QStringLiteral("QuiravoMessage"));
     box.exec();
 }
 
-bool QtPrompts::Confirm(const QString& text) { return Confirm(kPromptCaption, text); }
+bool QtPrompts::Confirm(const QString& text) {
+    return Confirm(kPromptCaption, text);
+}
 
 bool QtPrompts::Confirm(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Question, caption, DisplayText(text),
-                    QMessageBox::NoButton, parent_);
+    QMessageBox box(QMessageBox::Question, caption, DisplayText(text), QMessageBox::NoButton,
+                    parent_);
     box.setObjectName(QStringLiteral("QuiravoQuestion"));
     QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
@@ -110,7 +121,7 @@ namespace {
 
 // Enter on a focused button presses that button, not the default one.
 class EnterPressesButton : public QObject {
-public:
+  public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
@@ -159,8 +170,10 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
             const bool ok = control->name() == okButton;
             QObject::connect(button, &QPushButton::clicked, &window,
                              [&window, ok, cancel = control->name() == cancelButton] {
-                                 if (ok) window.accept();
-                                 else if (cancel) window.reject();
+                                 if (ok)
+                                     window.accept();
+                                 else if (cancel)
+                                     window.reject();
                              });
             // "Ok" is the default: Enter in a field that does not take Enter itself confirms
             // (a dialog of one field); a field that moves on with Enter (the Flags dialog)
@@ -195,7 +208,9 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
     return window.exec() == QDialog::Accepted;
 }
 
-void QtPrompts::Beep() { QApplication::beep(); }
+void QtPrompts::Beep() {
+    QApplication::beep();
+}
 
 void QtPrompts::SetBusy(bool busy) {
     if (busy) {
@@ -222,6 +237,8 @@ QString QtPrompts::SaveFileName(const QString& title, const QString& filter) {
     return QFileDialog::getSaveFileName(parent_, title, QString(), filter);
 }
 
-void QtPrompts::ProcessPendingEvents() { QApplication::processEvents(); }
+void QtPrompts::ProcessPendingEvents() {
+    QApplication::processEvents();
+}
 
 }  // namespace quiravo

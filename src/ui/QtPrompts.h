@@ -10,7 +10,7 @@
 namespace quiravo {
 
 class QtPrompts : public Prompts {
-public:
+  public:
     explicit QtPrompts(QWidget* parent) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
 
@@ -28,12 +28,13 @@ public:
     void Beep() override;
     void SetBusy(bool busy) override;
     QString OpenFileName(const QString& title, const QString& filter) override;
-    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override;
+    QString OpenFileName(const QString& title, const QString& filter,
+                         const QString& start) override;
     void OpenWithDefaultApplication(const QString& path) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
     // The run's progress box: window-modal, so that only its "Parar" reaches the window
     // while the run lets the events through.

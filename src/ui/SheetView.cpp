@@ -33,11 +33,13 @@ NumericEdit* Cell(const Control& control, QWidget* parent) {
     return new NumericEdit(control.name(), parent);
 }
 
-QDateEdit* DateCell(const Control& control, QWidget* parent) { return new DateEdit(control.name(), parent); }
+QDateEdit* DateCell(const Control& control, QWidget* parent) {
+    return new DateEdit(control.name(), parent);
+}
 
 // A titled column of caption, rate and value rows.
 class Column {
-public:
+  public:
     Column(const QString& title, QWidget* parent) : box_(new QGroupBox(title, parent)) {
         grid_ = new QGridLayout(box_);
         grid_->setHorizontalSpacing(6);
@@ -61,7 +63,7 @@ public:
     }
     void Finish() { grid_->setRowStretch(row_, 1); }
 
-private:
+  private:
     QGroupBox* box_;
     QGridLayout* grid_;
     int row_ = 0;
@@ -102,8 +104,10 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     quoteGrid->addWidget(new QLabel(QStringLiteral("Valor"), quotes), 0, 1);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Data da Informação"), quotes), 0, 2);
     const std::pair<const Control*, const Control*> quoteRows[] = {
-        {&s.eDolarNegociado, &s.eDtDolarNegociado}, {&s.eDolarCalculado, &s.eDtDolarCalculado},
-        {&s.eDolarPago, &s.eDtDolarPago}, {&s.eDolarRecalculado, &s.eDtDolarRecalculado}};
+        {&s.eDolarNegociado, &s.eDtDolarNegociado},
+        {&s.eDolarCalculado, &s.eDtDolarCalculado},
+        {&s.eDolarPago, &s.eDtDolarPago},
+        {&s.eDolarRecalculado, &s.eDtDolarRecalculado}};
     int quoteRow = 1;
     for (const auto& [rate, date] : quoteRows) {
         auto* edit = Cell(*rate, quotes);
@@ -161,7 +165,8 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     grid->addWidget(line, 7, 0, 1, 5);
     int row = 8;
     const std::pair<const Control*, const Control*> extras[] = {
-        {&s.eDifBalcao1, &s.eDifBalcao2}, {&s.eQuantMaxima, nullptr},
+        {&s.eDifBalcao1, &s.eDifBalcao2},
+        {&s.eQuantMaxima, nullptr},
         {&s.ePromoNumerica, &s.ePromoComissao}};
     for (const auto& [left, right] : extras) {
         auto* edit = Cell(*left, prices);
@@ -232,18 +237,20 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
     top->addStretch();
     grid->addLayout(top, 0, 0, 1, 9);
     const char* const headings[] = {"Tabela", "Código", "Valor", "Quantidades"};
-    for (int c = 0; c < 4; ++c) grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 1, c == 3 ? 4 : c);
+    for (int c = 0; c < 4; ++c)
+        grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), box), 1, c == 3 ? 4 : c);
     struct Row {
         const char* box;
         const char* link;
         std::vector<const char*> values;
         std::vector<const char*> quantities;
     };
-    const Row rows[] = {{"cb50000", "Label84", {"eVlr50"}, {"eQde501", "eQde502", "eQde503"}},
-                        {"cb60000", "Label90", {"eVlr60", "eVlr602"}, {"eQde60"}},
-                        {"cb70000", "Label106", {"eVlr70"}, {"eQde701", "eQde702", "eQde703", "eQde704"}},
-                        {"cb80000", "Label118", {"eVlr80"}, {"eQde80"}},
-                        {"cb90000", "Label121", {"eVlr90"}, {}}};
+    const Row rows[] = {
+        {"cb50000", "Label84", {"eVlr50"}, {"eQde501", "eQde502", "eQde503"}},
+        {"cb60000", "Label90", {"eVlr60", "eVlr602"}, {"eQde60"}},
+        {"cb70000", "Label106", {"eVlr70"}, {"eQde701", "eQde702", "eQde703", "eQde704"}},
+        {"cb80000", "Label118", {"eVlr80"}, {"eQde80"}},
+        {"cb90000", "Label121", {"eVlr90"}, {}}};
     int r = 2;
     for (const Row& row : rows) {
         auto* check = new QCheckBox(box);
@@ -288,11 +295,14 @@ QWidget* BuildSalesFooter(QWidget& parent) {
         grid->addWidget(heading, 0, c + 1);
     }
     const char* const rowNames[] = {"30 dias", "90 dias", "366 dias", "Transferências"};
-    const char* const cells[4][10] = {
-        {"Label32", "Label33", "Label34", "Label35", "Label36", "Label37", "Label53", "Label45", "Label49", "Label55"},
-        {"Label73", "Label74", "Label75", "Label77", "Label78", "Label80", "Label83", "Label46", "Label50", "Label54"},
-        {"Label28", "Label38", "Label39", "Label40", "Label41", "Label42", "Label43", "Label47", "Label51", "Label52"},
-        {"Label4", "Label5", "Label10", "Label16", "Label18", "Label20", "Label24", nullptr, nullptr, nullptr}};
+    const char* const cells[4][10] = {{"Label32", "Label33", "Label34", "Label35", "Label36",
+                                       "Label37", "Label53", "Label45", "Label49", "Label55"},
+                                      {"Label73", "Label74", "Label75", "Label77", "Label78",
+                                       "Label80", "Label83", "Label46", "Label50", "Label54"},
+                                      {"Label28", "Label38", "Label39", "Label40", "Label41",
+                                       "Label42", "Label43", "Label47", "Label51", "Label52"},
+                                      {"Label4", "Label5", "Label10", "Label16", "Label18",
+                                       "Label20", "Label24", nullptr, nullptr, nullptr}};
     for (int r = 0; r < 4; ++r) {
         grid->addWidget(new QLabel(QString::fromUtf8(rowNames[r]), page), r + 1, 0);
         for (int c = 0; c < 10; ++c) {
@@ -306,7 +316,9 @@ QWidget* BuildSalesFooter(QWidget& parent) {
     // The arrivals, each value after its caption: the last one on a line of its own (its
     // supplier can be long), then the two before it.
     const std::vector<std::vector<std::pair<const char*, const char*>>> arrivalLines = {
-        {{"Última chegada:", "Label12"}, {"Qtd.:", "Label17"}, {"Estoque anterior:", "Label13"},
+        {{"Última chegada:", "Label12"},
+         {"Qtd.:", "Label17"},
+         {"Estoque anterior:", "Label13"},
          {"", "LblUltimaChegada"}},
         {{"Anteriores:", "Label44"}, {"Qtd.:", "Label48"}, {"", "Label56"}, {"Qtd.:", "Label58"}}};
     int line = 5;
@@ -330,7 +342,8 @@ QWidget* BuildSalesFooter(QWidget& parent) {
     auto* stores = new QGridLayout;
     for (int i = 0; i <= static_cast<int>(kStores.size()); ++i) {
         auto* radio = new QRadioButton(page);
-        radio->setObjectName(QString::fromLatin1(i < static_cast<int>(kStores.size()) ? kStores[i].historyButton : "cTotal"));
+        radio->setObjectName(QString::fromLatin1(
+            i < static_cast<int>(kStores.size()) ? kStores[i].historyButton : "cTotal"));
         radio->setAutoExclusive(false);  // the model keeps one checked
         stores->addWidget(radio, i / 5, i % 5);
     }
@@ -341,14 +354,16 @@ QWidget* BuildSalesFooter(QWidget& parent) {
 }
 
 const QStringList& FooterHeadings() {
-    static const QStringList headings = {
-        QStringLiteral("Normal"), QStringLiteral("50 000"), QStringLiteral("60 000"), QStringLiteral("70 000"),
-        QStringLiteral("80 000"), QStringLiteral("À VISTA"), QStringLiteral("Total"), QStringLiteral("Vendas R$"),
-        QStringLiteral("Lucro R$"), QStringLiteral("Margem %")};
+    static const QStringList headings = {QStringLiteral("Normal"),   QStringLiteral("50 000"),
+                                         QStringLiteral("60 000"),   QStringLiteral("70 000"),
+                                         QStringLiteral("80 000"),   QStringLiteral("À VISTA"),
+                                         QStringLiteral("Total"),    QStringLiteral("Vendas R$"),
+                                         QStringLiteral("Lucro R$"), QStringLiteral("Margem %")};
     return headings;
 }
 
-QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title, const QStringList& names) {
+QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title,
+                            const QStringList& names) {
     auto* box = new QGroupBox(title, &parent);
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(4);
@@ -374,8 +389,10 @@ QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title, co
     // The last arrival, each value after its caption.
     auto* arrival = new QHBoxLayout;
     arrival->setSpacing(4);
-    const std::pair<const char*, int> arrivalCells[] = {{"Última chegada:", 0}, {"Qtd.:", 2},
-                                                        {"Estoque anterior:", 1}, {"Estoque atual:", 3},
+    const std::pair<const char*, int> arrivalCells[] = {{"Última chegada:", 0},
+                                                        {"Qtd.:", 2},
+                                                        {"Estoque anterior:", 1},
+                                                        {"Estoque atual:", 3},
                                                         {"Fornecedor:", 4}};
     for (const auto& [caption, n] : arrivalCells) {
         arrival->addWidget(new QLabel(QString::fromUtf8(caption), box));
@@ -412,22 +429,24 @@ QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title, co
     groupsTitle->setFont(bold);
     groups->addWidget(groupsTitle, 0, 0);
     const char* const groupHeadings[] = {"50 000", "60 000", "70 000", "80 000", "90 000"};
-    for (int g = 0; g < 5; ++g) groups->addWidget(heading(QString::fromLatin1(groupHeadings[g])), 0, g + 1);
+    for (int g = 0; g < 5; ++g)
+        groups->addWidget(heading(QString::fromLatin1(groupHeadings[g])), 0, g + 1);
     // Rows: code, price 1, price 2, quantities 1 to 4; an empty entry is a cell the group
     // does not have.
-    const char* const table[][5] = {
-        {"Label84", "Label90", "Label106", "Label118", "Label121"},
-        {"eVlr50", "eVlr60", "eVlr70", "eVlr80", "eVlr90"},
-        {"", "eVlr602", "", "", ""},
-        {"eQde501", "eQde60", "eQde701", "eQde80", ""},
-        {"eQde502", "", "eQde702", "", ""},
-        {"eQde503", "", "eQde703", "", ""},
-        {"", "", "eQde704", "", ""}};
-    const char* const rowCaptions[] = {"Código", "Valor", "Valor 2", "Qtd. 1", "Qtd. 2", "Qtd. 3", "Qtd. 4"};
+    const char* const table[][5] = {{"Label84", "Label90", "Label106", "Label118", "Label121"},
+                                    {"eVlr50", "eVlr60", "eVlr70", "eVlr80", "eVlr90"},
+                                    {"", "eVlr602", "", "", ""},
+                                    {"eQde501", "eQde60", "eQde701", "eQde80", ""},
+                                    {"eQde502", "", "eQde702", "", ""},
+                                    {"eQde503", "", "eQde703", "", ""},
+                                    {"", "", "eQde704", "", ""}};
+    const char* const rowCaptions[] = {"Código", "Valor",  "Valor 2", "Qtd. 1",
+                                       "Qtd. 2", "Qtd. 3", "Qtd. 4"};
     for (int r = 0; r < 7; ++r) {
         groups->addWidget(new QLabel(QString::fromUtf8(rowCaptions[r]), box), r + 1, 0);
         for (int g = 0; g < 5; ++g)
-            if (*table[r][g]) groups->addWidget(cell(QString::fromLatin1(table[r][g])), r + 1, g + 1);
+            if (*table[r][g])
+                groups->addWidget(cell(QString::fromLatin1(table[r][g])), r + 1, g + 1);
     }
     groups->setColumnStretch(6, 1);
     layout->addLayout(groups);

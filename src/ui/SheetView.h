@@ -23,7 +23,8 @@ const QStringList& FooterHeadings();
 // One store's section of "Rodapé Geral": a note when it could not be read, its last
 // arrival, its three periods and its promotion groups; `names` are the footer cells a
 // section repeats, in their order.
-QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title, const QStringList& names);
+QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title,
+                            const QStringList& names);
 // The option boxes and the "Calcular" button, for the row under the sheet.
 QWidget* BuildSheetOptions(QWidget& parent, const PricingSheet& sheet);
 

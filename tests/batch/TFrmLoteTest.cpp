@@ -6,8 +6,8 @@
 #include <QXmlStreamReader>
 
 #include "batch/ListFile.h"
-#include "batch/Workbook.h"
 #include "batch/TFrmLote.h"
+#include "batch/Workbook.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "support/QtPrint.h"

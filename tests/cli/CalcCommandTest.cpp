@@ -26,8 +26,7 @@ TEST(CalcCommandTest, ScenarioFiles) {
         QFile file(cases.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QJsonObject scenario = QJsonDocument::fromJson(file.readAll()).object();
-        const QJsonObject out =
-            Calc(QJsonDocument(scenario["input"].toObject()).toJson());
+        const QJsonObject out = Calc(QJsonDocument(scenario["input"].toObject()).toJson());
         const QJsonObject fields = out["fields"].toObject();
         const QJsonObject expect = scenario["expect"].toObject();
         for (const QString& field : expect.keys())
@@ -58,7 +57,8 @@ TEST(CalcCommandTest, TheLadderRunsAsLeavingTheCashPriceDoes) {
         "fields": {"eNF": 10, "ePedido": 10, "VlCalculado1": 20},
         "ladder": {"points": [30, 10, 20, 10], "preco_padrao": false}})");
     const QJsonObject fields = out["fields"].toObject();
-    const char* const names[] = {"VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"};
+    const char* const names[] = {"VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5",
+                                 "VlBalcao6"};
     const char* const prices[] = {"20,62", "21,71", "21,71", "22,60", "25,54"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(fields[names[i]].toObject()["text"].toString(), prices[i]) << names[i];
@@ -87,13 +87,15 @@ TEST(CalcCommandTest, ATargetMarginRunsFromTheCashPriceFoundForIt) {
     EXPECT_TRUE(target["reachable"].toBool());
     EXPECT_EQ(target["price"].toDouble(), 319.9);  // the lowest point that gives 30 %
     EXPECT_EQ(target["wanted"].toDouble(), 30.0);
-    EXPECT_EQ(target["margin"].toDouble(), points["fields"].toObject()["eLucro"].toObject()["value"].toDouble());
+    EXPECT_EQ(target["margin"].toDouble(),
+              points["fields"].toObject()["eLucro"].toObject()["value"].toDouble());
     EXPECT_GE(target["margin"].toDouble(), 30.0);
     EXPECT_GT(target["trials"].toInt(), 0);
     EXPECT_EQ(points["fields"].toObject()["VlCalculado1"].toObject()["text"].toString(), "319,90");
-    EXPECT_EQ(target["message"].toString(), "Preço à vista 319,90: margem " +
-                                                points["fields"].toObject()["eLucro"].toObject()["text"].toString() +
-                                                "% (desejada 30,00%)");
+    EXPECT_EQ(target["message"].toString(),
+              "Preço à vista 319,90: margem " +
+                  points["fields"].toObject()["eLucro"].toObject()["text"].toString() +
+                  "% (desejada 30,00%)");
 
     // Not reachable: the sheet as without a target, the best margin said.
     const QJsonObject none = calc(R"("target_margin": 80)");
@@ -103,7 +105,8 @@ TEST(CalcCommandTest, ATargetMarginRunsFromTheCashPriceFoundForIt) {
     EXPECT_TRUE(none["target"].toObject()["message"].toString().contains("não alcançável"));
     EXPECT_EQ(none["fields"].toObject()["VlCalculado1"].toObject()["text"].toString(), "200,00");
     EXPECT_EQ(none["fields"].toObject()["eLucro"].toObject()["text"].toString(), "9,23");
-    EXPECT_FALSE(Calc(R"({"target_margin": 30})")["target"].toObject()["reachable"].toBool());  // no code
+    EXPECT_FALSE(
+        Calc(R"({"target_margin": 30})")["target"].toObject()["reachable"].toBool());  // no code
     EXPECT_FALSE(Calc(R"({"fields": {"eNF": 1}})").contains("target"));
 
     EXPECT_EQ(RunCalc(R"({"target_margin": "30"})").error, "target_margin deve ser um número");
@@ -126,18 +129,21 @@ TEST(CalcCommandTest, ACashPriceHalfWayBetweenTwoPointsGoesUp) {
              "ladder": {"points": [7.90, 10.90], "preco_padrao": true}})",
          {"10,90", "10,90", "10,90", "10,90", "10,90", "10,90"}},
     };
-    const char* const names[] = {"VlCalculado1", "VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"};
+    const char* const names[] = {"VlCalculado1", "VlCalculado2", "VlCalculado3",
+                                 "VlCalculado4", "VlBalcao5",    "VlBalcao6"};
     for (const auto& c : cases) {
         const QJsonObject fields = Calc(c.input)["fields"].toObject();
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(fields[names[i]].toObject()["text"].toString(), c.prices[i]) << c.input << " " << names[i];
+            EXPECT_EQ(fields[names[i]].toObject()["text"].toString(), c.prices[i])
+                << c.input << " " << names[i];
     }
 }
 
 TEST(CalcCommandTest, AnUnknownStoreShowsTheEnginesMessage) {
     const QJsonObject out = Calc(R"({"store": "LOJA NOVA", "code": 1000101})");
     EXPECT_EQ(out["messages"].toArray().at(0).toString(),
-              QStringLiteral("Não foi definido cálculos para essa loja.... \rFavor entrar em contato com TI"));
+              QStringLiteral(
+                  "Não foi definido cálculos para essa loja.... \rFavor entrar em contato com TI"));
 }
 
 TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
@@ -169,7 +175,8 @@ TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
     for (const auto& [input, message] : cases) {
         const CalcResult result = RunCalc(input);
         EXPECT_EQ(result.exitCode, 2) << input;
-        EXPECT_TRUE(result.error.contains(QString::fromUtf8(message))) << input << " -> " << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(message)))
+            << input << " -> " << result.error.toStdString();
     }
     // Escaped, the same texts are fine; a name that is not a key is echoed cut.
     EXPECT_EQ(RunCalc(R"({"fields": {"eNF": 1.0e1}, "product": {"name": "PNEU\nARO"}})").exitCode,

@@ -10,7 +10,7 @@ namespace quiravo {
 namespace {
 
 class DemoChainTest : public test::ChainTest {
-protected:
+  protected:
     int Count(const QString& key, const QString& sql) {
         Connection connection;
         connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
@@ -32,23 +32,34 @@ TEST_F(DemoChainTest, TheDemoDataHasEveryKindOfProductTheRulesTellApart) {
     for (const char* key : {"OLIRA", "SUPORTE"}) paths.insert(key, chain->Path(key));
     GenerateDemoChain(paths, options);
 
-    const char* const kinds[] = {
-        "nome starting with 'PNEU'",      "nome starting with 'CAMARA'",
-        "nome containing 'OLEO'",         "nome containing 'GRAXA'",
-        "fabricante containing 'OLEO'",   "nome starting with 'TINTA'",
-        "nome containing 'BICICLETA ELETRICA'", "nome containing 'KIT MONT'",
-        "classe_id = 1016",               "origem_produto = 1",
-        "cst_icms = '60'",
-        "cat is null",                    "calc_auto is null",
-        "site is null"};
+    const char* const kinds[] = {"nome starting with 'PNEU'",
+                                 "nome starting with 'CAMARA'",
+                                 "nome containing 'OLEO'",
+                                 "nome containing 'GRAXA'",
+                                 "fabricante containing 'OLEO'",
+                                 "nome starting with 'TINTA'",
+                                 "nome containing 'BICICLETA ELETRICA'",
+                                 "nome containing 'KIT MONT'",
+                                 "classe_id = 1016",
+                                 "origem_produto = 1",
+                                 "cst_icms = '60'",
+                                 "cat is null",
+                                 "calc_auto is null",
+                                 "site is null"};
     for (const char* kind : kinds)
-        EXPECT_GT(Count("OLIRA", QStringLiteral("select count(*) from produtos where codigo < 5000000 and %1").arg(kind)), 0)
+        EXPECT_GT(Count("OLIRA", QStringLiteral(
+                                     "select count(*) from produtos where codigo < 5000000 and %1")
+                                     .arg(kind)),
+                  0)
             << kind;
     // Promotion-group rows point at their reference product, in their group's range.
     EXPECT_GT(Count("OLIRA", "select count(*) from produtos where codigo >= 5000000"), 0);
-    EXPECT_EQ(Count("OLIRA", "select count(*) from produtos g left join produtos r on r.codigo = g.codigo_referencia "
-                             "where g.codigo >= 5000000 and (r.codigo is null or g.tabela <> "
-                             "substring(cast(g.codigo as varchar(7)) from 1 for 1) || '0')"), 0);
+    EXPECT_EQ(Count("OLIRA",
+                    "select count(*) from produtos g left join produtos r on r.codigo = "
+                    "g.codigo_referencia "
+                    "where g.codigo >= 5000000 and (r.codigo is null or g.tabela <> "
+                    "substring(cast(g.codigo as varchar(7)) from 1 for 1) || '0')"),
+              0);
     // The promotion tables carry their group's label, "50000" .. "90000", as the window
     // compares them.
     EXPECT_GT(Count("OLIRA", "select count(*) from tabela"), 0);
@@ -58,9 +69,12 @@ TEST_F(DemoChainTest, TheDemoDataHasEveryKindOfProductTheRulesTellApart) {
                     "substring(cast(codigo as varchar(7)) from 1 for 1) || '0000'"),
               0);
     EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre"), 80);
-    EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre where data < current_date - 400"), 0);
+    EXPECT_EQ(Count("OLIRA", "select count(*) from pedidos_mestre where data < current_date - 400"),
+              0);
     EXPECT_GT(Count("OLIRA", "select count(*) from pedidos_produtos where tipo_pagamento = 1"), 0);
-    EXPECT_GT(Count("OLIRA", "select count(*) from pedidos_mestre where tipo_pedido = 'TRANSFERENCIA'"), 0);
+    EXPECT_GT(
+        Count("OLIRA", "select count(*) from pedidos_mestre where tipo_pedido = 'TRANSFERENCIA'"),
+        0);
     for (const char* table : {"calculo", "tabela", "n_promocao", "n_compras", "log_calculo",
                               "produtos_preco_minimo", "entradas", "entradaresumo"})
         EXPECT_GT(Count("OLIRA", QStringLiteral("select count(*) from %1").arg(table)), 0) << table;

@@ -14,10 +14,17 @@ struct RoundCase {
 
 TEST(DecimalTest, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
     const RoundCase cases[] = {
-        {1.23456L, 4, "1,2346"},  {1.23456L, 2, "1,23"},    {2.675L, 2, "2,68"},
-        {-1.005L, 2, "-1,01"},    {1.005L, 2, "1,01"},      {0.125L, 2, "0,13"},
-        {-0.004L, 2, "0,00"},     {1234567.891L, 2, "1.234.567,89"},
-        {999.995L, 2, "1.000,00"}, {0.1L + 0.2L, 2, "0,30"}, {12.0L, 0, "12"},
+        {1.23456L, 4, "1,2346"},
+        {1.23456L, 2, "1,23"},
+        {2.675L, 2, "2,68"},
+        {-1.005L, 2, "-1,01"},
+        {1.005L, 2, "1,01"},
+        {0.125L, 2, "0,13"},
+        {-0.004L, 2, "0,00"},
+        {1234567.891L, 2, "1.234.567,89"},
+        {999.995L, 2, "1.000,00"},
+        {0.1L + 0.2L, 2, "0,30"},
+        {12.0L, 0, "12"},
         // the same value after binary arithmetic: 1.1 * 3 = 3.3000000000000003
         {static_cast<long double>(1.1 * 3 * 1.5), 2, "4,95"},
     };
@@ -39,20 +46,37 @@ TEST(DecimalTest, HalfEvenGoesToTheEvenNeighbourOnlyOnExactHalves) {
 
 TEST(DecimalTest, ParsesTheWindowsTextAndReadsZeroForAnythingElse) {
     const std::pair<const char*, double> cases[] = {
-        {"1.234,56", 1234.56}, {"12,5", 12.5}, {"-3,25", -3.25}, {"0,01", 0.01},
-        {"", 0},               {"-", 0},       {"abc", 0},       {"1,2,3", 0},
-        {"  7 ", 7},           {"1e5", 0},     {"inf", 0},       {"12.5", 125},
+        {"1.234,56", 1234.56},
+        {"12,5", 12.5},
+        {"-3,25", -3.25},
+        {"0,01", 0.01},
+        {"", 0},
+        {"-", 0},
+        {"abc", 0},
+        {"1,2,3", 0},
+        {"  7 ", 7},
+        {"1e5", 0},
+        {"inf", 0},
+        {"12.5", 125},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(static_cast<double>(ParseDecimal(QString::fromUtf8(text))), value) << text;
 }
 
 TEST(DecimalTest, MoneyInWholeCents) {
-    const std::pair<long double, std::int64_t> cases[] = {
-        {8.40L, 840},   {19.9, 1990},   {0.1 + 0.2, 30},  {1.005L, 101},     {2.675, 268},
-        {-1.005L, -101}, {-0.004L, 0},  {0, 0},           {99999999.99L, 9999999999},
-        {8.90L - 8.40L, 50}, {8.40L - 7.90L, 50}};
-    for (const auto& [value, cents] : cases) EXPECT_EQ(ToCents(value), cents) << static_cast<double>(value);
+    const std::pair<long double, std::int64_t> cases[] = {{8.40L, 840},
+                                                          {19.9, 1990},
+                                                          {0.1 + 0.2, 30},
+                                                          {1.005L, 101},
+                                                          {2.675, 268},
+                                                          {-1.005L, -101},
+                                                          {-0.004L, 0},
+                                                          {0, 0},
+                                                          {99999999.99L, 9999999999},
+                                                          {8.90L - 8.40L, 50},
+                                                          {8.40L - 7.90L, 50}};
+    for (const auto& [value, cents] : cases)
+        EXPECT_EQ(ToCents(value), cents) << static_cast<double>(value);
     // A cell's text and a point read as a double are the same number of cents.
     EXPECT_EQ(ToCents(ParseDecimal("19,90")), ToCents(19.9));
     // Back into a cell: the count of cents exactly.

@@ -9,7 +9,7 @@ namespace {
 
 // Three edits a, b, c and a label; every handler appends to a trace.
 class FocusTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : {"a", "b", "c"}) {
             Control& edit = form.Add(QString::fromLatin1(name), ControlKind::Edit);

@@ -19,7 +19,7 @@ namespace quiravo {
 namespace {
 
 class ConnectionTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -64,10 +64,15 @@ TEST_F(ConnectionTest, UpdateOrInsertTellsInsertFromUpdateAndProceduresRun) {
 
     Statement(connection, "insert into produtos (codigo) values (1000003)").Execute();
     Statement(connection, "execute procedure produtos_atualiza_quant :c, :q1, :q2, :q3, :q4")
-        .Bind("c", 1000003).Bind("q1", 1).Bind("q2", 2).Bind("q3", 3).Bind("q4", 4)
+        .Bind("c", 1000003)
+        .Bind("q1", 1)
+        .Bind("q2", 2)
+        .Bind("q3", 3)
+        .Bind("q4", 4)
         .Execute();
     const Rows rows =
-        Statement(connection, "select quant1, quant4 from produtos where codigo = 1000003").Select();
+        Statement(connection, "select quant1, quant4 from produtos where codigo = 1000003")
+            .Select();
     EXPECT_EQ(rows[0].value(0).toInt(), 1);
     EXPECT_EQ(rows[0].value(1).toInt(), 4);
 }

@@ -15,7 +15,7 @@ namespace quiravo {
 namespace {
 
 class ErpTablesTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -29,14 +29,21 @@ protected:
 // A value of the column's type that tells columns apart.
 QVariant Sample(const ColumnSpec& column, int index) {
     switch (column.type) {
-        case ColumnType::Integer: return 1000000 + index;
-        case ColumnType::Float: return 1234.5678 + index;
-        case ColumnType::Numeric: return 10.5 + index;
+        case ColumnType::Integer:
+            return 1000000 + index;
+        case ColumnType::Float:
+            return 1234.5678 + index;
+        case ColumnType::Numeric:
+            return 10.5 + index;
         // One character fits every text column; "Ç" crosses the WIN1252 conversion.
-        case ColumnType::Text: return index % 2 ? QString(QChar('A' + index % 26)) : QStringLiteral("Ç");
-        case ColumnType::Date: return QDate(2026, 1, 1).addDays(index);
-        case ColumnType::Time: return QTime(10, 20, index % 60);
-        case ColumnType::Timestamp: return QDateTime(QDate(2025, 6, 1).addDays(index), QTime(8, 30));
+        case ColumnType::Text:
+            return index % 2 ? QString(QChar('A' + index % 26)) : QStringLiteral("Ç");
+        case ColumnType::Date:
+            return QDate(2026, 1, 1).addDays(index);
+        case ColumnType::Time:
+            return QTime(10, 20, index % 60);
+        case ColumnType::Timestamp:
+            return QDateTime(QDate(2025, 6, 1).addDays(index), QTime(8, 30));
     }
     return {};
 }
@@ -48,7 +55,8 @@ TEST_F(ErpTablesTest, EveryColumnOfEveryTableRoundTripsWithItsType) {
         if (support) visit.emplace(connection, chain->Path("SUPORTE"));
         Row row;
         int index = 0;
-        for (const ColumnSpec& column : table->columns) row.Set(column.name, Sample(column, index++));
+        for (const ColumnSpec& column : table->columns)
+            row.Set(column.name, Sample(column, index++));
         if (table == &erp::Produtos) row.Set("Tabela", "NR");
         if (table->key)
             UpsertRow(connection, *table, row);
@@ -76,7 +84,8 @@ TEST_F(ErpTablesTest, MissingRowsAndNullsReadTheErpDefaults) {
     EXPECT_FALSE(quotes.dtNegociado || quotes.dtCalculado || quotes.dtPago || quotes.dtRecalculado);
 
     InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000001}});
-    InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000002}, {"Cat", 0}, {"Calc_Auto", "NAO"}, {"Site", "S"}});
+    InsertRow(connection, erp::Produtos,
+              Row{{"Codigo", 1000002}, {"Cat", 0}, {"Calc_Auto", "NAO"}, {"Site", "S"}});
     InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000003}, {"Cat", 60}});
     const struct {
         int code;
@@ -93,7 +102,8 @@ TEST_F(ErpTablesTest, MissingRowsAndNullsReadTheErpDefaults) {
     }
     EXPECT_FALSE(ReadProduct(connection, 4999999));
 
-    UpsertRow(connection, erp::N_Promocao, Row{{"Produto", 1000001}, {"flag2", 15}, {"flag_abc", "B"}});
+    UpsertRow(connection, erp::N_Promocao,
+              Row{{"Produto", 1000001}, {"flag2", 15}, {"flag_abc", "B"}});
     const PromotionFlags stored = ReadPromotionFlags(connection, 1000001);
     EXPECT_EQ(stored.flag[1], 15);
     EXPECT_EQ(stored.flag[0], 0);  // null reads 0
@@ -101,7 +111,8 @@ TEST_F(ErpTablesTest, MissingRowsAndNullsReadTheErpDefaults) {
 }
 
 TEST_F(ErpTablesTest, AnUnknownColumnIsRefusedBeforeAnySql) {
-    EXPECT_THROW(UpsertRow(connection, erp::Tabela, Row{{"Codigo", 1}, {"Codigo; drop", 1}}), AppError);
+    EXPECT_THROW(UpsertRow(connection, erp::Tabela, Row{{"Codigo", 1}, {"Codigo; drop", 1}}),
+                 AppError);
 }
 
 TEST_F(ErpTablesTest, AFailedWriteNamesItsTableAndKey) {
@@ -137,7 +148,8 @@ TEST_F(ErpTablesTest, AStatementWaitingOnALockedRowIsCancelledAndReported) {
                 .Execute();
             FAIL() << "the update did not wait";
         } catch (const DatabaseError& error) {
-            EXPECT_TRUE(error.message().startsWith("Tempo de espera esgotado (1 s)")) << error.what();
+            EXPECT_TRUE(error.message().startsWith("Tempo de espera esgotado (1 s)"))
+                << error.what();
             EXPECT_TRUE(error.message().contains("cancel")) << error.what();
         }
         EXPECT_LT(timer.elapsed(), 10000);

@@ -13,10 +13,10 @@ TEST(PermissionsTest, AUserIsListedOnlyAsAWholeName) {
         const char* user;
         bool listed;
     } cases[] = {
-        {"WXYZ", "XY", false},       {"WXYZ, XY", "XY", true},   {"XY", "XY", true},
-        {"ANA;XY;BIA", "XY", true},  {"XY_2", "XY", false},      {"XY2 XY", "XY", true},
-        {"xy", "XY", false},         {"(XY)", "XY", true},       {"ANA.PRECOS", "ANA", true},
-        {"", "XY", false},           {"XY", "", false},
+        {"WXYZ", "XY", false},      {"WXYZ, XY", "XY", true}, {"XY", "XY", true},
+        {"ANA;XY;BIA", "XY", true}, {"XY_2", "XY", false},    {"XY2 XY", "XY", true},
+        {"xy", "XY", false},        {"(XY)", "XY", true},     {"ANA.PRECOS", "ANA", true},
+        {"", "XY", false},          {"XY", "", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ListsUserName(c.value, c.user), c.listed) << c.value << " / " << c.user;
@@ -40,7 +40,7 @@ TEST(PermissionsTest, RestrictedPromotionsComeFromTheBracketedList) {
 }
 
 class SupportTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -49,7 +49,8 @@ protected:
                    "insert into propriedade values (2, 'PERMISSAO_CALCULO', 'OUTRA, XY');"
                    "insert into propriedade values (3, 'PERMISSAO_CALCULO_NEGATIVO', 'WXYZ');"
                    "insert into propriedade values (0, 'PERMISSAO_CALCULO_50000', 'XY');"
-                   "insert into propriedade values (5, 'PERMISSAO_CALCULO_PROMOCOES', 'Restritas: [12;15], WXYZ');"
+                   "insert into propriedade values (5, 'PERMISSAO_CALCULO_PROMOCOES', 'Restritas: "
+                   "[12;15], WXYZ');"
                    "insert into valores_padrao values (9.9);"
                    "insert into valores_padrao values (19.9);"
                    "insert into valores_padrao values (9.9);");
@@ -61,7 +62,7 @@ protected:
 };
 
 TEST_F(SupportTest, PermissionsAndPricePointsFromTheSupportDatabase) {
-    EXPECT_TRUE(ReadPermission(connection, kPermissionSave, "XY"));   // second row
+    EXPECT_TRUE(ReadPermission(connection, kPermissionSave, "XY"));  // second row
     EXPECT_TRUE(ReadPermission(connection, kPermissionSave, "WXYZ"));
     EXPECT_FALSE(ReadPermission(connection, kPermissionNegative, "XY"));  // only inside WXYZ
     EXPECT_FALSE(ReadPermission(connection, kPermission50000, "XY"));     // ID 0 is no row
@@ -75,14 +76,17 @@ TEST_F(SupportTest, PermissionsAndPricePointsFromTheSupportDatabase) {
 }
 
 TEST_F(SupportTest, TheActivationsOneReadAgreesWithTheSingleReads) {
-    chain->Sql("SUPORTE", "insert into propriedade values (6, 'PERMISSAO_CALCULO_PROMOCOES', 'Outra: [7], XY');"
-                          "insert into propriedade values (7, 'OUTRA_CHAVE', 'XY');"
-                          "insert into valores_padrao values (null);");
+    chain->Sql(
+        "SUPORTE",
+        "insert into propriedade values (6, 'PERMISSAO_CALCULO_PROMOCOES', 'Outra: [7], XY');"
+        "insert into propriedade values (7, 'OUTRA_CHAVE', 'XY');"
+        "insert into valores_padrao values (null);");
     for (const char* user : {"XY", "WXYZ", "OUTRA", "%", ""}) {
         const SupportValues values = ReadSupportValues(connection, user);
         EXPECT_EQ(values.canSave, ReadPermission(connection, kPermissionSave, user)) << user;
         EXPECT_EQ(values.canCalc50000, ReadPermission(connection, kPermission50000, user)) << user;
-        EXPECT_EQ(values.canSaveNegative, ReadPermission(connection, kPermissionNegative, user)) << user;
+        EXPECT_EQ(values.canSaveNegative, ReadPermission(connection, kPermissionNegative, user))
+            << user;
         const PromotionPermission single = ReadPromotionPermission(connection, user);
         EXPECT_EQ(values.promotions.rowFound, single.rowFound) << user;
         EXPECT_EQ(values.promotions.allowed, single.allowed) << user;

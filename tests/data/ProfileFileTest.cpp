@@ -46,12 +46,14 @@ TEST(ProfileFileTest, Utf16ProfilesReadAsWindowsReadsThem) {
 }
 
 TEST(ProfileFileTest, WritingAKeyKeepsEverythingElse) {
-    ProfileFile profile = ProfileFile::FromText("[A]\r\n; nota\r\nx=1\r\nfoo=bar\r\n\r\n[B]\r\ny=2\r\n");
+    ProfileFile profile =
+        ProfileFile::FromText("[A]\r\n; nota\r\nx=1\r\nfoo=bar\r\n\r\n[B]\r\ny=2\r\n");
     profile.SetValue("a", "X", "c:\\temp");
     profile.SetValue("A", "novo", "3");
     profile.SetValue("C", "z", "4");
-    EXPECT_EQ(profile.ToText(),
-              "[A]\r\n; nota\r\nX=c:\\temp\r\nfoo=bar\r\nnovo=3\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=4\r\n");
+    EXPECT_EQ(
+        profile.ToText(),
+        "[A]\r\n; nota\r\nX=c:\\temp\r\nfoo=bar\r\nnovo=3\r\n\r\n[B]\r\ny=2\r\n\r\n[C]\r\nz=4\r\n");
     QTemporaryDir dir;
     const QString path = dir.filePath("config_columns.ini");
     profile.SetValue("B", "nome", QStringLiteral("Preço"));
@@ -73,8 +75,10 @@ TEST(StoreConfigTest, MissingKeysTakeTheDefaultPathsOnTheDefaultServer) {
     ProcessState state;
     ASSERT_TRUE(ReadStoreConfig(host.path(), state));
     EXPECT_EQ(state.DatabasePathOfStore("VELDRA"), "srv:/dados/kwt.fdb");
-    EXPECT_EQ(state.DatabasePathOfStore("SERTAVOA"), "localhost:d:\\kwt\\lojas\\sertavoa\\dados\\kwt.fdb");
-    EXPECT_EQ(state.DatabasePathOfStore("MOVILTA"), "localhost:d:\\kwt\\lojas\\dornavai\\dados\\kwt.fdb");
+    EXPECT_EQ(state.DatabasePathOfStore("SERTAVOA"),
+              "localhost:d:\\kwt\\lojas\\sertavoa\\dados\\kwt.fdb");
+    EXPECT_EQ(state.DatabasePathOfStore("MOVILTA"),
+              "localhost:d:\\kwt\\lojas\\dornavai\\dados\\kwt.fdb");
     EXPECT_EQ(state.DatabasePathOfStore("TRILHAX"), "");  // present but empty: as written
     EXPECT_EQ(state.SupportDatabasePath(), "localhost:d:\\kwt\\dados\\kwtsuporte.fdb");
     EXPECT_EQ(state.StoreDatabasePath.size(), 14);

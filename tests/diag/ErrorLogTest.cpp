@@ -26,22 +26,21 @@ ErrorRecord Record(const QString& message, const QString& focused) {
 
 TEST(ErrorLogTest, FirstRecordHasTheEqualsHeaderAndTheSecondTheDashHeader) {
     QTemporaryDir host;
-    WriteErrorLog(host.path(), Record(QStringLiteral("Falha na gravação"), QStringLiteral("eCodigo")));
+    WriteErrorLog(host.path(),
+                  Record(QStringLiteral("Falha na gravação"), QStringLiteral("eCodigo")));
     WriteErrorLog(host.path(), Record(QStringLiteral("Outra"), QString()));
     const QString crlf = QStringLiteral("\r\n");
-    const QString first = QString(62, '=') + crlf + crlf +
-                          "DATA/HORA............: 22/12/2026 15:04:05" + crlf +
-                          "Tipo de Erro.........: quiravo::DatabaseError" + crlf +
-                          "Descrição............: Falha na gravação" + crlf +
-                          "Objeto com foco......: eCodigo" + crlf +
-                          "Módulo...............: Quiravo Painel" + crlf + crlf;
-    const QString second = crlf + QString(62, '-') + crlf + crlf +
-                           "DATA/HORA............: 22/12/2026 15:04:05" + crlf +
-                           "Tipo de Erro.........: quiravo::DatabaseError" + crlf +
-                           "Descrição............: Outra" + crlf +
-                           // nothing had the focus: the line ends after the colon and space
-                           "Objeto com foco......: " + crlf +
-                           "Módulo...............: Quiravo Painel" + crlf + crlf;
+    const QString first =
+        QString(62, '=') + crlf + crlf + "DATA/HORA............: 22/12/2026 15:04:05" + crlf +
+        "Tipo de Erro.........: quiravo::DatabaseError" + crlf +
+        "Descrição............: Falha na gravação" + crlf + "Objeto com foco......: eCodigo" +
+        crlf + "Módulo...............: Quiravo Painel" + crlf + crlf;
+    const QString second =
+        crlf + QString(62, '-') + crlf + crlf + "DATA/HORA............: 22/12/2026 15:04:05" +
+        crlf + "Tipo de Erro.........: quiravo::DatabaseError" + crlf +
+        "Descrição............: Outra" + crlf +
+        // nothing had the focus: the line ends after the colon and space
+        "Objeto com foco......: " + crlf + "Módulo...............: Quiravo Painel" + crlf + crlf;
     EXPECT_EQ(ReadLog(host.path()), first + second);
     // Every colon of the labels stands in column 22.
     for (const QString& line : first.split(crlf))
@@ -65,14 +64,15 @@ struct Window {
     test::ScriptedPrompts prompts;
     int reconnects = 0;
     bool reconnectFails = false;
-    AppExceptionHandler handler{environment, prompts,
-                                ErrorContext{[] { return QStringLiteral("eNF"); },
-                                             [] { return QStringLiteral("Quiravo Painel"); },
-                                             [this] {
-                                                 ++reconnects;
-                                                 if (reconnectFails)
-                                                     throw DatabaseError("Unable to complete network request");
-                                             }}};
+    AppExceptionHandler handler{
+        environment, prompts,
+        ErrorContext{[] { return QStringLiteral("eNF"); },
+                     [] { return QStringLiteral("Quiravo Painel"); },
+                     [this] {
+                         ++reconnects;
+                         if (reconnectFails)
+                             throw DatabaseError("Unable to complete network request");
+                     }}};
 };
 
 TEST(AppExceptionHandlerTest, ShowsTheMessageWithTheAdministratorHintAndLogsIt) {
@@ -80,8 +80,9 @@ TEST(AppExceptionHandlerTest, ShowsTheMessageWithTheAdministratorHintAndLogsIt) 
     Window window(host.path());
     window.handler.HandleAppException(DatabaseError(QStringLiteral("violation of PRIMARY KEY")));
     ASSERT_EQ(window.prompts.messages.size(), 1);
-    EXPECT_EQ(window.prompts.messages[0],
-              "violation of PRIMARY KEY\r\rPara mais informações fale com o Administrador do Sistema");
+    EXPECT_EQ(
+        window.prompts.messages[0],
+        "violation of PRIMARY KEY\r\rPara mais informações fale com o Administrador do Sistema");
     EXPECT_EQ(window.prompts.icons[0], MessageIcon::Information);
     EXPECT_EQ(window.reconnects, 0);
     const QString log = ReadLog(host.path());

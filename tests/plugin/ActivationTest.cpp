@@ -12,19 +12,22 @@ namespace {
 
 // Activation reads the permissions of the host's user from the support database.
 class ActivationTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
         Process() = ProcessState();
         user = test::TestChain::User();
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
+        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()),
+                                                  prompts);
         window->FormCreate();
-        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), user, test::TestChain::Password());
+        window->Start("Quiravo Painel", 1, chain->Path("VELDRA"), user,
+                      test::TestChain::Password());
     }
     void Grant(int id, const char* key, const QString& value) {
         chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
-                                  .arg(id).arg(key, value));
+                                  .arg(id)
+                                  .arg(key, value));
     }
     test::ScriptedPrompts prompts;
     QString user;
@@ -35,8 +38,9 @@ TEST_F(ActivationTest, SaveWithoutNegativeMarginsAndThePromotionLock) {
     Grant(1, "PERMISSAO_CALCULO", "GERENTE, " + user);
     Grant(2, "PERMISSAO_CALCULO_NEGATIVO", "GERENTE");
     Grant(3, "PERMISSAO_CALCULO_PROMOCOES", "Restritas: [12;15], GERENTE");
-    chain->Sql("SUPORTE", "insert into valores_padrao values (9.9); insert into valores_padrao values (9.9);"
-                          "insert into valores_padrao values (19.9);");
+    chain->Sql("SUPORTE",
+               "insert into valores_padrao values (9.9); insert into valores_padrao values (9.9);"
+               "insert into valores_padrao values (19.9);");
     window->FormActivate();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     EXPECT_TRUE(window->CanSave);
@@ -81,7 +85,9 @@ TEST_F(ActivationTest, AFailedSupportReadKeepsTheFlagsAndTheSelectedStore) {
     // The support database moves somewhere unreachable.
     QFile ini(chain->HostFolder() + "/dbconfig.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(("[DB]\r\nOLIRA=" + chain->Path("OLIRA") + "\r\nSUPORTE=localhost:/nao/existe.fdb\r\n").toUtf8());
+    ini.write(
+        ("[DB]\r\nOLIRA=" + chain->Path("OLIRA") + "\r\nSUPORTE=localhost:/nao/existe.fdb\r\n")
+            .toUtf8());
     ini.close();
     window->Run([&] { window->FormActivate(); });
     EXPECT_EQ(prompts.messages.size(), 1);

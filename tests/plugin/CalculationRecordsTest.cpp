@@ -29,7 +29,7 @@ values (1000101, 80, 78, 5, 0, 1.65, 7.6, 2, 12, 90, 10, 0, 1.39, 0.65, 6.38, 3,
 )";
 
 class CalculationRecordsTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -60,7 +60,7 @@ TEST_F(CalculationRecordsTest, TheLoadBringsBackTheLastCalculation) {
 
     Load(1000101);
     EXPECT_EQ(window->Label57.text(), "Último Cálculo: ANA em 01/12/2026 10:15:00");
-    EXPECT_EQ(s.eCAT.text(), "100,00");  // already 1 or more: not replaced by the stored 60
+    EXPECT_EQ(s.eCAT.text(), "100,00");        // already 1 or more: not replaced by the stored 60
     EXPECT_EQ(s.vDespesas.text(), "12,0000");  // price 1 × expenses
     EXPECT_EQ(s.eFilial.text(), "55,00");      // Vlr_Filial 0: the product's own branch cost
 
@@ -91,7 +91,8 @@ TEST_F(CalculationRecordsTest, TheHeadStoresPricesAndMarginFromAnotherStore) {
     QFile ini(chain->HostFolder() + "/dbconfig.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write(("[DB]\r\nOLIRA=" + chain->Path("OLIRA") + "\r\nSUPORTE=" + chain->Path("SUPORTE") +
-               "\r\nVELDRA=localhost:/nao/existe.fdb\r\n").toUtf8());
+               "\r\nVELDRA=localhost:/nao/existe.fdb\r\n")
+                  .toUtf8());
     ini.close();
     window->FormActivate();
     Load(1000101);
@@ -101,7 +102,9 @@ TEST_F(CalculationRecordsTest, TheHeadStoresPricesAndMarginFromAnotherStore) {
 }
 
 TEST_F(CalculationRecordsTest, PreviousPricesOfAFamilyOrOfOneRow) {
-    auto previous = [&](int code) { return SelectRows(window->AIBKWT(), erp::preco_anterior, "codigo_promocional", code); };
+    auto previous = [&](int code) {
+        return SelectRows(window->AIBKWT(), erp::preco_anterior, "codigo_promocional", code);
+    };
     window->Run([&] { window->SavePreviousPrices(1000101); });
     ASSERT_EQ(previous(1000101).size(), 1u);
     ASSERT_EQ(previous(5000101).size(), 1u);
@@ -114,8 +117,9 @@ TEST_F(CalculationRecordsTest, PreviousPricesOfAFamilyOrOfOneRow) {
     EXPECT_EQ(row.Int("promocao_n"), 0);
     EXPECT_EQ(row.Date("Data"), QDate::currentDate());
 
-    chain->Sql("VELDRA", "update produtos set veldra1 = 95 where codigo = 5000101;"
-                         "update produtos set veldra1 = 999 where codigo = 1000101;");
+    chain->Sql("VELDRA",
+               "update produtos set veldra1 = 95 where codigo = 5000101;"
+               "update produtos set veldra1 = 999 where codigo = 1000101;");
     window->Run([&] { window->SavePreviousPrices(5000101); });  // a group code: only itself
     EXPECT_EQ(previous(5000101)[0].Double("preco1"), 95);
     EXPECT_EQ(previous(1000101)[0].Double("preco1"), 100);

@@ -15,11 +15,12 @@ insert into produtos (codigo, codigo_referencia, nome, fabricante, filo, veldra1
 )";
 
 class OutOfStateTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
-        for (const char* store : {"VELDRA", "OLIRA", "SERTAVO", "CVT-1"}) chain->Sql(store, kProducts);
+        for (const char* store : {"VELDRA", "OLIRA", "SERTAVO", "CVT-1"})
+            chain->Sql(store, kProducts);
         OpenWindow();
     }
     // The first lines after the heading tell the origin tables apart.
@@ -37,11 +38,15 @@ TEST_F(OutOfStateTest, OriginHintsByStoreAndKind) {
         int code;
         QStringList hints;
     } cases[] = {
-        {"VELDRA", 1000101, {"Dentro UF - 0,00%\rN/NE - 21,79%"}},                          // D
-        {"VELDRA", 1000102, {"Dentro UF - 0,00%\rN/NE - 18,73%", "Dentro UF - 0,00%\rN/NE - 18,73%"}},  // C, F
-        {"VELDRA", 1000103, {"Dentro UF - 0,00%\rN/NE - 35,41%"}},                          // E only
-        {"OLIRA", 1000101, {"Dentro UF - 0,00%\rN/NE - 19,60%"}},                           // M only
-        {"SERTAVOA", 1000104, {"Dentro UF - 0,00%\rN/NE -  2,00%", "Dentro UF - 0,00%\rN/NE - 9,22%"}},  // G, H
+        {"VELDRA", 1000101, {"Dentro UF - 0,00%\rN/NE - 21,79%"}},  // D
+        {"VELDRA",
+         1000102,
+         {"Dentro UF - 0,00%\rN/NE - 18,73%", "Dentro UF - 0,00%\rN/NE - 18,73%"}},  // C, F
+        {"VELDRA", 1000103, {"Dentro UF - 0,00%\rN/NE - 35,41%"}},                   // E only
+        {"OLIRA", 1000101, {"Dentro UF - 0,00%\rN/NE - 19,60%"}},                    // M only
+        {"SERTAVOA",
+         1000104,
+         {"Dentro UF - 0,00%\rN/NE -  2,00%", "Dentro UF - 0,00%\rN/NE - 9,22%"}},  // G, H
         {"CVT-1", 1000101, {}},
     };
     for (const auto& c : cases) {

@@ -15,7 +15,9 @@
 
 #ifdef QUIRAVO_HOST_EXPORTS_SET_LIB_OPEN
 static std::int32_t libraryIdOpened = 0;
-extern "C" QUIRAVO_EXPORT void SetLibOpen(std::int32_t libraryId) { libraryIdOpened = libraryId; }
+extern "C" QUIRAVO_EXPORT void SetLibOpen(std::int32_t libraryId) {
+    libraryIdOpened = libraryId;
+}
 #endif
 
 namespace quiravo {
@@ -54,7 +56,7 @@ TEST(PluginEntryTest, NamesAndIcons) {
 }
 
 class PluginWindowTest : public test::ChainTest {
-protected:
+  protected:
     void Open(const QString& password) {
         // The plug-in reads "dbconfig.ini" from the host's folder: the test chain's.
         qputenv("QUIRAVO_HOST_DIR", chain->HostFolder().toUtf8());
@@ -64,8 +66,8 @@ protected:
         const QByteArray user = test::TestChain::User().toUtf8();
         const QByteArray pass = password.toUtf8();
         Entry<CallProcFn>("CallProc")("Quiravo Painel", static_cast<std::uintptr_t>(host.winId()),
-                                      41, 0, path.constData(), user.constData(),
-                                      pass.constData(), "");
+                                      41, 0, path.constData(), user.constData(), pass.constData(),
+                                      "");
         QApplication::processEvents();
     }
     test::BoxCloser boxes;
@@ -102,7 +104,8 @@ TEST_F(PluginWindowTest, WrongPasswordShowsTheServersErrorAndOpensNoWindow) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(boxes.texts.size(), 1);
     // In Portuguese, naming the database and what happened, the server's text under it.
-    EXPECT_TRUE(boxes.texts[0].contains("usuário ou senha não aceitos")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("usuário ou senha não aceitos"))
+        << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains("OLIRA")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(boxes.texts[0].contains("password")) << boxes.texts[0].toStdString();
     EXPECT_EQ(boxes.icons[0], QMessageBox::Critical);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/AppError.h"
-
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "plugin/TFormFlags.h"
@@ -22,7 +21,7 @@ insert into tabela (codigo, codref, promocao) values (5000101, 1000101, '50000')
 )";
 
 class ProductFlagsTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -32,7 +31,6 @@ protected:
         ASSERT_TRUE(window->GroupWritesArmed);
     }
     PromotionFlags Flags(int code = 1000101) { return ReadPromotionFlags(window->AIBKWT(), code); }
-
 };
 
 TEST_F(ProductFlagsTest, TheFlagsDialog) {
@@ -92,7 +90,9 @@ TEST_F(ProductFlagsTest, ThePromotionEditsAskBeforeSaving) {
 }
 
 TEST_F(ProductFlagsTest, AutomaticPromotionsAndTheWebShopMark) {
-    auto tableRows = [&] { return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", 5000101).size(); };
+    auto tableRows = [&] {
+        return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", 5000101).size();
+    };
     window->eAutomatico.setItemIndex(1);  // "NAO"
     window->Run([&] { window->eAutomatico.click(); });
     EXPECT_EQ(ReadProduct(window->AIBKWT(), 5000101)->Text("Calc_Auto"), "NAO");
@@ -107,7 +107,8 @@ TEST_F(ProductFlagsTest, AutomaticPromotionsAndTheWebShopMark) {
 
     window->Run([&] { window->ePrecoMinimo.setChecked(false); });
     for (int code : {1000101, 5000101})
-        EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::Produtos, "Codigo", code)[0].IsNull("Site")) << code;
+        EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::Produtos, "Codigo", code)[0].IsNull("Site"))
+            << code;
     EXPECT_EQ(ReadProduct(window->AIBKWT(), 2000202)->Text("Site"), "S");
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include "cli/CalcCommand.h"
 #include "cli/ShowCommand.h"
 #include "data/ProcessState.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WindowTest.h"
@@ -40,7 +40,7 @@ values (1000202, 5.1, 5.2, 5.3, 5.4, '2026-03-01', '2026-03-02', '2026-03-03', '
 )";
 
 class ProductLoadingTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -49,7 +49,6 @@ protected:
     }
     QString Text(Control& c) { return c.text(); }
     PricingSheet& Sheet() { return window->Sheet; }
-
 };
 
 TEST_F(ProductLoadingTest, AGroupRowShowsItsOwnPricesWithItsReferenceProductsNameAndTaxes) {
@@ -178,8 +177,8 @@ TEST_F(ProductLoadingTest, QuiravoShowPrintsTheSheetTheWindowShows) {
     Load(7000101);
     const QJsonObject fields = SheetFieldsToJson(*window);
 
-    ShowOptions options{chain->HostFolder(), "OLIRA", 7000101, test::TestChain::User(),
-                        test::TestChain::Password(), false, {}};
+    ShowOptions options{chain->HostFolder(),         "OLIRA", 7000101, test::TestChain::User(),
+                        test::TestChain::Password(), false,   {}};
     const ShowResult shown = RunShow(options);
     ASSERT_EQ(shown.exitCode, 0) << shown.error.toStdString();
     const QJsonObject out = QJsonDocument::fromJson(shown.output).object();
@@ -191,8 +190,10 @@ TEST_F(ProductLoadingTest, QuiravoShowPrintsTheSheetTheWindowShows) {
     options.code = 4999998;
     const ShowResult missing = RunShow(options);
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(QJsonDocument::fromJson(missing.output).object()["messages"].toArray().contains(
-        QStringLiteral("Código não encontrado")));
+    EXPECT_TRUE(QJsonDocument::fromJson(missing.output)
+                    .object()["messages"]
+                    .toArray()
+                    .contains(QStringLiteral("Código não encontrado")));
     options.store = "LOJA NOVA";
     EXPECT_EQ(RunShow(options).exitCode, 2);
 }

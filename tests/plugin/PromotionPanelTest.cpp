@@ -23,7 +23,7 @@ insert into tabela (codigo, codref, promocao) values (6000101, 1000101, '60000')
 )";
 
 class PromotionPanelTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -42,8 +42,9 @@ protected:
             box.setChecked(!box.checked());
         });
     }
-    int Rows(int code) { return static_cast<int>(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).size()); }
-
+    int Rows(int code) {
+        return static_cast<int>(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).size());
+    }
 };
 
 TEST_F(PromotionPanelTest, TheLoadFillsThePanelAndWritesNothing) {
@@ -88,7 +89,8 @@ TEST_F(PromotionPanelTest, The80000RowMayNotCostLessThanThe50000Row) {
     EXPECT_FALSE(window->cb80000.checked());
     EXPECT_TRUE(window->cb80000.enabled());  // only enabled
     Click(window->cb80000);
-    EXPECT_EQ(prompts.messages.last(), "O valor da 80.000 não pode ser inferior ao valor da 50.000");
+    EXPECT_EQ(prompts.messages.last(),
+              "O valor da 80.000 não pode ser inferior ao valor da 50.000");
     EXPECT_FALSE(window->cb80000.checked());
     EXPECT_FALSE(window->cb80000.enabled());
     EXPECT_EQ(Rows(8000101), 0);
@@ -96,8 +98,11 @@ TEST_F(PromotionPanelTest, The80000RowMayNotCostLessThanThe50000Row) {
 
 TEST_F(PromotionPanelTest, AGroupWithoutAProductTakesTheClearingPath) {
     // The family loaded before had a 90000 product; this one has none.
-    chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome) values (2000202, 2000202, 'OUTRO');"
-                         "insert into produtos (codigo, codigo_referencia, nome) values (9000202, 2000202, 'OUTRO');");
+    chain->Sql(
+        "VELDRA",
+        "insert into produtos (codigo, codigo_referencia, nome) values (2000202, 2000202, 'OUTRO');"
+        "insert into produtos (codigo, codigo_referencia, nome) values (9000202, 2000202, "
+        "'OUTRO');");
     WindowTest::Load(2000202);
     EXPECT_EQ(window->Label121.text(), "9000202");
     Load();
@@ -122,10 +127,13 @@ begin
     novidades = 'PROCEDIMENTO' where codigo = :codigo;
 end^
 set term ; ^)");
-    auto marked = [&](int code) { return ReadProduct(window->AIBKWT(), code)->Text("Novidades") == "PROCEDIMENTO"; };
+    auto marked = [&](int code) {
+        return ReadProduct(window->AIBKWT(), code)->Text("Novidades") == "PROCEDIMENTO";
+    };
     auto quantities = [&](int code) {
         const Row row = *ReadProduct(window->AIBKWT(), code);
-        return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"), row.Int("Quant4")};
+        return std::vector<int>{row.Int("Quant1"), row.Int("Quant2"), row.Int("Quant3"),
+                                row.Int("Quant4")};
     };
     Click(window->cb50000);
     window->eQde501.setText("10");
@@ -175,11 +183,14 @@ TEST_F(PromotionPanelTest, TheBatchMarksAndRemovesRows) {
     window->MarkBatchRow(1000101, 1000101);
     window->MarkBatchRow(2000101, 1000101);
     window->MarkBatchRow(7000101, 1000101);
-    auto promotion = [&](int code) { return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).at(0).Text("Promocao"); };
+    auto promotion = [&](int code) {
+        return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code).at(0).Text("Promocao");
+    };
     EXPECT_EQ(promotion(1000101), "INDICAR");
     EXPECT_EQ(promotion(2000101), "");
     EXPECT_EQ(promotion(7000101), "70000");
-    EXPECT_EQ(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", 7000101)[0].Text("Titulo"), "CALCULO EM LOTE");
+    EXPECT_EQ(SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", 7000101)[0].Text("Titulo"),
+              "CALCULO EM LOTE");
     window->DeletePromotionRow(7000101);
     EXPECT_EQ(Rows(7000101), 0);
 }

@@ -31,12 +31,14 @@ insert into entradaresumo (id, data, quantidade, estoque_anterior) values (10001
 )";
 
 class SalesFooterTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
         chain->Sql("LIMBARA", kHistory);
-        chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome, filo, veldra1) values (1000101, 1000101, 'RETROVISOR', 'B', 50);");
+        chain->Sql("VELDRA",
+                   "insert into produtos (codigo, codigo_referencia, nome, filo, veldra1) values "
+                   "(1000101, 1000101, 'RETROVISOR', 'B', 50);");
         OpenWindow();
     }
     QString Cell(int row, int column) { return window->FooterPeriods[row][column]->text(); }
@@ -79,7 +81,7 @@ TEST_F(SalesFooterTest, TheChainWideTotalAndTheFooterSwitch) {
     chain->Sql("OLIRA", kHistory);
     Load(1000101);
     window->Run([&] { window->HistoryButtons[13]->onMouseDown(); });  // "TOTAL GERAL"
-    EXPECT_EQ(Cell(0, 3), "6");  // LIMBARA and OLIRA
+    EXPECT_EQ(Cell(0, 3), "6");                                       // LIMBARA and OLIRA
     EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
 
     // With "Exibir rodapé" unchecked a load reads no history.
@@ -96,7 +98,9 @@ TEST_F(SalesFooterTest, RodapeGeralFillsTheSectionOfEachStore) {
     window->Run([&] { window->Button7.click(); });
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     EXPECT_TRUE(window->panCompras.visible());
-    auto section = [&](int i, const char* cell) { return window->FooterSections[i].cells[cell]->text(); };
+    auto section = [&](int i, const char* cell) {
+        return window->FooterSections[i].cells[cell]->text();
+    };
     EXPECT_EQ(window->FooterSections[2].title, "LIMBARA");
     EXPECT_EQ(section(2, "Label35"), "3");  // LIMBARA sold it: its 70 000 cell
     EXPECT_EQ(section(2, "Label55"), "10,0");
@@ -119,8 +123,10 @@ TEST_F(SalesFooterTest, RodapeGeralKeepsItsAttachmentsAndSeesNewSales) {
     probe.SetDatabaseName(chain->Path("LIMBARA"));
     probe.Connect();
     auto others = [&] {
-        return Statement(probe, "select count(*) from mon$attachments where mon$attachment_id <> current_connection "
-                                "and mon$remote_protocol is not null")
+        return Statement(probe,
+                         "select count(*) from mon$attachments where mon$attachment_id <> "
+                         "current_connection "
+                         "and mon$remote_protocol is not null")
             .Select()[0]
             .value(0)
             .toInt();
@@ -133,9 +139,12 @@ TEST_F(SalesFooterTest, RodapeGeralKeepsItsAttachmentsAndSeesNewSales) {
     EXPECT_EQ(limbara(), "3");
     EXPECT_EQ(others(), 1);
     // A sale committed meanwhile is in the next general footer, read on the same attachment.
-    chain->Sql("LIMBARA", "insert into pedidos_mestre (pedido, data, tipo_pedido) values (5, current_date - 2, 'VENDA');"
-                          "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, "
-                          "quantidade, valor_unitario, custo) values (5, 7000101, 1000101, 2, 2, 10, 9);");
+    chain->Sql(
+        "LIMBARA",
+        "insert into pedidos_mestre (pedido, data, tipo_pedido) values (5, current_date - 2, "
+        "'VENDA');"
+        "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, "
+        "quantidade, valor_unitario, custo) values (5, 7000101, 1000101, 2, 2, 10, 9);");
     window->Run([&] { window->Button7.click(); });
     EXPECT_EQ(limbara(), "5");
     EXPECT_EQ(others(), 1);
@@ -144,9 +153,12 @@ TEST_F(SalesFooterTest, RodapeGeralKeepsItsAttachmentsAndSeesNewSales) {
 }
 
 TEST_F(SalesFooterTest, AStoreThatCannotBeReadSaysSoInItsSectionAndTheOthersAreStillShown) {
-    chain->Sql("VELDRA", "insert into pedidos_mestre (pedido, data, tipo_pedido) values (1, current_date - 1, 'VENDA');"
-                         "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, tipo_pagamento, quantidade, "
-                         "valor_unitario, custo) values (1, 1000101, 1000101, 1, 2, 50, 40);");
+    chain->Sql("VELDRA",
+               "insert into pedidos_mestre (pedido, data, tipo_pedido) values (1, current_date - "
+               "1, 'VENDA');"
+               "insert into pedidos_produtos (cod_pedido, codigo, codigo_referencia, "
+               "tipo_pagamento, quantidade, "
+               "valor_unitario, custo) values (1, 1000101, 1000101, 1, 2, 50, 40);");
     // LIMBARA's database moves somewhere unreachable.
     QString text;
     {
@@ -165,11 +177,13 @@ TEST_F(SalesFooterTest, AStoreThatCannotBeReadSaysSoInItsSectionAndTheOthersAreS
     window->Run([&] { window->Button7.click(); });
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
-    EXPECT_TRUE(prompts.messages[0].startsWith("Rodapé Geral: Não foi possível conectar ao banco de dados LIMBARA"))
+    EXPECT_TRUE(prompts.messages[0].startsWith(
+        "Rodapé Geral: Não foi possível conectar ao banco de dados LIMBARA"))
         << prompts.messages[0].toStdString();
     EXPECT_EQ(window->FooterSections[0].cells["Label32"]->text(), "2");  // VELDRA was shown
     EXPECT_EQ(window->FooterSections[2].cells["Label35"]->text(), "");   // LIMBARA never
-    EXPECT_TRUE(window->FooterSections[2].note->text().startsWith("Não foi possível ler a loja LIMBARA: "))
+    EXPECT_TRUE(
+        window->FooterSections[2].note->text().startsWith("Não foi possível ler a loja LIMBARA: "))
         << window->FooterSections[2].note->text().toStdString();
     // The stores after it are read all the same.
     EXPECT_EQ(window->FooterSections[4].cells["Label35"]->text(), "0");

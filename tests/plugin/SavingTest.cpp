@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
-#include "cli/ShowCommand.h"
-#include "core/Decimal.h"
-
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include "cli/ShowCommand.h"
+#include "core/Decimal.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -38,7 +37,7 @@ insert into tabela (codigo, promocao) values (5000555, '50000');
 )";
 
 class SavingTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -51,10 +50,12 @@ protected:
     }
     void Grant(const char* key, int id) {
         chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (%1, '%2', '%3');")
-                                  .arg(id).arg(key, test::TestChain::User()));
+                                  .arg(id)
+                                  .arg(key, test::TestChain::User()));
     }
     void Revoke(const char* key) {
-        chain->Sql("SUPORTE", QStringLiteral("delete from propriedade where nome = '%1';").arg(key));
+        chain->Sql("SUPORTE",
+                   QStringLiteral("delete from propriedade where nome = '%1';").arg(key));
         window->FormActivate();
     }
     void Load(int code) {
@@ -70,16 +71,22 @@ protected:
             window->Form().SetFocus(s.calculated[1]);
         });
     }
-    void Save() { window->Run([&] { window->btGravar.click(); }); }
+    void Save() {
+        window->Run([&] { window->btGravar.click(); });
+    }
     Row ProductRow(int code) { return *ReadProduct(window->AIBKWT(), code); }
-    std::vector<Row> Calculation(int code) { return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code); }
-    std::vector<Row> Table(int code) { return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code); }
+    std::vector<Row> Calculation(int code) {
+        return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code);
+    }
+    std::vector<Row> Table(int code) {
+        return SelectRows(window->AIBKWT(), erp::Tabela, "Codigo", code);
+    }
     std::vector<double> Prices(const Row& row, int count = 4) {
         std::vector<double> prices;
-        for (int i = 1; i <= count; ++i) prices.push_back(row.Double(QStringLiteral("Veldra%1").arg(i)));
+        for (int i = 1; i <= count; ++i)
+            prices.push_back(row.Double(QStringLiteral("Veldra%1").arg(i)));
         return prices;
     }
-
 };
 
 TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
@@ -90,7 +97,8 @@ TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
     window->eQde503.setText("6");
     window->eQde80.setText("5");
     window->eQde60.setText("3");
-    for (Control* q : {&window->eQde701, &window->eQde702, &window->eQde703, &window->eQde704}) q->setText("1");
+    for (Control* q : {&window->eQde701, &window->eQde702, &window->eQde703, &window->eQde704})
+        q->setText("1");
     Cash(100);
     Save();
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
@@ -130,7 +138,8 @@ TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
     EXPECT_FALSE(window->Panel1.visible());
     // The status line says what was written, until the next load.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Gravado: 1000101 e 5 códigos do grupo às \\d\\d:\\d\\d$"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^Gravado: 1000101 e 5 códigos do grupo às \\d\\d:\\d\\d$"))
                     .match(window->lblGravado.text())
                     .hasMatch())
         << window->lblGravado.text().toStdString();
@@ -140,8 +149,10 @@ TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
 
 TEST(SavedStatusTest, NamesTheCodeTheGroupCodesAndTheTime) {
     const QTime at(14, 32);
-    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 5, at), "Gravado: 1000020 e 5 códigos do grupo às 14:32");
-    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 1, at), "Gravado: 1000020 e 1 código do grupo às 14:32");
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 5, at),
+              "Gravado: 1000020 e 5 códigos do grupo às 14:32");
+    EXPECT_EQ(TFormPrincipal::SavedStatusText(1000020, 1, at),
+              "Gravado: 1000020 e 1 código do grupo às 14:32");
     EXPECT_EQ(TFormPrincipal::SavedStatusText(5000020, 0, at), "Gravado: 5000020 às 14:32");
 }
 
@@ -152,18 +163,22 @@ TEST_F(SavingTest, RefusalsComeBeforeAnyWrite) {
     Revoke("PERMISSAO_CALCULO_NEGATIVO");
     window->Sheet.Write(window->Sheet.eLucro, 0);
     Save();
-    EXPECT_EQ(prompts.messages.last(), "Usuário não tem permissão para gravar cálculo com lucro negativo.");
+    EXPECT_EQ(prompts.messages.last(),
+              "Usuário não tem permissão para gravar cálculo com lucro negativo.");
     EXPECT_EQ(window->Form().FocusedName(), "VlCalculado2");
     EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
     EXPECT_TRUE(Calculation(1000101).empty());
     EXPECT_EQ(ProductRow(5000101).Double("Cat"), 60);  // not even the CAT propagation
 
     // A price below its minimum; equal passes.
-    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    chain->Sql(
+        "VELDRA",
+        "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
     Load(1000101);
     Cash(149.99);
     Save();
-    EXPECT_TRUE(prompts.messages.last().startsWith("O preço 1 da tabela NORMAL não pode ser menor"));
+    EXPECT_TRUE(
+        prompts.messages.last().startsWith("O preço 1 da tabela NORMAL não pode ser menor"));
     EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
 
     // A 50000 code without the 50000 permission.
@@ -176,14 +191,17 @@ TEST_F(SavingTest, RefusalsComeBeforeAnyWrite) {
 }
 
 TEST_F(SavingTest, TheRetiredTablesAreRefusedWhateverThePermissions) {
-    chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome) values (7000000, 1000101, 'X');"
-                         "insert into produtos (codigo, codigo_referencia, nome) values (9000000, 1000101, 'X');");
+    chain->Sql(
+        "VELDRA",
+        "insert into produtos (codigo, codigo_referencia, nome) values (7000000, 1000101, 'X');"
+        "insert into produtos (codigo, codigo_referencia, nome) values (9000000, 1000101, 'X');");
     for (int code : {7000000, 9000000}) {
         Load(code);
         Save();
         EXPECT_EQ(prompts.captions.last(), "Erro...... ");
         EXPECT_EQ(prompts.messages.last(),
-                  "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não existem mais");
+                  "Código de tabela inexistentes....\rTabelas promocionais 70000 e 90000 não "
+                  "existem mais");
         EXPECT_TRUE(Calculation(code).empty());
     }
     EXPECT_EQ(Table(9000555).size(), 1u);  // not even the clean-up ran
@@ -201,14 +219,16 @@ TEST_F(SavingTest, An80000CodeSavedDirectlyOnlyPropagatesAndCleansUp) {
 
 TEST_F(SavingTest, AGroupWithoutALinkedProductSendsNoWrite) {
     // A 50000 product and no 80000 one: the 80000 mirror of the 50000 step has no row.
-    chain->Sql("VELDRA", "insert into produtos (codigo, codigo_referencia, nome, cat) "
-                         "values (1000202, 1000202, 'PEDAL ALUMINIO', 100);"
-                         "insert into produtos (codigo, codigo_referencia, nome, cat) "
-                         "values (5000202, 1000202, 'PEDAL ALUMINIO', 100);");
+    chain->Sql("VELDRA",
+               "insert into produtos (codigo, codigo_referencia, nome, cat) "
+               "values (1000202, 1000202, 'PEDAL ALUMINIO', 100);"
+               "insert into produtos (codigo, codigo_referencia, nome, cat) "
+               "values (5000202, 1000202, 'PEDAL ALUMINIO', 100);");
     Load(1000202);
     Cash(100);
     QStringList sent;
-    window->AIBKWT().statementRan = [&](const QString& sql, const QList<std::pair<QString, QVariant>>& binds) {
+    window->AIBKWT().statementRan = [&](const QString& sql,
+                                        const QList<std::pair<QString, QVariant>>& binds) {
         for (const auto& [name, value] : binds)
             if (name.compare("Codigo", Qt::CaseInsensitive) == 0) {
                 EXPECT_NE(value.toInt(), 0) << sql.toStdString();
@@ -260,15 +280,19 @@ TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
     for (const PreviewRow& row : preview) {
         const Row stored = ProductRow(row.code);
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(stored.Double(QStringLiteral("Veldra%1").arg(i + 1)), static_cast<double>(row.planned[i]))
+            EXPECT_EQ(stored.Double(QStringLiteral("Veldra%1").arg(i + 1)),
+                      static_cast<double>(row.planned[i]))
                 << row.code << " price " << i + 1;
     }
 
     // A refusal shows as its message; nothing to write once the code field is entered.
-    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    chain->Sql(
+        "VELDRA",
+        "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
     Load(1000101);
     Cash(120);
-    EXPECT_TRUE(window->lblPrevia.text().startsWith("O preço 1 da tabela NORMAL não pode ser menor"))
+    EXPECT_TRUE(
+        window->lblPrevia.text().startsWith("O preço 1 da tabela NORMAL não pode ser menor"))
         << window->lblPrevia.text().toStdString();
     EXPECT_TRUE(window->Preview.empty());
 }
@@ -333,7 +357,8 @@ set term ; ^)");
     EXPECT_TRUE(prompts.messages[0].contains("linha bloqueada pela auditoria"));
     EXPECT_TRUE(prompts.messages[0].endsWith("Administrador do Sistema"));
     // The message names the statement that failed; the log keeps its layout.
-    EXPECT_TRUE(prompts.messages[0].startsWith("gravando Produtos 6000101: ")) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].startsWith("gravando Produtos 6000101: "))
+        << prompts.messages[0].toStdString();
     QFile log(chain->HostFolder() + "/KWTError.log");
     EXPECT_TRUE(log.exists());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -388,8 +413,8 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
     }
 
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(),
-                    test::TestChain::Password(), false, {}};
+    options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
+                    test::TestChain::Password(), false,    {}};
     options.cash = 100;
     options.fields = {{"eQde501", "2147483648"}};
     const ShowResult result = RunPrice(options);
@@ -404,7 +429,8 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
 
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 1000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
+    options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
+                    test::TestChain::Password(), false,    {}};
     options.cash = 100;
     options.fields = {{"eQde501", "2"}, {"eNF", "40"}};
     const ShowResult result = RunPrice(options);
@@ -426,7 +452,9 @@ TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder
     EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
 
     // A refusal: exit status 1 and the message.
-    chain->Sql("VELDRA", "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
+    chain->Sql(
+        "VELDRA",
+        "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
     const ShowResult refused = RunPrice(options);
     EXPECT_EQ(refused.exitCode, 1);
     options.fields = {{"lblProduto", "x"}};
@@ -434,13 +462,15 @@ TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder
 }
 
 TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSave) {
-    chain->Sql("SUPORTE", "insert into valores_padrao values (7.9); insert into valores_padrao values (8.9);"
-                          "insert into valores_padrao values (10.9);");
+    chain->Sql("SUPORTE",
+               "insert into valores_padrao values (7.9); insert into valores_padrao values (8.9);"
+               "insert into valores_padrao values (10.9);");
     window->FormActivate();
     Load(1000101);
     Cash(8.40);
     EXPECT_EQ(window->Sheet.calculated[0]->text(), "8,90");
-    EXPECT_EQ(window->Sheet.calculated[1]->text(), "10,90");  // 9,18 is nearest its floor 8,90: it moves on
+    EXPECT_EQ(window->Sheet.calculated[1]->text(),
+              "10,90");  // 9,18 is nearest its floor 8,90: it moves on
     chain->Sql("SUPORTE", "delete from valores_padrao where valor = 8.9;");
     window->FormActivate();
     Cash(9.40);
@@ -448,19 +478,25 @@ TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSav
 
     // quiravo price at a 60000 row: the six prices of the sheet and the six the save writes.
     PriceOptions options;
-    options.show = {chain->HostFolder(), "VELDRA", 6000101, test::TestChain::User(), test::TestChain::Password(), false, {}};
+    options.show = {chain->HostFolder(),         "VELDRA", 6000101, test::TestChain::User(),
+                    test::TestChain::Password(), false,    {}};
     options.cash = 9.40;
     const ShowResult result = RunPrice(options);
     ASSERT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
     const QJsonObject out = QJsonDocument::fromJson(result.output).object();
-    for (const char* name : {"VlCalculado1", "VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"})
+    for (const char* name :
+         {"VlCalculado1", "VlCalculado2", "VlCalculado3", "VlCalculado4", "VlBalcao5", "VlBalcao6"})
         EXPECT_EQ(out["fields"].toObject()[name].toObject()["text"].toString(), "10,90") << name;
     bool written = false;
     for (const QJsonValue& statement : out["statements"].toArray()) {
         const QJsonObject st = statement.toObject();
-        if (st["table"].toString().compare("produtos", Qt::CaseInsensitive) != 0 || st["key"].toInt() != 6000101) continue;
+        if (st["table"].toString().compare("produtos", Qt::CaseInsensitive) != 0 ||
+            st["key"].toInt() != 6000101)
+            continue;
         written = true;
-        for (int i = 1; i <= 6; ++i) EXPECT_EQ(st["values"].toObject()[QStringLiteral("Veldra%1").arg(i)].toDouble(), 10.9) << i;
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_EQ(st["values"].toObject()[QStringLiteral("Veldra%1").arg(i)].toDouble(), 10.9)
+                << i;
     }
     EXPECT_TRUE(written);
     EXPECT_EQ(Prices(ProductRow(6000101), 6), std::vector<double>(6, 10.9));

@@ -12,7 +12,7 @@ namespace quiravo {
 namespace {
 
 class StoreSwitchTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -64,7 +64,10 @@ TEST_F(StoreSwitchTest, PickingTheCurrentStoreOnlyMovesTheFocus) {
 
 TEST_F(StoreSwitchTest, PickingAStoreAgainUsesTheAttachmentStillOpenOnIt) {
     auto attachmentId = [&] {
-        return Statement(window->AIBKWT(), "select current_connection from rdb$database").Select()[0].value(0).toLongLong();
+        return Statement(window->AIBKWT(), "select current_connection from rdb$database")
+            .Select()[0]
+            .value(0)
+            .toLongLong();
     };
     Pick("OLIRA");
     const QString attachment = window->AIBKWT().Database().connectionName();
@@ -108,7 +111,8 @@ TEST_F(StoreSwitchTest, AnotherActivationKeepsTheWindowOnTheSelectedStore) {
     Pick("OLIRA");
     window->FormActivate();
     EXPECT_EQ(Database(), chain->Path("OLIRA"));
-    const Rows rows = Statement(window->AIBKWT(), "select nome from produtos where codigo = 1000500").Select();
+    const Rows rows =
+        Statement(window->AIBKWT(), "select nome from produtos where codigo = 1000500").Select();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(0).toString(), "SO NA OLIRA");
     EXPECT_EQ(Process().MainDatabasePath, chain->Path("VELDRA"));

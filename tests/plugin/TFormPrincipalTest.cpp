@@ -13,7 +13,7 @@ namespace quiravo {
 namespace {
 
 class TFormPrincipalTest : public test::ChainTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -87,7 +87,8 @@ TEST_F(TFormPrincipalTest, ActivationLogsAMissingCleanUpIndexOncePerDatabase) {
     QFile script(QStringLiteral(QUIRAVO_SOURCE_DIR "/db/tabela_promocao_index.sql"));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     chain->Sql("VELDRA", QString::fromUtf8(script.readAll()));
-    form = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
+    form =
+        std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
     form->FormCreate();
     Start(chain->Path("VELDRA"));
     EXPECT_TRUE(TFormPrincipal::HasCleanUpIndex(form->AIBKWT()));

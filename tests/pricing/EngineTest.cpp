@@ -23,7 +23,7 @@ struct Product {
 // The engine on the main window's sheet, without a database: the test loads the product
 // context and types the inputs as the load and the user would.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void Load(const QString& store, int code, const Product& p = Product()) {
         const int index = window.eLojas.items().indexOf(store);
         window.eLojas.setItemIndex(index);
@@ -43,7 +43,8 @@ protected:
     void Set(const char* field, double value) { s.Write(Field(field), value); }
     Control& Field(const char* name) { return window.Form().Get(QString::fromLatin1(name)); }
     double V(const char* field) { return static_cast<double>(s.Read(Field(field))); }
-    void Inputs(double nf, double pedido, double ipi, double subst, double frete, double icms, double v1) {
+    void Inputs(double nf, double pedido, double ipi, double subst, double frete, double icms,
+                double v1) {
         Set("eNF", nf);
         Set("ePedido", pedido);
         Set("eIPI_Entrada", ipi);
@@ -67,14 +68,14 @@ TEST_F(EngineTest, WorkedExampleVeldra) {
     Load("VELDRA", 1234567);
     Inputs(100, 100, 10, 0, 2, 12, 200);
     Run();
-    Expect({{"vIPI_Entrada", 10},   {"vFrete", 2.2},      {"vICMS_Entrada", 13.2},
-            {"eValorFabrica", 125.4}, {"eCAT", 100},      {"eICMS_Saida", 10},
-            {"vICMS_Saida", 6.8},   {"ePIS_Saida", 0.65}, {"eCofins_Saida", 3},
-            {"vPIS_Saida", 1.3},    {"vCofins_Saida", 6}, {"eIRPJ", 1.8},
-            {"vIRPJ", 3.6},         {"eCSLL", 1.2},       {"vCSLL", 2.4},
-            {"eDespesas", 17},      {"vDespesas", 34},    {"ePREVIDENCIA", 1.02},
-            {"vPrevidencia", 2.04}, {"eCartaoCredito", 0}, {"eCusto", 181.54},
-            {"eFilial", 136.47},    {"eLucro", 9.23}});
+    Expect({{"vIPI_Entrada", 10},     {"vFrete", 2.2},       {"vICMS_Entrada", 13.2},
+            {"eValorFabrica", 125.4}, {"eCAT", 100},         {"eICMS_Saida", 10},
+            {"vICMS_Saida", 6.8},     {"ePIS_Saida", 0.65},  {"eCofins_Saida", 3},
+            {"vPIS_Saida", 1.3},      {"vCofins_Saida", 6},  {"eIRPJ", 1.8},
+            {"vIRPJ", 3.6},           {"eCSLL", 1.2},        {"vCSLL", 2.4},
+            {"eDespesas", 17},        {"vDespesas", 34},     {"ePREVIDENCIA", 1.02},
+            {"vPrevidencia", 2.04},   {"eCartaoCredito", 0}, {"eCusto", 181.54},
+            {"eFilial", 136.47},      {"eLucro", 9.23}});
     EXPECT_EQ(s.vICMS_Entrada.text(), "13,2000");
     EXPECT_EQ(s.eValorFabrica.text(), "125,400");
     EXPECT_EQ(s.eLucro.fontColor(), 0x0000FFu);
@@ -88,14 +89,14 @@ TEST_F(EngineTest, WorkedExampleOliraImported) {
     Load("OLIRA", 1234567, imported);
     Inputs(100, 100, 10, 0, 2, 12, 240);
     Run();
-    Expect({{"vIPI_Entrada", 10},    {"vFrete", 2.2},       {"vICMS_Entrada", 13.2},
+    Expect({{"vIPI_Entrada", 10},     {"vFrete", 2.2},      {"vICMS_Entrada", 13.2},
             {"eValorFabrica", 125.4}, {"eCAT", 50},         {"eIPI_Saida", 5},
-            {"eICMS_Saida", 19},     {"vICMS_Saida", 9.6},  {"ePIS_Saida", 0.65},
-            {"eCofins_Saida", 3},    {"eIRPJ", 1.2},        {"eCSLL", 1.08},
-            {"eDespesas", 17},       {"vDespesas", 40.8},   {"ePREVIDENCIA", 3},
-            {"eCartaoCredito", 3},   {"vIPI_Saida", 1},     {"vPIS_Saida", 0.78},
-            {"vCofins_Saida", 3.6},  {"vIRPJ", 1.44},       {"vCSLL", 1.296},
-            {"vPrevidencia", 3.6},   {"eCusto", 187.52},    {"eFilial", 136.06},
+            {"eICMS_Saida", 19},      {"vICMS_Saida", 9.6}, {"ePIS_Saida", 0.65},
+            {"eCofins_Saida", 3},     {"eIRPJ", 1.2},       {"eCSLL", 1.08},
+            {"eDespesas", 17},        {"vDespesas", 40.8},  {"ePREVIDENCIA", 3},
+            {"eCartaoCredito", 3},    {"vIPI_Saida", 1},    {"vPIS_Saida", 0.78},
+            {"vCofins_Saida", 3.6},   {"vIRPJ", 1.44},      {"vCSLL", 1.296},
+            {"vPrevidencia", 3.6},    {"eCusto", 187.52},   {"eFilial", 136.06},
             {"eLucro", 21.87}});
 }
 
@@ -110,9 +111,10 @@ TEST_F(EngineTest, UsedBikeAtVeldraZeroesEveryTaxAndGetsTenPercentExpenses) {
     Set("ePIS_Entrada", 1.65);
     Set("eCofins_Entrada", 7.6);
     Run();
-    for (const char* zero : {"eIPI_Entrada", "eSubstituicao", "ePIS_Entrada", "eCofins_Entrada", "eFrete",
-                             "eICMS_Entrada", "eICMS_Saida", "ePIS_Saida", "eCofins_Saida", "eIRPJ",
-                             "eCSLL", "ePREVIDENCIA", "vIPI_Entrada", "vFrete", "vICMS_Saida"})
+    for (const char* zero :
+         {"eIPI_Entrada", "eSubstituicao", "ePIS_Entrada", "eCofins_Entrada", "eFrete",
+          "eICMS_Entrada", "eICMS_Saida", "ePIS_Saida", "eCofins_Saida", "eIRPJ", "eCSLL",
+          "ePREVIDENCIA", "vIPI_Entrada", "vFrete", "vICMS_Saida"})
         EXPECT_EQ(V(zero), 0) << zero;
     Expect({{"eDespesas", 10}, {"eValorFabrica", 500}, {"eCusto", 590}});
     EXPECT_TRUE(s.eIPI_Entrada.readOnly());
@@ -212,7 +214,7 @@ TEST_F(EngineTest, IncomeTaxRatesAndTheirStarredCases) {
         bool irpjLocked;
     } cases[] = {
         {"VELDRA", "PASTILHA", "M", 1.8, 1.2, 1.02, true},
-        {"VELDRA", "PNEU 90/90", "M", 0, 0, 1.02, false},   // starred: left alone
+        {"VELDRA", "PNEU 90/90", "M", 0, 0, 1.02, false},  // starred: left alone
         {"VELDRA", "OLEO 2T", "B", 0, 0, 1.02, false},
         {"VELDRA", "PNEU COM OLEO", "M", 1.8, 1.2, 1.02, true},  // tyre and lubricant
         {"SERTAVOA", "PASTILHA", "B", 1.3, 1.03, 1.02, true},
@@ -243,11 +245,19 @@ TEST_F(EngineTest, ExpensesByCodeRangeAndKind) {
         const char* name;
         double rate;
     } cases[] = {
-        {1000101, "PASTILHA", 17},     {4999999, "PASTILHA", 17},  {1000101, "PNEU 90/90", 15},
-        {1000101, "OLEO 2T", 15},      {1000101, "BICICLETA ARO 29", 15},
-        {5000001, "PASTILHA", 13},     {6000001, "PNEU 90/90", 12}, {7000001, "PASTILHA", 15},
-        {8000001, "PNEU 90/90", 13},   {9000001, "PASTILHA", 17},
-        {1000101, "CAMARA DE AR", 15}, {5000001, "CAMARA DE AR", 10}, {9000001, "CAMARA DE AR", 14},
+        {1000101, "PASTILHA", 17},
+        {4999999, "PASTILHA", 17},
+        {1000101, "PNEU 90/90", 15},
+        {1000101, "OLEO 2T", 15},
+        {1000101, "BICICLETA ARO 29", 15},
+        {5000001, "PASTILHA", 13},
+        {6000001, "PNEU 90/90", 12},
+        {7000001, "PASTILHA", 15},
+        {8000001, "PNEU 90/90", 13},
+        {9000001, "PASTILHA", 17},
+        {1000101, "CAMARA DE AR", 15},
+        {5000001, "CAMARA DE AR", 10},
+        {9000001, "CAMARA DE AR", 14},
         {9999999, "PASTILHA", 12},  // no range: the stored expense rate stays
     };
     for (const auto& c : cases) {
@@ -289,9 +299,14 @@ TEST_F(EngineTest, CatIsOneHundredButAtOliraAndZabelim) {
 }
 
 TEST_F(EngineTest, CardFeeOnlyAtBicycleStoresOliraAndMovilta) {
-    for (const auto& [store, fee] : std::vector<std::pair<const char*, double>>{
-             {"CICLOVIX", 3}, {"CVR-1", 3}, {"CV-MARUJA", 3}, {"CVT-1", 0}, {"OLIRA", 3},
-             {"MOVILTA", 3}, {"VELDRA", 0}, {"ZABELIM", 0}}) {
+    for (const auto& [store, fee] : std::vector<std::pair<const char*, double>>{{"CICLOVIX", 3},
+                                                                                {"CVR-1", 3},
+                                                                                {"CV-MARUJA", 3},
+                                                                                {"CVT-1", 0},
+                                                                                {"OLIRA", 3},
+                                                                                {"MOVILTA", 3},
+                                                                                {"VELDRA", 0},
+                                                                                {"ZABELIM", 0}}) {
         Load(store, 1000101);
         Inputs(100, 100, 0, 0, 0, 0, 200);
         Run();
@@ -385,7 +400,8 @@ TEST_F(EngineTest, FailuresAndTheUnknownStore) {
     Run();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0],
-              QStringLiteral("Não foi definido cálculos para essa loja.... \rFavor entrar em contato com TI"));
+              QStringLiteral(
+                  "Não foi definido cálculos para essa loja.... \rFavor entrar em contato com TI"));
     EXPECT_EQ(V("vIPI_Entrada"), 0);
 
     // A cash price of 0: the run stops at the margin, silently, with the cost written.

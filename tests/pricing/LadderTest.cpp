@@ -5,7 +5,6 @@
 #include <random>
 
 #include "core/Decimal.h"
-
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/ProductClass.h"
@@ -15,9 +14,13 @@ namespace quiravo {
 namespace {
 
 // A price as its cell gives it back, from a count of cents.
-long double Cell(std::int64_t cents) { return ParseDecimal(FormatDecimal(FromCents(cents), 2, false)); }
+long double Cell(std::int64_t cents) {
+    return ParseDecimal(FormatDecimal(FromCents(cents), 2, false));
+}
 // A point as VALORES_PADRAO gives it: a double.
-double Point(std::int64_t cents) { return static_cast<double>(cents) / 100; }
+double Point(std::int64_t cents) {
+    return static_cast<double>(cents) / 100;
+}
 
 // The snapping rule written out in whole cents, the reference the ladder is checked against.
 std::int64_t SnapInCents(const std::vector<std::int64_t>& points, std::int64_t x, std::int64_t y) {
@@ -35,7 +38,7 @@ std::int64_t SnapInCents(const std::vector<std::int64_t>& points, std::int64_t x
 }
 
 class LadderTest : public ::testing::Test {
-protected:
+  protected:
     void Product(int code, const QString& name, bool bicycleStore) {
         window.eLojas.setItemIndex(bicycleStore ? 6 : 0);
         Process().BicycleStore = bicycleStore;
@@ -60,7 +63,7 @@ TEST_F(LadderTest, SnapToStandardPrice) {
     s.standardPrices = {10, 20, 30};
     const struct {
         double value, floor, snapped;
-    } cases[] = {{14, 0, 10}, {15, 0, 20}, {22, 20, 30}, {20, 20, 30}, {5, 0, 5}, {35, 0, 35},
+    } cases[] = {{14, 0, 10}, {15, 0, 20}, {22, 20, 30}, {20, 20, 30}, {5, 0, 5},   {35, 0, 35},
                  {30, 0, 30}, {10, 0, 10}, {12, 18, 20}, {29, 30, 30}, {25, 25, 30}};
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<double>(ladder.SnapToStandardPrice(c.value, c.floor)), c.snapped)
@@ -77,8 +80,8 @@ TEST_F(LadderTest, PointsFromTheDatabaseMatchPricesFromTheirCells) {
     s.standardPrices = {9.9, 19.9, 29.9};
     s.Write(*s.calculated[0], 19.9);
     // 19,90 read back from its cell is the point 19.9, so it moves on past its floor.
-    EXPECT_EQ(static_cast<double>(ladder.SnapToStandardPrice(s.Read(*s.calculated[0]),
-                                                             s.Read(*s.calculated[0]))),
+    EXPECT_EQ(static_cast<double>(
+                  ladder.SnapToStandardPrice(s.Read(*s.calculated[0]), s.Read(*s.calculated[0]))),
               29.9);
 }
 
@@ -88,15 +91,18 @@ TEST_F(LadderTest, AValueHalfWayBetweenTwoPointsGoesUp) {
     // (up), one cent below it (down), and with a floor that is itself a point.
     int tried = 0;
     for (std::int64_t x = 1; x <= 150; ++x) {
-        const std::int64_t a = x * 100 + 90, b = a + 100, c = (x + 2) * 100 + 99, d = c + 100, e = c + 300;
+        const std::int64_t a = x * 100 + 90, b = a + 100, c = (x + 2) * 100 + 99, d = c + 100,
+                           e = c + 300;
         s.standardPrices = {Point(a), Point(b), Point(c), Point(d), Point(e)};
         const struct {
             std::int64_t value, floor, snapped;
         } cases[] = {
-            {(a + b) / 2, 0, b},     {(a + b) / 2 - 1, 0, a}, {(c + d) / 2, 0, d},
-            {(c + d) / 2 - 1, 0, c}, {(d + e) / 2, 0, e},     {(d + e) / 2 - 1, 0, d},
-            {(a + b) / 2, a, b},     {(c + d) / 2, c, d},     {(a + b) / 2, b, c},  // below its floor
-            {(d + e) / 2, d, e},     {b, b, c},                                    // on its floor
+            {(a + b) / 2, 0, b}, {(a + b) / 2 - 1, 0, a},
+            {(c + d) / 2, 0, d}, {(c + d) / 2 - 1, 0, c},
+            {(d + e) / 2, 0, e}, {(d + e) / 2 - 1, 0, d},
+            {(a + b) / 2, a, b}, {(c + d) / 2, c, d},
+            {(a + b) / 2, b, c},             // below its floor
+            {(d + e) / 2, d, e}, {b, b, c},  // on its floor
         };
         for (const auto& k : cases) {
             EXPECT_EQ(ToCents(ladder.SnapToStandardPrice(Cell(k.value), Cell(k.floor))), k.snapped)
@@ -110,7 +116,9 @@ TEST_F(LadderTest, AValueHalfWayBetweenTwoPointsGoesUp) {
 TEST_F(LadderTest, RandomPointSetsFollowTheRuleInWholeCents) {
     for (unsigned seed : {1u, 2u, 3u, 20261222u}) {
         std::mt19937 random(seed);
-        auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        auto between = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
         for (int set = 0; set < 50; ++set) {
             std::vector<std::int64_t> points;
             for (int level = between(1, 40), n = between(2, 12); n > 0; --n, level += between(1, 4))
@@ -121,9 +129,10 @@ TEST_F(LadderTest, RandomPointSetsFollowTheRuleInWholeCents) {
             for (std::int64_t p : points) s.standardPrices.push_back(Point(p));
             for (int probe = 0; probe < 100; ++probe) {
                 const std::int64_t x = between(0, static_cast<int>(points.back()) + 200);
-                const std::int64_t y = between(0, 3) == 0   ? 0
-                                       : between(0, 1) == 0 ? points[between(0, static_cast<int>(points.size()) - 1)]
-                                                            : between(0, static_cast<int>(points.back()));
+                const std::int64_t y = between(0, 3) == 0 ? 0
+                                       : between(0, 1) == 0
+                                           ? points[between(0, static_cast<int>(points.size()) - 1)]
+                                           : between(0, static_cast<int>(points.back()));
                 const std::int64_t expected = SnapInCents(points, x, y);
                 ASSERT_EQ(ToCents(ladder.SnapToStandardPrice(Cell(x), Cell(y))), expected)
                     << "seed " << seed << " set " << set << " value " << x << " floor " << y;
@@ -142,25 +151,63 @@ TEST_F(LadderTest, ATieAtEachStepOfTheLadderGoesUp) {
     } cases[] = {
         {"cash price", 1234567, {7.9, 8.9, 10.9}, 8.40, {8.9, 10.9, 11.47, 11.47, 11.81, 12.39}},
         {"cash price", 1234567, {7.9, 10.9}, 9.40, {10.9, 11.24, 11.83, 11.83, 12.18, 12.78}},
-        {"cash price", 1234567, {6.9, 18.9, 31.9, 32.9, 34.99}, 32.40, {32.9, 34.99, 36.83, 36.83, 37.93, 39.78}},
-        {"price 2", 1234567, {17.9, 18.9, 23.99, 25.99, 32.9}, 17.85, {17.85, 18.9, 23.99, 25.99, 32.9, 32.9}},
-        {"price 3, floor a point", 1234567, {28.99, 30.99, 31.99, 33.99, 37.99, 41.99, 42.99}, 33.99,
+        {"cash price",
+         1234567,
+         {6.9, 18.9, 31.9, 32.9, 34.99},
+         32.40,
+         {32.9, 34.99, 36.83, 36.83, 37.93, 39.78}},
+        {"price 2",
+         1234567,
+         {17.9, 18.9, 23.99, 25.99, 32.9},
+         17.85,
+         {17.85, 18.9, 23.99, 25.99, 32.9, 32.9}},
+        {"price 3, floor a point",
+         1234567,
+         {28.99, 30.99, 31.99, 33.99, 37.99, 41.99, 42.99},
+         33.99,
          {33.99, 37.99, 41.99, 42.99, 44.28, 46.43}},
-        {"price 4", 5000001, {47.99, 50.9, 53.99, 56.99, 58.99, 60.99, 61.99, 65.9}, 53.99,
+        {"price 4",
+         5000001,
+         {47.99, 50.9, 53.99, 56.99, 58.99, 60.99, 61.99, 65.9},
+         53.99,
          {53.99, 56.99, 58.99, 60.99, 61.99, 65.9}},
-        {"counter price 5", 1234567, {31.9, 37.99, 42.9, 44.9, 47.9, 49.9, 52.9}, 42.90,
+        {"counter price 5",
+         1234567,
+         {31.9, 37.99, 42.9, 44.9, 47.9, 49.9, 52.9},
+         42.90,
          {42.9, 44.9, 47.9, 49.9, 52.9, 53.89}},
-        {"counter price 6", 1234567, {34.9, 36.9, 41.9, 44.9, 46.99, 49.99, 52.9}, 34.90,
+        {"counter price 6",
+         1234567,
+         {34.9, 36.9, 41.9, 44.9, 46.99, 49.99, 52.9},
+         34.90,
          {34.9, 36.9, 41.9, 44.9, 46.99, 49.99}},
         {"6000000: all six", 6000001, {7.9, 10.9}, 9.40, {10.9, 10.9, 10.9, 10.9, 10.9, 10.9}},
         // 64,49 lies half way between 63,99 and 64,99, a pair whose distances are not equal
         // as long doubles; the prices before the step stay below the points, unsnapped.
-        {"price 2 at 64,49", 1234567, {62.99, 63.99, 64.99}, 62.56, {62.56, 64.99, 68.41, 68.41, 70.46, 73.88}},
-        {"price 3 at 64,49", 1234567, {62.99, 63.99, 64.99}, 59.43, {59.43, 61.27, 64.99, 64.99, 66.94, 70.19}},
-        {"price 4 at 64,49", 5000001, {62.99, 63.99, 64.99}, 59.43, {59.43, 61.27, 62.84, 64.99, 66.94, 70.19}},
-        {"counter price 5 at 64,49", 1234567, {62.99, 63.99, 64.99}, 57.70,
+        {"price 2 at 64,49",
+         1234567,
+         {62.99, 63.99, 64.99},
+         62.56,
+         {62.56, 64.99, 68.41, 68.41, 70.46, 73.88}},
+        {"price 3 at 64,49",
+         1234567,
+         {62.99, 63.99, 64.99},
+         59.43,
+         {59.43, 61.27, 64.99, 64.99, 66.94, 70.19}},
+        {"price 4 at 64,49",
+         5000001,
+         {62.99, 63.99, 64.99},
+         59.43,
+         {59.43, 61.27, 62.84, 64.99, 66.94, 70.19}},
+        {"counter price 5 at 64,49",
+         1234567,
+         {62.99, 63.99, 64.99},
+         57.70,
          {57.70, 59.48, 62.61, 62.61, 64.99, 67.62}},
-        {"counter price 6 at 64,49", 1234567, {62.99, 63.99, 64.99}, 55.02,
+        {"counter price 6 at 64,49",
+         1234567,
+         {62.99, 63.99, 64.99},
+         55.02,
          {55.02, 56.72, 59.71, 59.71, 61.50, 64.99}},
     };
     for (const auto& c : cases) {
@@ -217,12 +264,13 @@ TEST_F(LadderTest, SnappingFollowsEveryDerivedPrice) {
 }
 
 TEST_F(LadderTest, CounterMultiplierBySnappedCashPrice) {
-    const std::pair<double, double> cases[] = {
-        {-1, 0},    {0, 2.0},   {0.99, 2.0}, {1, 1.5},   {5, 1.3},   {10, 1.2},  {18, 1.13},
-        {24.99, 1.13}, {25, 1.1}, {35, 1.05}, {55, 1.03}, {70, 1.02}, {80, 1.01}, {90, 1.0},
-        {1000, 1.0}};
+    const std::pair<double, double> cases[] = {{-1, 0},    {0, 2.0},   {0.99, 2.0}, {1, 1.5},
+                                               {5, 1.3},   {10, 1.2},  {18, 1.13},  {24.99, 1.13},
+                                               {25, 1.1},  {35, 1.05}, {55, 1.03},  {70, 1.02},
+                                               {80, 1.01}, {90, 1.0},  {1000, 1.0}};
     for (const auto& [price, factor] : cases)
-        EXPECT_EQ(static_cast<double>(CounterMultiplier(price)), static_cast<double>(static_cast<long double>(factor)))
+        EXPECT_EQ(static_cast<double>(CounterMultiplier(price)),
+                  static_cast<double>(static_cast<long double>(factor)))
             << price;
 }
 
@@ -247,7 +295,7 @@ TEST_F(LadderTest, LeavingTheCashPriceDerivesThenRecalculates) {
     window.Form().SetFocus(s.calculated[1]);
     EXPECT_EQ(s.calculated[1]->text(), "206,19");
     EXPECT_GT(static_cast<double>(s.Read(s.eCusto)), 100);  // the engine ran
-    EXPECT_NE(s.eDifBalcao1.text(), "0,00");                  // margins follow the cost
+    EXPECT_NE(s.eDifBalcao1.text(), "0,00");                // margins follow the cost
 }
 
 }  // namespace

@@ -12,16 +12,23 @@ TEST(ProductClassTest, FlagsFromNameLabelAndClass) {
         int classId;
         bool tyre, tube, lubricant, bicycleOrKit, electric, paint, usedBike, special;
     } cases[] = {
-        {"PNEU TRASEIRO 90/90-18", "RODAFORTE", 12, true, false, false, false, false, false, false, true},
-        {"PROTETOR DE PNEU", "MOTOPECA", 50, false, false, false, false, false, false, false, false},
-        {"CAMARA DE AR ARO 18", "RODAFORTE", 13, false, true, false, false, false, false, false, true},
+        {"PNEU TRASEIRO 90/90-18", "RODAFORTE", 12, true, false, false, false, false, false, false,
+         true},
+        {"PROTETOR DE PNEU", "MOTOPECA", 50, false, false, false, false, false, false, false,
+         false},
+        {"CAMARA DE AR ARO 18", "RODAFORTE", 13, false, true, false, false, false, false, false,
+         true},
         {"LIMPA CORRENTE", "OLEOMAX", 31, false, false, true, false, false, false, false, true},
         {"GRAXA LITIO", "LUBRIVAX", 20, false, false, true, false, false, false, false, true},
-        {"BICICLETA ELETRICA ARO 26", "PEDALUZ", 1012, false, false, false, true, true, false, false, true},
+        {"BICICLETA ELETRICA ARO 26", "PEDALUZ", 1012, false, false, false, true, true, false,
+         false, true},
         {"BICICLETA ARO 26", "PEDALUZ", 1010, false, false, false, true, false, false, false, true},
-        {"KIT MONTAGEM ARO 29", "BIKEVALE", 1014, false, false, false, true, false, false, false, true},
-        {"TINTA SPRAY PRETO", "CROMATEC", 40, false, false, false, false, false, true, false, false},
-        {"BICICLETA USADA ARO 26", "REVENDA", 1016, false, false, false, true, false, false, true, true},
+        {"KIT MONTAGEM ARO 29", "BIKEVALE", 1014, false, false, false, true, false, false, false,
+         true},
+        {"TINTA SPRAY PRETO", "CROMATEC", 40, false, false, false, false, false, true, false,
+         false},
+        {"BICICLETA USADA ARO 26", "REVENDA", 1016, false, false, false, true, false, false, true,
+         true},
         {"pneu minusculo", "x", 12, false, false, false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -65,7 +72,8 @@ TEST(ProductClassTest, Commission) {
         {-1, "PNEU", "PNEUS", 0.0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProductCommission(c.code, c.name, c.classe), c.commission) << c.code << " " << c.name;
+        EXPECT_EQ(ProductCommission(c.code, c.name, c.classe), c.commission)
+            << c.code << " " << c.name;
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 // The sheet inside the main window's form; no database is needed for it.
 class SheetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The sheet's own events; entering the date loads a product, which the loading
         // tests cover.
@@ -115,25 +115,44 @@ struct EventRow {
 
 TEST_F(SheetTest, EventTable) {
     const EventRow rows[] = {
-        {"eNF", 1, true, 0, 0},           {"eDolarEntrada", 1, true, 0, 0},
-        {"ePedido", 1, true, 0, 0},       {"eDolarEntradaCalculado", 1, true, 0, 0},
-        {"eIPI_Entrada", 1, true, 0, 0},  {"eSubstituicao", 1, true, 0, 0},
-        {"eICMS_Entrada", 1, true, 0, 0}, {"ePIS_Entrada", 1, true, 0, 0},
-        {"eCofins_Entrada", 1, true, 0, 0}, {"eFrete", 2, true, 0, 0},
-        {"eValorFabrica", 1, true, 0, 0}, {"eFilial", 1, true, 0, 0},
-        {"eCAT", 1, true, 0, 0},          {"ePIS_Saida", 1, true, 0, 0},
-        {"eCofins_Saida", 1, true, 0, 0}, {"ePREVIDENCIA", 1, true, 0, 0},
-        {"eCusto", 1, true, 0, 0},        {"eLucro", 1, true, 0, 0},
-        {"eICMS_Saida", 1, true, 0, 0},   {"VlCalculado1", 1, false, 1, 0},
-        {"VlCalculado2", 0, true, 0, 1},  {"VlCalculado3", 0, false, 0, 1},
-        {"VlCalculado4", 0, false, 0, 1}, {"eData", 1, true, 0, 0},
-        {"vlAtual1", 1, true, 0, 0},      {"VlAtual6", 1, true, 0, 0},
-        {"vlVeldra2", 1, true, 0, 0},     {"VlVeldra5", 1, true, 0, 0},
-        {"eIRPJ", 0, false, 0, 0},        {"eCSLL", 0, false, 0, 0},
-        {"eDespesas", 0, false, 0, 0},    {"eIPI_Saida", 0, false, 0, 0},
-        {"eCartaoCredito", 0, false, 0, 0}, {"eQuantMaxima", 0, false, 0, 0},
-        {"eDifBalcao1", 0, false, 0, 0},  {"eDifBalcao2", 0, false, 0, 0},
-        {"VlBalcao5", 0, false, 0, 0},    {"eDataEntrada", 0, false, 0, 0},
+        {"eNF", 1, true, 0, 0},
+        {"eDolarEntrada", 1, true, 0, 0},
+        {"ePedido", 1, true, 0, 0},
+        {"eDolarEntradaCalculado", 1, true, 0, 0},
+        {"eIPI_Entrada", 1, true, 0, 0},
+        {"eSubstituicao", 1, true, 0, 0},
+        {"eICMS_Entrada", 1, true, 0, 0},
+        {"ePIS_Entrada", 1, true, 0, 0},
+        {"eCofins_Entrada", 1, true, 0, 0},
+        {"eFrete", 2, true, 0, 0},
+        {"eValorFabrica", 1, true, 0, 0},
+        {"eFilial", 1, true, 0, 0},
+        {"eCAT", 1, true, 0, 0},
+        {"ePIS_Saida", 1, true, 0, 0},
+        {"eCofins_Saida", 1, true, 0, 0},
+        {"ePREVIDENCIA", 1, true, 0, 0},
+        {"eCusto", 1, true, 0, 0},
+        {"eLucro", 1, true, 0, 0},
+        {"eICMS_Saida", 1, true, 0, 0},
+        {"VlCalculado1", 1, false, 1, 0},
+        {"VlCalculado2", 0, true, 0, 1},
+        {"VlCalculado3", 0, false, 0, 1},
+        {"VlCalculado4", 0, false, 0, 1},
+        {"eData", 1, true, 0, 0},
+        {"vlAtual1", 1, true, 0, 0},
+        {"VlAtual6", 1, true, 0, 0},
+        {"vlVeldra2", 1, true, 0, 0},
+        {"VlVeldra5", 1, true, 0, 0},
+        {"eIRPJ", 0, false, 0, 0},
+        {"eCSLL", 0, false, 0, 0},
+        {"eDespesas", 0, false, 0, 0},
+        {"eIPI_Saida", 0, false, 0, 0},
+        {"eCartaoCredito", 0, false, 0, 0},
+        {"eQuantMaxima", 0, false, 0, 0},
+        {"eDifBalcao1", 0, false, 0, 0},
+        {"eDifBalcao2", 0, false, 0, 0},
+        {"VlBalcao5", 0, false, 0, 0},
+        {"eDataEntrada", 0, false, 0, 0},
     };
     s.eDolarEntrada.setEnabled(true);
     s.eDolarEntradaCalculado.setEnabled(true);

@@ -24,19 +24,22 @@ TEST(DirectWritersTest, PricesFromPriceTwo) {
         {1000101, 18, true, {17.19, 18, 18.45, 18.9, 20.34, 22.37}},  // 22.374 to cents
         {1000101, 0.5, true, {0.48, 0.5, 0.51, 0.52, 1.0, 1.1}},
         {1000101, -10, true, {-9.55, -10, -10.25, -10.5, -10, -11}},  // no band: m = 1
-        {6000101, 50, false, {50, 50, 50, 50, 50, 52.5}},  // no derivation for the range
+        {6000101, 50, false, {50, 50, 50, 50, 50, 52.5}},             // no derivation for the range
     };
     for (const auto& c : cases) {
         const Prices6 p = PricesFromPrice2(c.code, c.base, c.bicycleStore);
         for (int i = 0; i < 6; ++i)
-            EXPECT_DOUBLE_EQ(static_cast<double>(p[i]), c.prices[i]) << c.code << " " << c.base << " price " << i + 1;
+            EXPECT_DOUBLE_EQ(static_cast<double>(p[i]), c.prices[i])
+                << c.code << " " << c.base << " price " << i + 1;
     }
 }
 
 class DirectWritersDbTest : public test::ChainTest {};
 
 TEST_F(DirectWritersDbTest, TheWritersTouchOnlyTheirColumns) {
-    chain->Sql("OLIRA", "insert into produtos (codigo, custo_saida, veldraant1, quant1) values (1000101, 10, 1, 9);");
+    chain->Sql("OLIRA",
+               "insert into produtos (codigo, custo_saida, veldraant1, quant1) values (1000101, "
+               "10, 1, 9);");
     Connection connection;
     connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
     connection.SetDatabaseName(chain->Path("OLIRA"));
@@ -49,7 +52,7 @@ TEST_F(DirectWritersDbTest, TheWritersTouchOnlyTheirColumns) {
     EXPECT_EQ(row.Double("VeldraAnt1"), 1);
     WriteSixPrices(connection, 1000101, {1.005L, 2.675L, 3, 4, 5, 6.125L});
     row = *ReadProduct(connection, 1000101);
-    EXPECT_EQ(row.Double("Veldra1"), 1.0);   // halves to even
+    EXPECT_EQ(row.Double("Veldra1"), 1.0);  // halves to even
     EXPECT_EQ(row.Double("Veldra2"), 2.68);
     EXPECT_EQ(row.Double("Veldra6"), 6.12);
     WriteAllQuantities(connection, 1000101, 12);
@@ -67,7 +70,9 @@ begin
 end^
 set term ; ^)");
     for (const auto& write : std::vector<std::function<void()>>{
-             [&] { WriteSixPrices(connection, 1000101, {1, 2, 3, 4, 5, 6}); },
+             [&] {
+                 WriteSixPrices(connection, 1000101, {1, 2, 3, 4, 5, 6});
+             },
              [&] { WriteAllQuantities(connection, 1000101, 3); }}) {
         try {
             write();

@@ -22,7 +22,7 @@ insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150,
 )";
 
 class RowWritersTest : public test::WindowTest {
-protected:
+  protected:
     void SetUp() override {
         ChainTest::SetUp();
         if (HasFatalFailure()) return;
@@ -38,22 +38,25 @@ protected:
         window->Engine.RecalculateSheet();
     }
     Row Product(int code) { return *ReadProduct(window->AIBKWT(), code); }
-    Row Calculation(int code) { return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code).at(0); }
-
+    Row Calculation(int code) {
+        return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code).at(0);
+    }
 };
 
 TEST_F(RowWritersTest, TheProductRowTakesThePricesAndTheSheetsValues) {
     PricingSheet& s = window->Sheet;
-    window->Writers.WriteProductPrices(1000101, {6, 12, 18, 24}, {250, 260, 270, 280, 290, 300}, 150.5);
+    window->Writers.WriteProductPrices(1000101, {6, 12, 18, 24}, {250, 260, 270, 280, 290, 300},
+                                       150.5);
     const Row row = Product(1000101);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(row.Double(QStringLiteral("Veldra%1").arg(i + 1)), 250 + 10 * i);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(row.Double(QStringLiteral("Veldra%1").arg(i + 1)), 250 + 10 * i);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(row.Double(QStringLiteral("VeldraAnt%1").arg(i + 1)), 200 + 5 * i);  // as loaded
         EXPECT_EQ(row.Double(QStringLiteral("Caldrea%1").arg(i + 1)), 210 + 5 * i);
         EXPECT_EQ(row.Int(QStringLiteral("Quant%1").arg(i + 1)), 6 * (i + 1));
     }
     EXPECT_EQ(row.Double("Custo_Saida"), 150.5);
-    EXPECT_EQ(row.Double("Cat"), 100);  // the list shows VELDRA: its CAT, as a whole number
+    EXPECT_EQ(row.Double("Cat"), 100);     // the list shows VELDRA: its CAT, as a whole number
     EXPECT_EQ(row.Double("Despesa"), 15);  // a tyre: special goods, NORMAL
     EXPECT_EQ(row.Double("Comissao"), 3);
     EXPECT_DOUBLE_EQ(row.Double("Preco_Fabrica"), static_cast<double>(s.Read(s.eValorFabrica)));
@@ -123,11 +126,13 @@ TEST_F(RowWritersTest, ExpensePercentByGroupAndKind) {
     const double ordinary[] = {17, 13, 14, 15, 16, 17}, special[] = {15, 10, 12, 13, 13, 14};
     for (int i = 0; i < 6; ++i) {
         kinds = ProductKinds();
-        EXPECT_EQ(static_cast<double>(window->Writers.ExpensePercentForGroup(groups[i])), ordinary[i]);
+        EXPECT_EQ(static_cast<double>(window->Writers.ExpensePercentForGroup(groups[i])),
+                  ordinary[i]);
         kinds.usedBike = true;
         EXPECT_EQ(static_cast<double>(window->Writers.ExpensePercentForGroup(groups[i])), 10);
         kinds.tyre = kinds.tyreOrTube = true;  // special goods win over the used bike
-        EXPECT_EQ(static_cast<double>(window->Writers.ExpensePercentForGroup(groups[i])), special[i]);
+        EXPECT_EQ(static_cast<double>(window->Writers.ExpensePercentForGroup(groups[i])),
+                  special[i]);
     }
     EXPECT_EQ(GroupLabelOf(4999999), "NORMAL");
     EXPECT_EQ(GroupLabelOf(9999999), "90000");
@@ -137,7 +142,8 @@ TEST_F(RowWritersTest, ExpensePercentByGroupAndKind) {
 TEST_F(RowWritersTest, CostOfADerivedPromotionRow) {
     PricingSheet& s = window->Sheet;
     window->Sheet.product.kinds = ProductKinds();  // an ordinary product: 13 % in the 50000 group
-    for (Control* c : {&s.vIPI_Saida, &s.vICMS_Entrada, &s.vPIS_Entrada, &s.vCofins_Entrada}) s.Write(*c, 0);
+    for (Control* c : {&s.vIPI_Saida, &s.vICMS_Entrada, &s.vPIS_Entrada, &s.vCofins_Entrada})
+        s.Write(*c, 0);
     s.Write(s.eValorFabrica, 100);
     s.Write(s.eCAT, 100);
     s.Write(s.eICMS_Saida, 10);
@@ -148,11 +154,13 @@ TEST_F(RowWritersTest, CostOfADerivedPromotionRow) {
     s.Write(s.eCSLL, 1.08);
     s.Write(s.ePREVIDENCIA, 3);
     // 100 + 26 (13 %) + 6 + 2.4 + 2.16 + (20 - 5) + 1.3 + 6
-    EXPECT_DOUBLE_EQ(static_cast<double>(window->Writers.PromotionCostForPrice("50000", 200)), 158.86);
+    EXPECT_DOUBLE_EQ(static_cast<double>(window->Writers.PromotionCostForPrice("50000", 200)),
+                     158.86);
     // CAT below 100, order equal to invoice: taxes count half (expenses do not).
     // 100 + 26 + 3 + 1.2 + 1.08 + (10 - 5) + 0.65 + 3
     s.Write(s.eCAT, 50);
-    EXPECT_DOUBLE_EQ(static_cast<double>(window->Writers.PromotionCostForPrice("50000", 200)), 139.93);
+    EXPECT_DOUBLE_EQ(static_cast<double>(window->Writers.PromotionCostForPrice("50000", 200)),
+                     139.93);
     // A price 1 of 0 with order and invoice apart: no scaling, no division by zero.
     s.Write(s.ePedido, 90);
     EXPECT_DOUBLE_EQ(static_cast<double>(window->Writers.PromotionCostForPrice("50000", 0)), 100);
@@ -161,14 +169,16 @@ TEST_F(RowWritersTest, CostOfADerivedPromotionRow) {
 TEST_F(RowWritersTest, MinimumPrices) {
     RowWriters& w = window->Writers;
     EXPECT_TRUE(w.CheckMinimumPrices("NORMAL", 150, 150, 150, 150));  // equal passes
-    EXPECT_FALSE(w.CheckMinimumPrices("NORMAL", 150, 149.99, 150, 150));  // second minimum 0: the first
+    EXPECT_FALSE(
+        w.CheckMinimumPrices("NORMAL", 150, 149.99, 150, 150));  // second minimum 0: the first
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0],
               "O preço 2 da tabela NORMAL não pode ser menor que o preço mínimo: 149,99 < 150,00");
     window->Product.minimumCash = 1500;
     EXPECT_FALSE(w.CheckMinimumPrices("50000", 1200.5, 2000, 2000, 2000));
-    EXPECT_EQ(prompts.messages.last(),
-              "O preço 1 da tabela 50000 não pode ser menor que o preço mínimo: 1.200,50 < 1.500,00");
+    EXPECT_EQ(
+        prompts.messages.last(),
+        "O preço 1 da tabela 50000 não pode ser menor que o preço mínimo: 1.200,50 < 1.500,00");
     window->ePrecoMinimo.setCheckedSilently(false);
     EXPECT_TRUE(w.CheckMinimumPrices("NORMAL", 1, 1, 1, 1));
     window->ePrecoMinimo.setCheckedSilently(true);
@@ -184,7 +194,7 @@ TEST_F(RowWritersTest, CatGoesToTheWholeFamilyOfAReferenceCode) {
     EXPECT_EQ(Product(1000101).Double("Cat"), 60.5);
     EXPECT_EQ(Product(5000101).Double("Cat"), 60.5);
     EXPECT_EQ(Product(2000202).Double("Cat"), 80);  // another family
-    window->Writers.PropagateCat(5000101, 70);       // not a reference code: nothing
+    window->Writers.PropagateCat(5000101, 70);      // not a reference code: nothing
     EXPECT_EQ(Product(5000101).Double("Cat"), 60.5);
 }
 

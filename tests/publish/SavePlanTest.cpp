@@ -340,8 +340,9 @@ TEST(SavePlanTest, Refusals) {
 
 TEST(SavePlanTest, ACellItsColumnCannotHoldRefusesAfterTheRetiredTablesBeforeTheMinimums) {
     SaveInputs in = Reference();
-    in.wholeNumberRefusal = SaveRefusal{QString(), "O valor de eQde501 está fora do intervalo",
-                                        MessageIcon::Warning, "eQde501", false, "Quantidade ou CAT fora do que a coluna aceita"};
+    in.wholeNumberRefusal = SaveRefusal{
+        QString(), "O valor de eQde501 está fora do intervalo",    MessageIcon::Warning, "eQde501",
+        false,     "Quantidade ou CAT fora do que a coluna aceita"};
     in.minimumCash = 1000, in.minimumPriceBox = true;
     SavePlan plan = PlanSave(in);
     ASSERT_TRUE(plan.refusal);

@@ -10,7 +10,7 @@
 namespace quiravo::test {
 
 class BoxCloser {
-public:
+  public:
     BoxCloser() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -24,7 +24,7 @@ public:
     QStringList texts;
     QList<QMessageBox::Icon> icons;
 
-private:
+  private:
     QTimer timer_;
 };
 

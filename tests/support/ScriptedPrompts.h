@@ -7,13 +7,12 @@
 #include <functional>
 
 #include "core/FormModel.h"
-
 #include "core/Prompts.h"
 
 namespace quiravo::test {
 
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     void Message(const QString& text, MessageIcon icon) override;
     void Message(const QString& caption, const QString& text, MessageIcon icon) override {
         const auto before = messages.size();
@@ -26,19 +25,22 @@ public:
         questionCaptions << caption;
         return Confirm(text);
     }
-    bool RunDialog(const QString& title, FormModel& dialog, const QString&, const QString&) override {
+    bool RunDialog(const QString& title, FormModel& dialog, const QString&,
+                   const QString&) override {
         dialogs << title;
         return dialogScript ? dialogScript(dialog) : false;
     }
     void SetBusy(bool busy) override { busyDepth += busy ? 1 : -1; }
     QString OpenFileName(const QString& title, const QString& filter) override;
-    QString OpenFileName(const QString& title, const QString& filter, const QString& start) override {
+    QString OpenFileName(const QString& title, const QString& filter,
+                         const QString& start) override {
         fileDialogStarts << start;
         return OpenFileName(title, filter);
     }
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override { ++pendingEventRuns; }
-    bool Confirm(const QString& caption, const QString& text, MessageIcon icon, bool defaultYes) override {
+    bool Confirm(const QString& caption, const QString& text, MessageIcon icon,
+                 bool defaultYes) override {
         questionIcons << icon;
         questionDefaults << defaultYes;
         return Confirm(caption, text);
@@ -68,7 +70,7 @@ public:
     QStringList dialogs;
     // Fills a dialog as the user would and says whether "Ok" was pressed.
     std::function<bool(FormModel&)> dialogScript;
-    std::deque<bool> answers;      // an empty queue answers "no"
+    std::deque<bool> answers;       // an empty queue answers "no"
     std::deque<QString> fileNames;  // an empty queue cancels
     QList<MessageIcon> questionIcons;
     QList<bool> questionDefaults;
@@ -78,7 +80,7 @@ public:
     int stopAtStep = 0;
     int stepsEnded = 0;
     std::function<void(int)> onStep;
-    QStringList fileDialogStarts;   // where each open dialog started (folder or file name)
+    QStringList fileDialogStarts;  // where each open dialog started (folder or file name)
     int beeps = 0;
     int busyDepth = 0;
     int pendingEventRuns = 0;

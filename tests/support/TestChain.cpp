@@ -47,7 +47,9 @@ void GiveToFirebird(const QString& path) {
             QFile::setPermissions(path, QFileDevice::Permissions(0x7777));
 }
 
-QString FileFor(const QString& key) { return key.toLower() + QStringLiteral(".fdb"); }
+QString FileFor(const QString& key) {
+    return key.toLower() + QStringLiteral(".fdb");
+}
 
 }  // namespace
 
@@ -85,7 +87,8 @@ TestChain::TestChain() {
         QFile ini(hostFolder_ + QStringLiteral("/dbconfig.ini"));
         if (!ini.open(QIODevice::WriteOnly)) throw std::runtime_error("dbconfig.ini");
         QByteArray text = "[DB]\r\n";
-        for (const QString& key : ChainKeys()) text += key.toUtf8() + '=' + Path(key).toUtf8() + "\r\n";
+        for (const QString& key : ChainKeys())
+            text += key.toUtf8() + '=' + Path(key).toUtf8() + "\r\n";
         ini.write(text);
     } else {
         const QString script = QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh");
@@ -115,11 +118,14 @@ QString TestChain::User() {
     return user.isEmpty() ? QStringLiteral("SYSDBA") : user;
 }
 
-QString TestChain::Password() { return qEnvironmentVariable("ISC_PASSWORD"); }
+QString TestChain::Password() {
+    return qEnvironmentVariable("ISC_PASSWORD");
+}
 
 void TestChain::Sql(const QString& key, const QString& sql) const {
     QProcess process;
-    process.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), Path(key)});
+    process.start(QStringLiteral("isql-fb"),
+                  {QStringLiteral("-q"), QStringLiteral("-b"), Path(key)});
     process.write((sql + QStringLiteral("\ncommit;\n")).toUtf8());
     process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
@@ -135,7 +141,9 @@ void ChainTest::SetUp() {
     }
 }
 
-QStringList TestChain::Keys() { return ChainKeys(); }
+QStringList TestChain::Keys() {
+    return ChainKeys();
+}
 
 QString TestChain::Fingerprint() const {
     QString out;
@@ -152,9 +160,10 @@ QString TestChain::Fingerprint() const {
         }
         QSqlDatabase db = QSqlDatabase::database(name, false);
         QSqlQuery tables(db);
-        tables.exec(QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
-                                   "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
-                                   "order by 1"));
+        tables.exec(
+            QStringLiteral("select trim(rdb$relation_name) from rdb$relations where "
+                           "coalesce(rdb$system_flag, 0) = 0 and rdb$view_blr is null "
+                           "order by 1"));
         QStringList names;
         while (tables.next()) names << tables.value(0).toString();
         for (const QString& table : names) {
@@ -166,12 +175,13 @@ QString TestChain::Fingerprint() const {
                 QStringList cells;
                 const QSqlRecord record = rows.record();
                 for (int i = 0; i < record.count(); ++i)
-                    cells << (record.isNull(i) ? QStringLiteral("<null>") : record.value(i).toString());
+                    cells << (record.isNull(i) ? QStringLiteral("<null>")
+                                               : record.value(i).toString());
                 lines << cells.join(QLatin1Char('|'));
             }
             lines.sort();
-            out += key + QLatin1Char('.') + table + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) +
-                   QLatin1Char('\n');
+            out += key + QLatin1Char('.') + table + QLatin1Char('\n') +
+                   lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
         }
     }
     return out;

@@ -12,7 +12,7 @@
 namespace quiravo::test {
 
 class TestChain {
-public:
+  public:
     // Throws std::runtime_error with a clear message when the server is not running or
     // its credentials are not in the environment.
     TestChain();
@@ -36,7 +36,7 @@ public:
     // two equal fingerprints mean nothing was written in between.
     QString Fingerprint() const;
 
-private:
+  private:
     QString folder_;
     QString hostFolder_;
     mutable QStringList fingerprintConnections_;
@@ -44,7 +44,7 @@ private:
 
 // Test base that gives each test its own chain; a server that is down fails the test.
 class ChainTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override { chain.reset(); }
     std::unique_ptr<TestChain> chain;

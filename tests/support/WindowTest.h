@@ -10,13 +10,14 @@
 namespace quiravo::test {
 
 class WindowTest : public ChainTest {
-protected:
+  protected:
     // Opens the window as the host does, on the database of the dbconfig key given.
     void OpenWindow(const QString& hostDatabase = QStringLiteral("VELDRA"), bool activate = true,
                     const QString& caption = QStringLiteral("Quiravo Painel")) {
         Process() = ProcessState();
         prompts.informationalPrefix = QStringLiteral("ORIGEM DO PRODUTO");
-        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
+        window = std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()),
+                                                  prompts);
         window->FormCreate();
         window->Start(caption, 1, chain->Path(hostDatabase), TestChain::User(),
                       TestChain::Password());

@@ -16,7 +16,7 @@ namespace {
 
 // The window's widgets show the models and feed them; no database is needed here.
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = std::make_unique<MainWindow>(nullptr, HostEnvironment(QString(), QString()));
         window->resize(1366, 768);
@@ -59,7 +59,8 @@ TEST_F(MainWindowTest, ThePreviewIsATabBesideThePromotionsAndTheFooter) {
     auto* preview = Widget<QLabel>("lblPrevia");
     ASSERT_NE(preview, nullptr);
     QTabWidget* tabs = nullptr;
-    for (QWidget* parent = preview->parentWidget(); parent && !tabs; parent = parent->parentWidget())
+    for (QWidget* parent = preview->parentWidget(); parent && !tabs;
+         parent = parent->parentWidget())
         tabs = qobject_cast<QTabWidget*>(parent);
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 3);
