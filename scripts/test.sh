@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, starts the local Firebird server and
+# The test command: installs what is missing, checks the C++ files against .clang-format,
+# builds, starts the local Firebird server and
 # runs the whole suite; then builds the project again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-asan/) and runs the whole suite there too, database
 # tests included. QUIRAVO_SKIP_SANITIZERS=1 leaves the second run out (a quick local run).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/scripts/install.sh"
+bash "$here/scripts/check-format.sh"
 bash "$here/scripts/build.sh"
 # shellcheck disable=SC1091
 . "$here/scripts/start-firebird.sh"
