@@ -6,6 +6,7 @@
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Today.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -65,10 +66,11 @@ TEST_F(CalculationRecordsTest, TheLoadBringsBackTheLastCalculation) {
     EXPECT_EQ(s.eFilial.text(), "55,00");      // Vlr_Filial 0: the product's own branch cost
 
     // Without a record: the default entry ICMS of an interactive load and today's date.
+    const test::Today today;
     Load(1000202);
     EXPECT_FALSE(window->Label30.visible());
     EXPECT_EQ(s.eICMS_Entrada.text(), "6,00");
-    EXPECT_EQ(s.eDataEntrada.text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_TRUE(today.Is(s.eDataEntrada.text())) << s.eDataEntrada.text().toStdString();
     EXPECT_EQ(s.eNF.text(), "0,00");
 }
 
@@ -105,6 +107,7 @@ TEST_F(CalculationRecordsTest, PreviousPricesOfAFamilyOrOfOneRow) {
     auto previous = [&](int code) {
         return SelectRows(window->AIBKWT(), erp::preco_anterior, "codigo_promocional", code);
     };
+    const test::Today today;
     window->Run([&] { window->SavePreviousPrices(1000101); });
     ASSERT_EQ(previous(1000101).size(), 1u);
     ASSERT_EQ(previous(5000101).size(), 1u);
@@ -115,7 +118,7 @@ TEST_F(CalculationRecordsTest, PreviousPricesOfAFamilyOrOfOneRow) {
     EXPECT_EQ(row.Double("estoque"), 7);
     EXPECT_EQ(row.Double("custo_filial"), 55);
     EXPECT_EQ(row.Int("promocao_n"), 0);
-    EXPECT_EQ(row.Date("Data"), QDate::currentDate());
+    EXPECT_TRUE(today.Is(row.Date("Data")));
 
     chain->Sql("VELDRA",
                "update produtos set veldra1 = 95 where codigo = 5000101;"

@@ -8,6 +8,7 @@
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Today.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -111,10 +112,11 @@ TEST_F(ProductLoadingTest, AnImportedProductShowsItsDollarQuotes) {
     EXPECT_EQ(s.eDtDolarPago.text(), "03/03/2026");
     EXPECT_EQ(window->eAutomatico.text(), "NAO");
     // Imported without quotes: the dates stay today.
+    const test::Today today;
     Load(1000203);
     EXPECT_TRUE(s.eDolar.visible());
     EXPECT_EQ(s.eDolarNegociado.text(), "0,00");
-    EXPECT_EQ(s.eDtDolarNegociado.text(), QDate::currentDate().toString("dd/MM/yyyy"));
+    EXPECT_TRUE(today.Is(s.eDtDolarNegociado.text())) << s.eDtDolarNegociado.text().toStdString();
     Load(1000101);
     EXPECT_FALSE(s.eDolar.visible());
     EXPECT_FALSE(s.eDolarEntrada.enabled());

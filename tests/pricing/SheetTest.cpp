@@ -3,6 +3,7 @@
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Today.h"
 
 namespace quiravo {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(SheetTest, FreightAndPurchaseDateAndOutputIcmsMemories) {
 }
 
 TEST_F(SheetTest, AChangedDollarQuoteIsDatedToday) {
-    const QString today = QDate::currentDate().toString("dd/MM/yyyy");
+    const test::Today today;
     s.Write(s.eDolarPago, 5.1);
     s.eDtDolarPago.setText("03/03/2026");
     window.Form().SetFocus(&s.eDolarPago);
@@ -247,11 +248,11 @@ TEST_F(SheetTest, AChangedDollarQuoteIsDatedToday) {
     window.Form().SetFocus(&s.eDolarPago);
     s.eDolarPago.setText("5,35");
     window.Form().SetFocus(&s.eDtDolarPago);
-    EXPECT_EQ(s.eDtDolarPago.text(), today);
+    EXPECT_TRUE(today.Is(s.eDtDolarPago.text())) << s.eDtDolarPago.text().toStdString();
     s.eDtDolarPago.setText("03/03/2026");
     window.Form().SetFocus(&s.eNF);
     window.Form().SetFocus(&s.eDtDolarPago);  // still another value than at the last entry
-    EXPECT_EQ(s.eDtDolarPago.text(), today);
+    EXPECT_TRUE(today.Is(s.eDtDolarPago.text())) << s.eDtDolarPago.text().toStdString();
 }
 
 TEST_F(SheetTest, CounterPriceTwoFollowsCounterPriceOneOnEnter) {

@@ -5,6 +5,7 @@
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
+#include "support/Today.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -71,11 +72,12 @@ TEST_F(RowWritersTest, TheProductRowTakesThePricesAndTheSheetsValues) {
 TEST_F(RowWritersTest, TheCalculationRecord) {
     PricingSheet& s = window->Sheet;
     s.Write(s.vCofins_Saida, 6.00005);  // shown 6,0001 (4 decimals)
+    const test::Today today;
     window->Writers.WriteCalculationRecord(1000101, "NORMAL", {250, 260, 270, 280, 290, 300}, 150);
     Row row = Calculation(1000101);
     EXPECT_EQ(row.Text("Loja"), "DORNAVA");
     EXPECT_EQ(row.Text("Usuario"), test::TestChain::User());
-    EXPECT_EQ(row.Timestamp("Data").date(), QDate::currentDate());
+    EXPECT_TRUE(today.Is(row.Timestamp("Data").date()));
     EXPECT_EQ(row.Double("Nota_Fiscal"), 100);
     EXPECT_EQ(row.Double("Frete"), 2);
     EXPECT_DOUBLE_EQ(row.Double("Vlr_Frete"), 2);
