@@ -299,6 +299,25 @@ std::vector<const ColumnSpec*> ColumnsOf(const TableSpec& table, const Row& row)
     return used;
 }
 
+// Binds the row's columns and runs the statement; a database error names the step that
+// failed, then the server's text: "gravando n_compras 1000001: ...".
+void Run(Connection& connection, const QString& sql, const TableSpec& table, const Row& row,
+         const std::vector<const ColumnSpec*>& used) {
+    Statement statement(connection, sql);
+    for (const ColumnSpec* spec : used) {
+        const QString name = QString::fromLatin1(spec->name);
+        statement.Bind(name, AsColumnType(row.Value(name), spec->type));
+    }
+    try {
+        statement.Execute();
+    } catch (const DatabaseError& error) {
+        QString step = QStringLiteral("gravando ") + QString::fromLatin1(table.name);
+        if (table.key && row.Has(QString::fromLatin1(table.key)))
+            step += QLatin1Char(' ') + row.Value(QString::fromLatin1(table.key)).toString();
+        throw DatabaseError(step + QStringLiteral(": ") + error.message());
+    }
+}
+
 void Write(Connection& connection, const TableSpec& table, const Row& row, bool upsert) {
     const auto used = ColumnsOf(table, row);
     if (used.empty()) throw AppError(QStringLiteral("Nenhuma coluna para gravar"));
@@ -315,20 +334,7 @@ void Write(Connection& connection, const TableSpec& table, const Row& row, bool 
         if (!table.key) throw AppError(QStringLiteral("Tabela sem chave: %1").arg(table.name));
         sql += QStringLiteral(" matching (%1)").arg(QString::fromLatin1(table.key));
     }
-    Statement statement(connection, sql);
-    for (const ColumnSpec* spec : used) {
-        const QString name = QString::fromLatin1(spec->name);
-        statement.Bind(name, AsColumnType(row.Value(name), spec->type));
-    }
-    try {
-        statement.Execute();
-    } catch (const DatabaseError& error) {
-        // The step that failed, then the server's text: "gravando n_compras 1000001: ...".
-        QString step = QStringLiteral("gravando ") + QString::fromLatin1(table.name);
-        if (table.key && row.Has(QString::fromLatin1(table.key)))
-            step += QLatin1Char(' ') + row.Value(QString::fromLatin1(table.key)).toString();
-        throw DatabaseError(step + QStringLiteral(": ") + error.message());
-    }
+    Run(connection, sql, table, row, used);
 }
 
 }  // namespace
@@ -339,6 +345,30 @@ void UpsertRow(Connection& connection, const TableSpec& table, const Row& row) {
 
 void InsertRow(Connection& connection, const TableSpec& table, const Row& row) {
     Write(connection, table, row, false);
+}
+
+void UpdateRow(Connection& connection, const TableSpec& table, const Row& row) {
+    if (!table.key) throw AppError(QStringLiteral("Tabela sem chave: %1").arg(table.name));
+    const QString key = QString::fromLatin1(table.key);
+    if (!row.Has(key))
+        throw AppError(QStringLiteral("Linha de %1 sem a chave %2").arg(table.name, key));
+    const auto used = ColumnsOf(table, row);
+    QStringList sets;
+    const ColumnSpec* keySpec = nullptr;
+    for (const ColumnSpec* spec : used) {
+        const QString name = QString::fromLatin1(spec->name);
+        if (name.compare(key, Qt::CaseInsensitive) == 0) {
+            keySpec = spec;
+            continue;
+        }
+        sets << name + QStringLiteral(" = :") + name;
+    }
+    if (sets.isEmpty()) throw AppError(QStringLiteral("Nenhuma coluna para gravar"));
+    const QString keyName = QString::fromLatin1(keySpec->name);
+    const QString sql =
+        QStringLiteral("update %1 set %2 where %3 = :%3")
+            .arg(QString::fromLatin1(table.name), sets.join(QStringLiteral(", ")), keyName);
+    Run(connection, sql, table, row, used);
 }
 
 std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, const char* column,

@@ -70,6 +70,9 @@ QVariant AsColumnType(const QVariant& value, ColumnType type);
 // update or insert ... matching (key), with the columns the row holds.
 void UpsertRow(Connection& connection, const TableSpec& table, const Row& row);
 void InsertRow(Connection& connection, const TableSpec& table, const Row& row);
+// update ... set (the row's other columns) where key = (the row's key); a row that does not
+// exist is left as it is (nothing inserted).
+void UpdateRow(Connection& connection, const TableSpec& table, const Row& row);
 // Every column of the rows whose `column` equals `value`, typed as the table says.
 std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, const char* column,
                             const QVariant& value);

@@ -1,24 +1,11 @@
 #include "publish/DirectWriters.h"
 
-#include "core/AppError.h"
 #include "core/Decimal.h"
-#include "data/Statement.h"
+#include "data/ErpTables.h"
 #include "pricing/Ladder.h"
 #include "pricing/ProductCode.h"
 
 namespace quiravo {
-namespace {
-
-// Runs a writer's statement; a database error names the row: "gravando Produtos 1000001: ...".
-void Execute(Statement& statement, int code) {
-    try {
-        statement.Execute();
-    } catch (const DatabaseError& error) {
-        throw DatabaseError(QStringLiteral("gravando Produtos %1: ").arg(code) + error.message());
-    }
-}
-
-}  // namespace
 
 Prices6 PricesFromPrice2(int code, long double b, bool bicycleStore) {
     Prices6 p{};
@@ -54,16 +41,11 @@ Prices6 PricesFromPrice2(int code, long double b, bool bicycleStore) {
 }
 
 void WriteSixPrices(Connection& connection, int code, const Prices6& prices) {
-    Statement statement(
-        connection,
-        QStringLiteral(
-            "update Produtos set Veldra1 = :Veldra1, Veldra2 = :Veldra2, Veldra3 = :Veldra3, "
-            "Veldra4 = :Veldra4, Veldra5 = :Veldra5, Veldra6 = :Veldra6 where Codigo = :Codigo"));
+    Row row{{QStringLiteral("Codigo"), code}};
     for (int i = 0; i < 6; ++i)
-        statement.Bind(QStringLiteral("Veldra%1").arg(i + 1),
-                       static_cast<double>(RoundHalfEven(prices[i], 2)));
-    statement.Bind("Codigo", code);
-    Execute(statement, code);
+        row.Set(QStringLiteral("Veldra%1").arg(i + 1),
+                static_cast<double>(RoundHalfEven(prices[i], 2)));
+    UpdateRow(connection, erp::Produtos, row);
 }
 
 void WritePricesFromPrice2(Connection& connection, int code, long double base, bool bicycleStore) {
@@ -71,13 +53,9 @@ void WritePricesFromPrice2(Connection& connection, int code, long double base, b
 }
 
 void WriteAllQuantities(Connection& connection, int code, int quantity) {
-    Statement statement(
-        connection,
-        QStringLiteral(
-            "Update Produtos Set Quant1 = :Quantidade, Quant2 = :Quantidade, Quant3 = :Quantidade, "
-            "Quant4 = :Quantidade Where Codigo = :Codigo"));
-    statement.Bind("Quantidade", quantity).Bind("Codigo", code);
-    Execute(statement, code);
+    Row row{{QStringLiteral("Codigo"), code}};
+    for (int i = 1; i <= 4; ++i) row.Set(QStringLiteral("Quant%1").arg(i), quantity);
+    UpdateRow(connection, erp::Produtos, row);
 }
 
 }  // namespace quiravo

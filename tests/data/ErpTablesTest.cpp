@@ -126,6 +126,19 @@ TEST_F(ErpTablesTest, AFailedWriteNamesItsTableAndKey) {
     }
 }
 
+TEST_F(ErpTablesTest, AnUpdateChangesOnlyItsColumnsAndInsertsNothing) {
+    InsertRow(connection, erp::Produtos,
+              Row{{"Codigo", 1000030}, {"Veldra1", 10.0}, {"Quant1", 4}});
+    UpdateRow(connection, erp::Produtos, Row{{"Codigo", 1000030}, {"Veldra1", 12.5}});
+    UpdateRow(connection, erp::Produtos, Row{{"Codigo", 1000031}, {"Veldra1", 1.0}});
+    const auto rows = SelectRows(connection, erp::Produtos, "Codigo", 1000030);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Double("Veldra1"), 12.5);
+    EXPECT_EQ(rows[0].Int("Quant1"), 4);
+    EXPECT_TRUE(SelectRows(connection, erp::Produtos, "Codigo", 1000031).empty());
+    EXPECT_THROW(UpdateRow(connection, erp::Produtos, Row{{"Veldra1", 1.0}}), AppError);
+}
+
 TEST_F(ErpTablesTest, AStatementWaitingOnALockedRowIsCancelledAndReported) {
     InsertRow(connection, erp::Produtos, Row{{"Codigo", 1000010}, {"Veldra1", 10.0}});
     // Another workstation holds the row in an open transaction.
