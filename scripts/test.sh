@@ -21,10 +21,6 @@ cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
       -DQUIRAVO_BENCHMARKS=OFF >/dev/null
 cmake --build "$here/build-asan" --parallel "$(nproc)"
 cd "$here/build-asan"
-# The spreadsheet export opens libxlsxwriter with RTLD_DEEPBIND (its minizip and QuaZip's
-# share names), which AddressSanitizer refuses: the tests that write a .xlsx run in the
-# plain build only.
-writes_xlsx='^(TFrmLoteTest\.ExportWritesTheShownFieldsOfTheItemsThatPass|BatchRunCommandTest\.TheRunPrintsItemsStatementsAndPrompts)$'
 # Leak checking is off: LeakSanitizer itself was seen to fail now and then at the exit of a
 # test that had passed (the Firebird client's threads are still winding down), and a run
 # must not fail by chance. tests/sanitizers/lsan.supp holds what a leak run needs
@@ -32,4 +28,4 @@ writes_xlsx='^(TFrmLoteTest\.ExportWritesTheShownFieldsOfTheItemsThatPass|BatchR
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure --parallel "$(nproc)" --exclude-regex "$writes_xlsx" "$@"
+  ctest --output-on-failure --parallel "$(nproc)" "$@"

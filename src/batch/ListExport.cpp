@@ -14,10 +14,10 @@
 namespace quiravo {
 namespace {
 
-// libxlsxwriter zips through the system's minizip, whose function names QuaZip (the
-// spreadsheet import's reader) exports too, with other arguments. Loaded with its own
-// dependencies bound first, the writer always reaches its own minizip, whichever of
-// the two the process loaded first.
+// libxlsxwriter is loaded when the first export runs, by its soname: a host without it
+// still opens the window, and the export says which library is missing. It zips through
+// the system's minizip, the same one the workbook readers use; no other zip library that
+// exports minizip's names (QuaZip does) may share the process.
 struct XlsxWriter {
     decltype(&workbook_new) workbookNew = nullptr;
     decltype(&workbook_add_worksheet) addWorksheet = nullptr;
@@ -30,7 +30,7 @@ struct XlsxWriter {
     QString error;
 
     XlsxWriter() {
-        void* library = dlopen(QUIRAVO_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        void* library = dlopen(QUIRAVO_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             error = QStringLiteral("a biblioteca de planilhas (%1) não pôde ser carregada: %2")
                         .arg(QLatin1String(QUIRAVO_XLSXWRITER_SONAME),
