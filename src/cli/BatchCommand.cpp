@@ -167,6 +167,32 @@ QByteArray Report(const TFrmLote& lote, const RecordingPrompts& prompts) {
 
 }  // namespace
 
+std::optional<ListProblem> ImportSpreadsheetIntoList(TFrmLote& lote, const QString& hostDir,
+                                                     const QString& config,
+                                                     const QString& spreadsheet, bool obeyMinimum,
+                                                     int increase) {
+    const QString layout =
+        config.isEmpty() ? ColumnConfigPath(HostEnvironment(hostDir, QString())) : config;
+    if (!QFileInfo(layout).isFile())
+        return ListProblem{2, QStringLiteral("não há configuração de colunas em %1").arg(layout)};
+    lote.Config = LoadColumnConfig(layout);
+    lote.eValorMinimo.setChecked(obeyMinimum);
+    lote.eValor.setText(QString::number(increase));
+    lote.ApplyColumnConfig();
+    try {
+        lote.ImportSpreadsheetFile(spreadsheet);
+    } catch (const std::exception& error) {
+        return ListProblem{1, ExceptionMessage(error)};
+    }
+    return std::nullopt;
+}
+
+void IncreaseListPrices(TFrmLote& lote, int increase) {
+    if (increase == 0) return;
+    lote.eValor.setText(QString::number(increase));
+    lote.Run([&] { lote.Button1111Click(); });
+}
+
 BatchResult RunBatch(const QStringList& args) {
     BatchResult result;
     Options options;
@@ -220,26 +246,13 @@ BatchResult RunBatch(const QStringList& args) {
         }
     }
     if (!options.spreadsheet.isEmpty()) {
-        // "Importar Excel" with the configuration taken as confirmed in its dialog.
-        const QString config = options.config.isEmpty()
-                                   ? ColumnConfigPath(HostEnvironment(options.hostDir, QString()))
-                                   : options.config;
-        if (!QFileInfo(config).isFile()) {
-            result.exitCode = 2;
-            result.error = QStringLiteral("não há configuração de colunas em %1").arg(config);
-            return result;
-        }
-        lote.Config = LoadColumnConfig(config);
-        lote.eValorMinimo.setChecked(options.obeyMinimum);
-        lote.eValor.setText(QString::number(options.increase));
-        lote.ApplyColumnConfig();
-        try {
-            lote.ImportSpreadsheetFile(options.spreadsheet);
-        } catch (const std::exception& error) {
-            // The items read before the error are printed all the same.
-            result.exitCode = 1;
-            result.error = ExceptionMessage(error);
-            result.output = Report(lote, prompts);
+        if (const auto problem = ImportSpreadsheetIntoList(lote, options.hostDir, options.config,
+                                                           options.spreadsheet, options.obeyMinimum,
+                                                           options.increase)) {
+            result.exitCode = problem->exitCode;
+            result.error = problem->error;
+            // The items read before an import error are printed all the same.
+            if (problem->exitCode != 2) result.output = Report(lote, prompts);
             return result;
         }
     } else if (options.haveCodes) {
@@ -264,11 +277,7 @@ BatchResult RunBatch(const QStringList& args) {
         result.output = Report(lote, prompts);
         return result;
     }
-    if (options.spreadsheet.isEmpty() && options.increase != 0) {
-        // "Aumentar" and "Todos" on the typed or opened list; the import applies its own.
-        lote.eValor.setText(QString::number(options.increase));
-        lote.Run([&] { lote.Button1111Click(); });
-    }
+    if (options.spreadsheet.isEmpty()) IncreaseListPrices(lote, options.increase);
 
     if (!options.out.isEmpty()) {
         try {

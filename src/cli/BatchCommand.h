@@ -41,6 +41,23 @@ struct BatchJobOptions {
 // ended early, 2 for bad options.
 BatchResult RunBatchJob(const BatchJobOptions& options);
 
+class TFrmLote;
+
+// "Importar Excel" as both batch commands run it: the column layout of the host folder (or
+// `config`) taken as confirmed in its dialog, then the spreadsheet read into the list.
+// Nothing when it was imported; otherwise the exit code and the message (the items read
+// before an import error stay in the list).
+struct ListProblem {
+    int exitCode = 0;
+    QString error;
+};
+std::optional<ListProblem> ImportSpreadsheetIntoList(TFrmLote& lote, const QString& hostDir,
+                                                     const QString& config,
+                                                     const QString& spreadsheet, bool obeyMinimum,
+                                                     int increase);
+// "Aumentar" N % and "Todos" on a typed or opened list (an import applies its own).
+void IncreaseListPrices(TFrmLote& lote, int increase);
+
 // args: the words after "batch". The password comes from ISC_PASSWORD only.
 BatchResult RunBatch(const QStringList& args);
 // The command line's entry: prints the result and returns the exit code.

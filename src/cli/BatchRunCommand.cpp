@@ -190,25 +190,12 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     process.ListHasPrices = false;
     process.RunRequested = false;
     if (!options.spreadsheet.isEmpty()) {
-        // "Importar Excel" with the configuration taken as confirmed in its dialog.
-        const QString config = options.config.isEmpty()
-                                   ? ColumnConfigPath(HostEnvironment(options.hostDir, QString()))
-                                   : options.config;
-        if (!QFileInfo(config).isFile()) {
-            result.exitCode = 2;
-            result.error = QStringLiteral("não há configuração de colunas em %1").arg(config);
-            return result;
-        }
-        lote.Config = LoadColumnConfig(config);
-        lote.eValorMinimo.setChecked(options.obeyMinimum);
-        lote.eValor.setText(QString::number(options.increase));
-        lote.ApplyColumnConfig();
-        try {
-            lote.ImportSpreadsheetFile(options.spreadsheet);
-        } catch (const std::exception& error) {
-            result.exitCode = 1;
-            result.error = ExceptionMessage(error);
-            result.output = report(lote.csDados.Items(), {}, nullptr);
+        if (const auto problem = ImportSpreadsheetIntoList(lote, options.hostDir, options.config,
+                                                           options.spreadsheet, options.obeyMinimum,
+                                                           options.increase)) {
+            result.exitCode = problem->exitCode;
+            result.error = problem->error;
+            if (problem->exitCode != 2) result.output = report(lote.csDados.Items(), {}, nullptr);
             return result;
         }
     } else if (options.list.isEmpty()) {
@@ -230,9 +217,7 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
         process.ListHasPrices = HasNewPrices(lote.csDados.Items());
     }
     if (options.spreadsheet.isEmpty() && options.increase != 0) {
-        // "Aumentar" and "Todos" on the typed or opened list; the import applies its own.
-        lote.eValor.setText(QString::number(options.increase));
-        lote.Run([&] { lote.Button1111Click(); });
+        IncreaseListPrices(lote, options.increase);
         process.ListHasPrices = HasNewPrices(lote.csDados.Items());
     }
     lote.eNaoCalcular.setCheckedSilently(options.noCalculation);
