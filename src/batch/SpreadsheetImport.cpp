@@ -1,7 +1,5 @@
 #include "batch/SpreadsheetImport.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <charconv>
 #include <cmath>
@@ -10,7 +8,9 @@
 #include "batch/BatchList.h"
 #include "core/AppError.h"
 #include "core/Prompts.h"
+#include "data/ActionReads.h"
 #include "data/Connection.h"
+#include "data/Statement.h"
 
 namespace quiravo {
 
@@ -91,68 +91,38 @@ struct ProductRow {
     double minimum2 = 0;
 };
 
-// The product query, prepared once and run for every row, in one read transaction for the
-// whole import: the rows see the catalogue as it was when the import began. (A prepared
-// query of this driver stays bound to the transaction it was prepared in, so a transaction
-// per row would mean a prepare per row.)
+// The product query, run for every row; the import holds the connection's reads open
+// (ActionReads) so that every row is read in one read transaction and sees the catalogue
+// as it was when the import began, and the query is prepared once.
 class ProductQueryRunner {
   public:
     ProductQueryRunner(Connection& connection, QString sql)
-        : connection_(connection), sql_(std::move(sql)) {}
-    ~ProductQueryRunner() {
-        if (query_) {
-            query_->finish();
-            query_.reset();
-            db_.rollback();
-        }
-    }
+        : connection_(connection), sql_(std::move(sql)), reads_(connection) {}
 
     std::vector<ProductRow> Run(int code) {
-        if (!query_) {
-            db_ = connection_.Database();
-            db_.rollback();
-            Begin();
-            query_.emplace(db_);
-            query_->setForwardOnly(true);
-            if (!query_->prepare(sql_)) Fail(query_->lastError());
-        }
-        query_->bindValue(QStringLiteral(":Codigo"), code);
-        if (!query_->exec()) Fail(query_->lastError());
         std::vector<ProductRow> rows;
-        while (query_->next()) {
+        for (const QSqlRecord& record :
+             Statement(connection_, sql_).Bind(QStringLiteral("Codigo"), code).Select()) {
             ProductRow row;
-            row.code = query_->value(0).toInt();
+            row.code = record.value(0).toInt();
             row.description =
-                (query_->value(1).toString() + QLatin1Char(' ') + query_->value(2).toString() +
-                 QLatin1Char(' ') + query_->value(3).toString());
+                (record.value(1).toString() + QLatin1Char(' ') + record.value(2).toString() +
+                 QLatin1Char(' ') + record.value(3).toString());
             for (int i = 0; i < 6; ++i) {
-                row.price[i] = query_->value(5 + i);
-                row.previous[i] = query_->value(11 + i);
+                row.price[i] = record.value(5 + i);
+                row.previous[i] = record.value(11 + i);
             }
-            row.minimum = query_->value(17).toDouble();
-            row.minimum2 = query_->value(18).toDouble();
+            row.minimum = record.value(17).toDouble();
+            row.minimum2 = record.value(18).toDouble();
             rows.push_back(std::move(row));
         }
-        query_->finish();
-        if (connection_.statementRan)
-            connection_.statementRan(sql_, {{QStringLiteral("Codigo"), code}});
         return rows;
     }
 
   private:
-    void Begin() {
-        if (!db_.transaction()) Fail(db_.lastError());
-    }
-    [[noreturn]] void Fail(const QSqlError& error) {
-        const QString text = error.text();
-        if (query_) query_->finish();
-        db_.rollback();
-        throw DatabaseError(text);
-    }
     Connection& connection_;
     QString sql_;
-    QSqlDatabase db_;
-    std::optional<QSqlQuery> query_;
+    ActionReads reads_;
 };
 
 QString Address(const QString& letters, int row) {

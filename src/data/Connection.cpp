@@ -1,8 +1,5 @@
 #include "data/Connection.h"
 
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +13,6 @@
 namespace quiravo {
 namespace {
 
-std::atomic<int> nextConnectionId{0};
 std::atomic<int> abandonedConnects{0};
 
 QString WhatHappened(ConnectFailure kind, int seconds) {
@@ -54,49 +50,32 @@ struct PendingConnect {
     std::condition_variable finished;
     bool done = false;
     bool abandoned = false;
-    bool opened = false;
-    bool noDriver = false;
+    std::unique_ptr<fb::Attachment> attachment;
     QString error;
 };
 
-// Adds and opens the Qt connection on the thread that runs it. On success the driver is
-// handed to `owner` (the caller's thread) so that the caller may use it; an abandoned
-// attempt removes its connection on its own thread.
-void OpenOnThisThread(const std::shared_ptr<PendingConnect>& pending, const QString& qtName,
-                      const QString& path, const QString& user, const QString& password,
-                      QThread* owner) {
-    bool opened = false;
-    bool noDriver = false;
+// Attaches on the thread that runs it. An abandoned attempt closes what it opened on its
+// own thread.
+void OpenOnThisThread(const std::shared_ptr<PendingConnect>& pending, const QString& path,
+                      const QString& user, const QString& password, int timeoutSeconds) {
+    std::unique_ptr<fb::Attachment> attachment;
     QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), qtName);
-        noDriver = !db.isValid();
-        if (!noDriver) {
-            db.setDatabaseName(path);
-            db.setUserName(user);
-            db.setPassword(password);
-            opened = db.open();
-            // The driver keeps its own copy for reconnecting; ours is enough.
-            db.setPassword(QString());
-            if (!opened) error = db.lastError().text();
-        }
-        std::lock_guard lock(pending->mutex);
-        if (opened && !pending->abandoned && owner != QThread::currentThread())
-            db.driver()->moveToThread(owner);
-        if (!opened || pending->abandoned) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(qtName);
-        }
-        if (pending->abandoned) {
-            --abandonedConnects;
-            return;
-        }
-        pending->done = true;
-        pending->opened = opened;
-        pending->noDriver = noDriver;
-        pending->error = error;
+    try {
+        attachment = fb::Attachment::Open(path, user, password, timeoutSeconds);
+    } catch (const DatabaseError& failure) {
+        error = failure.message();
     }
+    std::unique_lock lock(pending->mutex);
+    if (pending->abandoned) {
+        lock.unlock();
+        attachment.reset();
+        --abandonedConnects;
+        return;
+    }
+    pending->done = true;
+    pending->attachment = std::move(attachment);
+    pending->error = error;
+    lock.unlock();
     pending->finished.notify_all();
 }
 
@@ -168,7 +147,7 @@ int Connection::AbandonedConnects() {
     return abandonedConnects.load();
 }
 
-Connection::Connection() : id_(QStringLiteral("AIBKWT-%1").arg(nextConnectionId++)) {}
+Connection::Connection() = default;
 
 Connection::~Connection() {
     DisconnectAll();
@@ -180,28 +159,21 @@ void Connection::SetCredentials(const QString& userName, const QString& password
     password_ = password;
 }
 
-QString Connection::QtNameFor(const QString& path) const {
-    return attachments_.value(path);
-}
-
 void Connection::Connect() {
     if (Connected()) return;
-    const QString previous = QtNameFor(databaseName_);
-    if (!previous.isEmpty()) {
-        reads_.erase(previous);
-        QSqlDatabase::removeDatabase(previous);
-        attachments_.remove(databaseName_);
-    }
     if (databaseName_.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Caminho do banco de dados não informado"));
-    const QString qtName = QStringLiteral("%1-%2").arg(id_).arg(++serial_);
     const QString path = databaseName_;
     auto pending = std::make_shared<PendingConnect>();
-    QThread* const owner = QThread::currentThread();
     if (connectTimeoutSeconds_ <= 0) {
-        OpenOnThisThread(pending, qtName, path, userName_, password_, owner);
+        OpenOnThisThread(pending, path, userName_, password_, 0);
     } else {
-        std::thread(OpenOnThisThread, pending, qtName, path, userName_, password_, owner).detach();
+        // The wait below keeps the window painting and holds to the limit whatever the
+        // client does; the client's own limit, a little longer so that ours is the one the
+        // user sees, ends an abandoned attempt on its own.
+        std::thread(OpenOnThisThread, pending, path, userName_, password_,
+                    connectTimeoutSeconds_ + 2)
+            .detach();
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(connectTimeoutSeconds_);
         std::unique_lock lock(pending->mutex);
@@ -220,78 +192,59 @@ void Connection::Connect() {
         if (pending->abandoned)
             throw ConnectError(ConnectFailure::TimedOut, path, QString(), connectTimeoutSeconds_);
     }
-    if (!pending->opened) {
-        if (pending->noDriver)
-            throw DatabaseError(QStringLiteral("O driver do Firebird (QIBASE) não está instalado"));
+    if (!pending->attachment)
         throw ConnectError(ClassifyConnectFailure(pending->error), path, pending->error,
                            connectTimeoutSeconds_);
-    }
-    attachments_.insert(databaseName_, qtName);
+    auto attached = std::make_unique<Attached>();
+    attached->attachment = std::move(pending->attachment);
+    attachments_[path] = std::move(attached);
 }
 
 void Connection::Disconnect() {
-    const QString qtName = attachments_.take(databaseName_);
-    if (qtName.isEmpty()) return;
-    held_.removeAll(qtName);  // closing rolls the trial back
-    {
-        QSqlDatabase db = QSqlDatabase::database(qtName, false);
-        Forget(qtName, db);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(qtName);
+    attachments_.erase(databaseName_);  // closing rolls an open transaction back
 }
 
 void Connection::DisconnectAll() {
-    const auto names = attachments_.values();
     attachments_.clear();
-    for (const QString& qtName : names) {
-        if (!held_.contains(qtName)) continue;
-        QSqlDatabase db = QSqlDatabase::database(qtName, false);
-        if (db.isOpen()) db.rollback();
-    }
-    held_.clear();
-    for (const QString& qtName : names) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(qtName, false);
-            Forget(qtName, db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(qtName);
-    }
 }
 
 bool Connection::Connected() const {
-    const QString qtName = QtNameFor(databaseName_);
-    return !qtName.isEmpty() && QSqlDatabase::database(qtName, false).isOpen();
+    return attachments_.count(databaseName_) > 0;
 }
 
-QSqlDatabase Connection::Database() const {
-    const QString qtName = QtNameFor(databaseName_);
-    QSqlDatabase db = qtName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(qtName, false);
-    if (!db.isOpen())
+Connection::Attached& Connection::Current() {
+    const auto it = attachments_.find(databaseName_);
+    if (it == attachments_.end())
         throw DatabaseError(
             QStringLiteral("Não há conexão com o banco de dados %1").arg(databaseName_));
-    return db;
+    return *it->second;
 }
 
-void Connection::Forget(const QString& qtName, QSqlDatabase db) {
-    const auto it = reads_.find(qtName);
-    if (it == reads_.end()) return;
-    it->second->Forget(db);
-    reads_.erase(it);
+quint64 Connection::AttachmentSerial() const {
+    const auto it = attachments_.find(databaseName_);
+    return it == attachments_.end() ? 0 : it->second->attachment->Serial();
 }
 
-AttachmentReads& Connection::CurrentReads() {
-    const QString qtName = QtNameFor(databaseName_);
-    std::unique_ptr<AttachmentReads>& reads = reads_[qtName];
-    if (!reads) reads = std::make_unique<AttachmentReads>();
-    return *reads;
+QStringList Connection::AttachedPaths() const {
+    QStringList paths;
+    for (const auto& [path, attached] : attachments_) paths << path;
+    return paths;
+}
+
+int Connection::PreparedStatements() const {
+    const auto it = attachments_.find(databaseName_);
+    return it == attachments_.end() ? 0 : it->second->attachment->PreparedCount();
 }
 
 void Connection::EndActionReads() {
     if (--actionDepth_ > 0) return;
-    for (auto& [qtName, reads] : reads_)
-        if (reads->Open()) reads->End(QSqlDatabase::database(qtName, false), true);
+    for (auto& [path, attached] : attachments_) {
+        try {
+            attached->reads.Commit();
+        } catch (const DatabaseError&) {
+            // A read transaction that cannot commit has been rolled back: nothing was written.
+        }
+    }
 }
 
 void Connection::BeginTrial() {
@@ -300,20 +253,8 @@ void Connection::BeginTrial() {
 }
 
 void Connection::EndTrial() {
-    for (const QString& qtName : std::as_const(held_)) {
-        QSqlDatabase db = QSqlDatabase::database(qtName, false);
-        if (db.isOpen()) db.rollback();
-    }
-    held_.clear();
+    for (auto& [path, attached] : attachments_) attached->trial.Rollback();
     trial_ = false;
-}
-
-bool Connection::HoldTrialTransaction(QSqlDatabase& db) {
-    if (held_.contains(db.connectionName())) return true;
-    db.rollback();
-    if (!db.transaction()) return false;
-    held_ << db.connectionName();
-    return true;
 }
 
 DatabaseVisit::DatabaseVisit(Connection& connection, const QString& path)

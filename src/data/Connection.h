@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QHash>
-#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,6 +11,7 @@
 
 #include "core/AppError.h"
 #include "data/ActionReads.h"
+#include "data/FbClient.h"
 
 namespace quiravo {
 
@@ -116,11 +116,19 @@ class Connection {
     std::function<void(const QString& sql, const QList<std::pair<QString, QVariant>>& binds)>
         statementRan;
 
-    // The attachment statements run on; throws DatabaseError when not connected.
-    QSqlDatabase Database() const;
+    // One open attachment and the transactions it holds between statements: the shared
+    // read transaction of a user action (ActionReads) and a trial's transaction.
+    struct Attached;
+    // The current database's attachment; throws DatabaseError when not connected.
+    Attached& Current();
+    // A number that changes whenever the current database is attached anew; 0 when it is
+    // not attached.
+    quint64 AttachmentSerial() const;
+    // The databases with an open attachment, the current one included.
+    QStringList AttachedPaths() const;
+    // Statement texts the current attachment holds prepared (0 when not attached).
+    int PreparedStatements() const;
 
-    // What the current attachment keeps for its reads (see ActionReads).
-    AttachmentReads& CurrentReads();
     // A user action's reads are open (ActionReads): selects share its transaction.
     bool SharingReads() const { return actionDepth_ > 0; }
     void BeginActionReads() { ++actionDepth_; }
@@ -133,25 +141,22 @@ class Connection {
     void BeginTrial();
     void EndTrial();
     bool InTrial() const { return trial_; }
-    // Starts the attachment's held transaction the first time a statement needs it.
-    bool HoldTrialTransaction(QSqlDatabase& db);
 
   private:
-    QString QtNameFor(const QString& path) const;
-    void Forget(const QString& qtName, QSqlDatabase db);
-
-    QString id_;
     QString databaseName_;
     QString userName_;
     QString password_;
-    QHash<QString, QString> attachments_;  // database path -> Qt connection name
-    std::map<QString, std::unique_ptr<AttachmentReads>> reads_;  // Qt connection name -> its reads
+    std::map<QString, std::unique_ptr<Attached>> attachments_;  // by database path
     int actionDepth_ = 0;
-    mutable int serial_ = 0;
     int lockTimeoutSeconds_ = 20;
     bool trial_ = false;
-    QStringList held_;  // Qt connection names with an open trial transaction
     int connectTimeoutSeconds_ = 10;
+};
+
+struct Connection::Attached {
+    std::unique_ptr<fb::Attachment> attachment;  // first: the transactions go before it
+    fb::Transaction reads;
+    fb::Transaction trial;
 };
 
 // A read that belongs to another database (support, head store, another store's

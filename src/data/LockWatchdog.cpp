@@ -1,13 +1,11 @@
 #include "data/LockWatchdog.h"
 
-#include <ibase.h>
-
-#include <QSqlDriver>
-#include <QVariant>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "data/FbClient.h"
 
 namespace quiravo {
 namespace {
@@ -23,10 +21,10 @@ class Watchdog {
         return watchdog;
     }
 
-    unsigned long Arm(isc_db_handle handle, int seconds) {
+    unsigned long Arm(fb::Attachment* attachment, int seconds) {
         std::lock_guard lock(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-        handle_ = handle;
+        attachment_ = attachment;
         deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         armed_ = true;
         expired_ = false;
@@ -58,9 +56,8 @@ class Watchdog {
         while (!stop_) {
             wake_.wait_for(lock, std::chrono::milliseconds(250));
             if (!stop_ && armed_ && std::chrono::steady_clock::now() >= deadline_) {
-                ISC_STATUS_ARRAY status;
-                isc_db_handle handle = handle_;
-                fb_cancel_operation(status, &handle, fb_cancel_raise);
+                // Under the lock: the statement's owner disarms before its attachment goes.
+                attachment_->Cancel();
                 expired_ = true;
                 armed_ = false;
             }
@@ -70,7 +67,7 @@ class Watchdog {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread thread_;
-    isc_db_handle handle_ = 0;
+    fb::Attachment* attachment_ = nullptr;
     std::chrono::steady_clock::time_point deadline_;
     unsigned long serial_ = 0;
     bool armed_ = false;
@@ -78,21 +75,10 @@ class Watchdog {
     bool stop_ = false;
 };
 
-isc_db_handle HandleOf(const QSqlDatabase& db) {
-    // The Firebird driver hands out its attachment handle, an isc_db_handle (an unsigned
-    // int under its typedefs).
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || handle.metaType().sizeOf() != sizeof(isc_db_handle) ||
-        db.driverName() != QLatin1String("QIBASE"))
-        return 0;
-    return *static_cast<const isc_db_handle*>(handle.constData());
-}
-
 }  // namespace
 
-LockWaitLimit::LockWaitLimit(const QSqlDatabase& db, int seconds) {
-    const isc_db_handle handle = HandleOf(db);
-    if (handle && seconds > 0) serial_ = Watchdog::Instance().Arm(handle, seconds);
+LockWaitLimit::LockWaitLimit(fb::Attachment& attachment, int seconds) {
+    if (seconds > 0) serial_ = Watchdog::Instance().Arm(&attachment, seconds);
 }
 
 LockWaitLimit::~LockWaitLimit() {

@@ -3,14 +3,16 @@
 // "operation was cancelled", and the connection stays usable.
 #pragma once
 
-#include <QSqlDatabase>
-
 namespace quiravo {
+
+namespace fb {
+class Attachment;
+}
 
 // Armed for the length of one statement; the window's thread runs one at a time.
 class LockWaitLimit {
   public:
-    LockWaitLimit(const QSqlDatabase& db, int seconds);
+    LockWaitLimit(fb::Attachment& attachment, int seconds);
     ~LockWaitLimit();
     LockWaitLimit(const LockWaitLimit&) = delete;
     LockWaitLimit& operator=(const LockWaitLimit&) = delete;

@@ -1,14 +1,13 @@
 #include "data/Statement.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "core/AppError.h"
 #include "data/Connection.h"
+#include "data/FbClient.h"
 #include "data/LockWatchdog.h"
 
 namespace quiravo {
@@ -78,47 +77,11 @@ Rows Statement::Select() {
     return Run(true);
 }
 
-void Statement::BindAll(QSqlQuery& query) const {
-    for (const QString& name : ParameterNames(sql_)) {
-        QVariant value;  // unbound: null
-        for (const auto& [bound, v] : binds_)
-            if (bound.compare(name, Qt::CaseInsensitive) == 0) value = v;
-        query.bindValue(QLatin1Char(':') + name, value);
-    }
-}
-
-QList<QSqlRecord> Statement::Fetch(QSqlQuery& query, AttachmentReads& reads) const {
-    // The column layout comes from the attachment's cache: asking the driver for a record
-    // per row would send it to the catalogue for every scaled NUMERIC column.
-    QList<QSqlRecord> records;
-    const QSqlRecord& shape = reads.Shape(sql_, query);
-    const int columns = shape.count();
-    while (query.next()) {
-        QSqlRecord record = shape;
-        for (int i = 0; i < columns; ++i) record.setValue(i, query.value(i));
-        records.append(std::move(record));
-    }
-    return records;
-}
-
 void Statement::Report() const {
     if (!connection_.statementRan) return;
     QList<std::pair<QString, QVariant>> binds;
     for (const auto& bind : binds_) binds.append(bind);
     connection_.statementRan(sql_, binds);
-}
-
-Rows Statement::RunShared(QSqlDatabase db, AttachmentReads& reads) {
-    QSqlQuery& query = reads.Prepared(db, sql_);
-    BindAll(query);
-    if (!query.exec()) {
-        const QString text = query.lastError().text();
-        reads.End(db, false);
-        throw DatabaseError(text);
-    }
-    QList<QSqlRecord> records = Fetch(query, reads);
-    Report();
-    return Rows(std::move(records));
 }
 
 Rows Statement::Run(bool wantRows) {
@@ -127,8 +90,10 @@ Rows Statement::Run(bool wantRows) {
     for (int attempt = 1;; ++attempt) {
         try {
             return RunOnce(wantRows);
-        } catch (const DatabaseError& error) {
-            if (attempt >= kUpdateConflictAttempts || !IsUpdateConflict(error.message())) throw;
+        } catch (const fb::ServerError& error) {
+            const bool conflict = error.UpdateConflict() || IsUpdateConflict(error.message());
+            if (attempt >= kUpdateConflictAttempts || !conflict)
+                throw DatabaseError(error.message());
         }
         ++updateConflictRetries;
         std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
@@ -136,63 +101,67 @@ Rows Statement::Run(bool wantRows) {
 }
 
 Rows Statement::RunOnce(bool wantRows) {
-    QSqlDatabase db = connection_.Database();
-    AttachmentReads& reads = connection_.CurrentReads();
-    // A trial keeps one transaction open per attachment and never commits it.
-    const bool trial = connection_.InTrial();
-    if (wantRows && !trial && connection_.SharingReads()) return RunShared(db, reads);
-    // A write stands alone: the action's reads so far are committed first.
-    if (reads.Open()) reads.End(db, true);
-    if (trial) {
-        if (!connection_.HoldTrialTransaction(db)) throw DatabaseError(db.lastError().text());
-    } else {
-        db.rollback();  // whatever an earlier failure left open
-        if (!db.transaction()) throw DatabaseError(db.lastError().text());
-    }
-    QList<QSqlRecord> records;
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        auto fail = [&](const QSqlError& error) {
-            const QString text = error.text();
-            query.finish();
-            if (!trial) db.rollback();
-            throw DatabaseError(text);
-        };
-        if (!query.prepare(sql_)) fail(query.lastError());
-        BindAll(query);
-        bool ran = false;
+    Connection::Attached& attached = connection_.Current();
+    fb::Attachment& attachment = *attached.attachment;
+    // A statement that may wait for a row another workstation holds is cancelled once it
+    // has waited the configured time.
+    auto runLimited = [&](fb::Transaction& transaction) {
         bool expired = false;
-        {
-            const LockWaitLimit limit(db, connection_.LockTimeoutSeconds());
-            ran = query.exec();
-            expired = !ran && limit.Expired();
-        }
-        if (expired) {
-            const QString text = query.lastError().text();
-            query.finish();
-            if (!trial) db.rollback();
+        try {
+            const LockWaitLimit limit(attachment, connection_.LockTimeoutSeconds());
+            try {
+                return attachment.Run(transaction, sql_, binds_, wantRows);
+            } catch (const fb::ServerError&) {
+                expired = limit.Expired();
+                throw;
+            }
+        } catch (const fb::ServerError& error) {
+            if (!expired) throw;
             throw DatabaseError(
                 QStringLiteral("Tempo de espera esgotado (%1 s): o registro está bloqueado por "
                                "outra estação de trabalho. Tente novamente em instantes.\r%2")
                     .arg(connection_.LockTimeoutSeconds())
-                    .arg(text));
+                    .arg(error.message()));
         }
-        if (!ran) fail(query.lastError());
-        // Asking a select for its affected rows would cost the server another round trip.
-        if (wantRows)
-            records = Fetch(query, reads);
-        else
-            rowsAffected_ = query.numRowsAffected();
-        query.finish();
+    };
+    fb::Outcome outcome;
+    if (connection_.InTrial()) {
+        // A trial keeps one transaction open per attachment and never commits it.
+        attached.reads.Rollback();
+        if (!attached.trial.Open()) attached.trial = attachment.Begin(fb::TransactionKind::Write);
+        outcome = runLimited(attached.trial);
+    } else if (wantRows && connection_.SharingReads() && attachment.KnownSelect(sql_) != false) {
+        // A select of a user action reads in the action's transaction.
+        if (!attached.reads.Open()) attached.reads = attachment.Begin(fb::TransactionKind::Read);
+        bool select = false;
+        try {
+            select = attachment.IsSelect(attached.reads, sql_);
+            if (select) outcome = attachment.Run(attached.reads, sql_, binds_, true);
+        } catch (const fb::ServerError&) {
+            attached.reads.Rollback();
+            throw;
+        }
+        if (!select) return RunOnce(wantRows);  // now known as a write
+    } else {
+        // A write stands alone: the action's reads so far are committed first.
+        attached.reads.Commit();
+        // A select reads in a read-only transaction; the rest writes in a snapshot that
+        // waits for rows others hold. A text seen for the first time is prepared in a read
+        // transaction when it may be a select.
+        const std::optional<bool> select =
+            wantRows ? attachment.KnownSelect(sql_) : std::optional<bool>(false);
+        fb::Transaction transaction = attachment.Begin(
+            select != false ? fb::TransactionKind::Read : fb::TransactionKind::Write);
+        if (!select.has_value() && !attachment.IsSelect(transaction, sql_)) {
+            transaction.Commit();
+            transaction = attachment.Begin(fb::TransactionKind::Write);
+        }
+        outcome = runLimited(transaction);
+        transaction.Commit();
     }
-    if (!trial && !db.commit()) {
-        const QString text = db.lastError().text();
-        db.rollback();
-        throw DatabaseError(text);
-    }
+    if (!wantRows) rowsAffected_ = outcome.affected;
     Report();
-    return Rows(std::move(records));
+    return Rows(std::move(outcome.rows));
 }
 
 }  // namespace quiravo

@@ -1,11 +1,9 @@
-// One statement in one transaction: roll back what is open, start, prepare, bind by
-// name, run, commit. Nothing spans two statements; only the selects of one user action
-// (ActionReads) share a read transaction and their prepared statements.
+// One statement in one transaction: start, bind by name, run, commit. Nothing spans two
+// statements; only the selects of one user action (ActionReads) share a read transaction.
+// Each statement text is prepared once per attachment and kept.
 #pragma once
 
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
@@ -13,7 +11,6 @@
 
 namespace quiravo {
 
-class AttachmentReads;
 class Connection;
 
 // The rows a select returned, read completely before the commit.
@@ -56,9 +53,6 @@ class Statement {
 
   private:
     Rows Run(bool wantRows);
-    Rows RunShared(QSqlDatabase db, AttachmentReads& reads);
-    void BindAll(QSqlQuery& query) const;
-    QList<QSqlRecord> Fetch(QSqlQuery& query, AttachmentReads& reads) const;
     void Report() const;
     Rows RunOnce(bool wantRows);
 

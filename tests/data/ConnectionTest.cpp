@@ -99,7 +99,7 @@ TEST_F(ConnectionTest, WrongPasswordGivesTheServersLoginError) {
         EXPECT_FALSE(error.message().contains("senha-errada"));
     }
     EXPECT_FALSE(other.Connected());
-    EXPECT_THROW(other.Database(), DatabaseError);
+    EXPECT_THROW(other.Current(), DatabaseError);
 }
 
 TEST_F(ConnectionTest, AVisitAlwaysPointsBack) {

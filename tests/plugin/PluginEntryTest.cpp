@@ -5,10 +5,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
-#include <QSqlDatabase>
 #include <QTimer>
 #include <cstdlib>
 
+#include "data/Connection.h"
+#include "data/Statement.h"
 #include "plugin/Exports.h"
 #include "support/BoxCloser.h"
 #include "support/TestChain.h"
@@ -87,11 +88,24 @@ TEST_F(PluginWindowTest, CallProcOpensTheWindowOnTheHostsDatabase) {
 
     // The connection uses the host's path, not the VELDRA path of "dbconfig.ini"; the
     // activation's visit to the support database keeps its attachment for the next one.
-    QStringList paths;
-    for (const QString& name : QSqlDatabase::connectionNames())
-        if (name.startsWith("AIBKWT")) paths << QSqlDatabase::database(name, false).databaseName();
-    paths.sort();
-    EXPECT_EQ(paths, (QStringList{chain->Path("OLIRA"), chain->Path("SUPORTE")}));
+    // Asked of the server: the attachments this process holds to each database, besides
+    // the one that asks.
+    auto attachmentsOfThisProcess = [&](const QString& key) {
+        Connection look;
+        look.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+        look.SetDatabaseName(chain->Path(key));
+        look.Connect();
+        return Statement(look,
+                         "select count(*) from mon$attachments where mon$remote_pid = :pid "
+                         "and mon$attachment_id <> current_connection")
+            .Bind("pid", qint64(QCoreApplication::applicationPid()))
+            .Select()[0]
+            .value(0)
+            .toInt();
+    };
+    EXPECT_EQ(attachmentsOfThisProcess("OLIRA"), 1);
+    EXPECT_EQ(attachmentsOfThisProcess("SUPORTE"), 1);
+    EXPECT_EQ(attachmentsOfThisProcess("VELDRA"), 0);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
 #ifdef QUIRAVO_HOST_EXPORTS_SET_LIB_OPEN
     EXPECT_EQ(libraryIdOpened, 41);

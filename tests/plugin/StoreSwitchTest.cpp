@@ -55,10 +55,10 @@ TEST_F(StoreSwitchTest, PickingAStoreMovesTheWindowToItsDatabaseAndSetsTheBicycl
 
 TEST_F(StoreSwitchTest, PickingTheCurrentStoreOnlyMovesTheFocus) {
     Pick("OLIRA");
-    const QString attachment = window->AIBKWT().Database().connectionName();
+    const quint64 attachment = window->AIBKWT().AttachmentSerial();
     window->Form().SetFocus(&window->Sheet.eNF);
     Pick("OLIRA");
-    EXPECT_EQ(window->AIBKWT().Database().connectionName(), attachment);
+    EXPECT_EQ(window->AIBKWT().AttachmentSerial(), attachment);
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
 }
 
@@ -70,12 +70,12 @@ TEST_F(StoreSwitchTest, PickingAStoreAgainUsesTheAttachmentStillOpenOnIt) {
             .toLongLong();
     };
     Pick("OLIRA");
-    const QString attachment = window->AIBKWT().Database().connectionName();
+    const quint64 attachment = window->AIBKWT().AttachmentSerial();
     const qlonglong id = attachmentId();
     Pick("NORVALE");
-    EXPECT_NE(window->AIBKWT().Database().connectionName(), attachment);
+    EXPECT_NE(window->AIBKWT().AttachmentSerial(), attachment);
     Pick("OLIRA");
-    EXPECT_EQ(window->AIBKWT().Database().connectionName(), attachment);
+    EXPECT_EQ(window->AIBKWT().AttachmentSerial(), attachment);
     EXPECT_EQ(attachmentId(), id);
     EXPECT_EQ(Database(), chain->Path("OLIRA"));
     EXPECT_TRUE(prompts.messages.isEmpty());

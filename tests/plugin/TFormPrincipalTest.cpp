@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSqlDatabase>
 
 #include "core/AppError.h"
 #include "data/ProcessState.h"
@@ -51,11 +50,15 @@ TEST_F(TFormPrincipalTest, StartConnectsToTheHostsPathAndSelectsVeldra) {
     EXPECT_TRUE(form->eCodigo.alignRight());
 }
 
-TEST_F(TFormPrincipalTest, WrongPasswordThrowsTheServersErrorAndKeepsNoPassword) {
-    EXPECT_THROW(Start(chain->Path("VELDRA"), QStringLiteral("errada")), DatabaseError);
+TEST_F(TFormPrincipalTest, WrongPasswordThrowsTheServersErrorAndKeepsNoAttachment) {
+    try {
+        Start(chain->Path("VELDRA"), QStringLiteral("errada"));
+        FAIL() << "started with a wrong password";
+    } catch (const DatabaseError& error) {
+        EXPECT_FALSE(error.message().contains("errada")) << error.what();
+    }
     EXPECT_FALSE(form->AIBKWT().Connected());
-    for (const QString& name : QSqlDatabase::connectionNames())
-        EXPECT_NE(QSqlDatabase::database(name, false).password(), QStringLiteral("errada"));
+    EXPECT_TRUE(form->AIBKWT().AttachedPaths().isEmpty());
 }
 
 TEST_F(TFormPrincipalTest, ActivationWithoutTheSavePermissionHidesTheSaveButtons) {
@@ -134,10 +137,10 @@ TEST_F(TFormPrincipalTest, ErrorsInHandlersAreLoggedShownAndTheWindowGoesOn) {
 
 TEST_F(TFormPrincipalTest, DeadlockReconnectsTheWindowsDatabase) {
     Start(chain->Path("VELDRA"));
-    const QString before = form->AIBKWT().Database().connectionName();
+    const quint64 before = form->AIBKWT().AttachmentSerial();
     form->Run([] { throw DatabaseError(QStringLiteral("deadlock update conflicts")); });
     EXPECT_TRUE(form->AIBKWT().Connected());
-    EXPECT_NE(form->AIBKWT().Database().connectionName(), before);
+    EXPECT_NE(form->AIBKWT().AttachmentSerial(), before);
     EXPECT_EQ(form->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
 }
 
