@@ -1,9 +1,11 @@
 #include "core/Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/AppError.h"
@@ -20,13 +22,30 @@ struct Digits {
     int exponent = 0;
 };
 
+}  // namespace
+
+std::string SignificantDigits(long double value) {
+    // to_chars, unlike printf, ignores the process locale. A value that is exactly a
+    // double (every amount read from the database, many typed ones) is converted as that
+    // double: the same exact decimal expansion, rounded the same way, without the
+    // big-number arithmetic the long double conversion does.
+    char text[64];
+    const auto asDouble = static_cast<double>(value);
+    const auto result = static_cast<long double>(asDouble) == value
+                            ? std::to_chars(text, text + sizeof text - 1, asDouble,
+                                            std::chars_format::scientific, kSignificant - 1)
+                            : std::to_chars(text, text + sizeof text - 1, value,
+                                            std::chars_format::scientific, kSignificant - 1);
+    return std::string(text, result.ptr);
+}
+
+namespace {
+
 Digits Decompose(long double value) {
     Digits d;
-    // to_chars, unlike printf, ignores the process locale.
     char text[64];
-    const auto result = std::to_chars(text, text + sizeof text - 1, value,
-                                      std::chars_format::scientific, kSignificant - 1);
-    *result.ptr = '\0';
+    const std::string digits = SignificantDigits(value);
+    std::memcpy(text, digits.c_str(), digits.size() + 1);
     const char* p = text;
     if (*p == '-') {
         d.negative = true;
@@ -112,6 +131,45 @@ QString FormatDecimal(long double value, int decimals, bool thousands) {
     return out;
 }
 
+namespace {
+
+// "-123.45", "7", "0.5": at most 19 digits and at most 27 after the point, within the
+// range a cell holds. The digits as a whole number over a power of ten, both exact in a
+// long double, divided once: IEEE division rounds the exact quotient, so the result is
+// the one from_chars gives, without its locale and big-number work. Anything else is left
+// to from_chars.
+bool ParseShortDecimal(const char* begin, const char* end, long double& value) {
+    const char* p = begin;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    bool any = false;
+    for (; p < end; ++p) {
+        if (*p == '.') {
+            if (decimals >= 0 || !any) return false;
+            decimals = 0;
+            continue;
+        }
+        if (*p < '0' || *p > '9') return false;
+        any = true;
+        if (count > 0 || *p != '0') ++count;
+        if (count > 19) return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (decimals >= 0 && ++decimals > 27) return false;
+    }
+    if (!any || decimals == 0) return false;
+    long double scale = 1;
+    for (int i = 0; i < std::max(decimals, 0); ++i) scale *= 10;
+    const long double magnitude = static_cast<long double>(digits) / scale;
+    if (magnitude >= kLargestDecimal) return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+}  // namespace
+
 ParsedDecimal ParseDecimalChecked(const QString& text) {
     QString plain;
     plain.reserve(text.size());
@@ -125,6 +183,7 @@ ParsedDecimal ParseDecimalChecked(const QString& text) {
     const char* end = begin + bytes.size();
     if (*begin == '+') ++begin;
     long double value = 0;
+    if (ParseShortDecimal(begin, end, value)) return {value, ParseStatus::Ok};
     const auto result = std::from_chars(begin, end, value, std::chars_format::fixed);
     if (result.ptr != end ||
         (result.ec != std::errc() && result.ec != std::errc::result_out_of_range))

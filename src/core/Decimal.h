@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quiravo {
 
@@ -44,6 +45,11 @@ struct ParsedDecimal {
     ParseStatus status = ParseStatus::Ok;
 };
 ParsedDecimal ParseDecimalChecked(const QString& text);
+
+// |value| or -|value| in 15 significant digits, scientific ("3.66300000000000e+01"),
+// correctly rounded from the exact binary value: the digits every rounding above starts
+// from.
+std::string SignificantDigits(long double value);
 
 // A value as the whole number an INTEGER column stores (quantities, CAT, flags, codes):
 // rounded half away from zero. A value beyond the column's range, or below zero when

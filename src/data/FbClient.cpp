@@ -77,7 +77,11 @@ std::vector<long> ErrorCodes(IStatus* status) {
 QString StatusText(IStatus* status) {
     char text[2048];
     Master()->getUtilInterface()->formatStatus(text, sizeof text, status);
-    return QString::fromUtf8(text).trimmed();
+    // One line, the messages of the status vector joined as the ERP's own tools show them.
+    QString line = QString::fromUtf8(text).trimmed();
+    line.replace(QLatin1String("\n-"), QLatin1String(" - "));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
 }
 
 // The description of one column or parameter of a prepared statement.

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "core/AppError.h"
 #include "core/Decimal.h"
 
@@ -172,6 +179,86 @@ TEST(DecimalTest, AStoredIntegerIsRangeCheckedAndNamesItsField) {
                 << error.what();
         }
     }
+}
+
+}  // namespace
+}  // namespace quiravo
+
+namespace quiravo {
+namespace {
+
+// The shortcuts in the conversions (an exact double converted as a double, a short
+// decimal text parsed as a whole number over a power of ten) give what the C library's
+// exact conversions give, over amounts of every size the sheet holds, computed long
+// doubles, and the awkward cases (halves, sixteen-digit ties, many decimals).
+TEST(DecimalTest, TheFastConversionsAgreeWithTheCLibrary) {
+    auto reference = [](long double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.14Le", value);
+        return std::string(text);
+    };
+    std::vector<long double> values = {0.5L,
+                                       2.675L,
+                                       1.005L,
+                                       -1.005,
+                                       0.1,
+                                       36.63,
+                                       1e-9L,
+                                       99.99L,
+                                       1234567890123455.0,
+                                       0.125L,
+                                       -0.005L,
+                                       1e13L,
+                                       9.99999999999995e13L};
+    std::mt19937_64 rng(20261222);
+    std::uniform_real_distribution<double> amount(-1e6, 1e6);
+    std::uniform_int_distribution<int> cents(-10000000, 10000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double a = amount(rng);
+        values.push_back(a);                                    // an exact double
+        values.push_back(static_cast<long double>(a) * 1.07L);  // computed in long double
+        values.push_back(cents(rng) / 100.0);                   // a price read from a column
+        values.push_back(static_cast<long double>(cents(rng)) / 1000.0L);
+    }
+    for (long double v : values)
+        ASSERT_EQ(SignificantDigits(v), reference(v)) << static_cast<double>(v);
+
+    // Texts as the window writes them: a comma before the decimals.
+    std::uniform_int_distribution<int> length(1, 19), point(0, 19), digit(0, 9);
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "7",
+                                      "0,5",
+                                      "-123,45",
+                                      "1,",
+                                      ",5",
+                                      "00012,300",
+                                      "36,63",
+                                      "99999999999999",
+                                      "1e3",
+                                      "1-2",
+                                      "0,0000000000000000000000000001"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = digit(rng) < 3 ? "-" : "";
+        const int n = length(rng), at = point(rng);
+        for (int k = 0; k < n; ++k) {
+            if (k == at && k > 0) text += ',';
+            text += static_cast<char>('0' + digit(rng));
+        }
+        texts.push_back(text);
+    }
+    int parsedOk = 0;
+    for (std::string text : texts) {
+        const ParsedDecimal parsed = ParseDecimalChecked(QString::fromStdString(text));
+        if (parsed.status != ParseStatus::Ok) continue;
+        ++parsedOk;
+        std::replace(text.begin(), text.end(), ',', '.');
+        char* end = nullptr;
+        const long double expected = std::strtold(text.c_str(), &end);
+        EXPECT_EQ(*end, '\0') << text;
+        EXPECT_EQ(parsed.value, expected) << text;
+    }
+    EXPECT_GT(parsedOk, 15000);
 }
 
 }  // namespace
