@@ -101,7 +101,7 @@ class ProductQueryRunner {
 
     std::vector<ProductRow> Run(int code) {
         std::vector<ProductRow> rows;
-        for (const QSqlRecord& record :
+        for (const Record& record :
              Statement(connection_, sql_).Bind(QStringLiteral("Codigo"), code).Select()) {
             ProductRow row;
             row.code = record.value(0).toInt();

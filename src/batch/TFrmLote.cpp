@@ -415,7 +415,7 @@ bool TFrmLote::InsertTypedCode() {
         eCodigo.selectAll();
         return false;
     }
-    const QSqlRecord& product = rows[0];
+    const Record& product = rows[0];
     auto text = [&](const char* column) {
         return product.value(QString::fromLatin1(column)).toString().trimmed();
     };

@@ -383,7 +383,7 @@ std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, cons
                                  QString::fromLatin1(where->name)));
     statement.Bind(QStringLiteral("Chave"), AsColumnType(value, where->type));
     std::vector<Row> rows;
-    for (const QSqlRecord& record : statement.Select()) {
+    for (const Record& record : statement.Select()) {
         Row row;
         for (const ColumnSpec& spec : table.columns) {
             const QString name = QString::fromLatin1(spec.name);

@@ -296,9 +296,10 @@ struct Attachment::Impl {
                 case SQL_TEXT: {
                     const QByteArray text = value.toString().toUtf8();
                     if (static_cast<unsigned>(text.size()) > f.length)
-                        BindFailure(name, QStringLiteral("longo demais: %1 bytes, o campo aceita %2")
-                                              .arg(text.size())
-                                              .arg(f.length));
+                        BindFailure(name,
+                                    QStringLiteral("longo demais: %1 bytes, o campo aceita %2")
+                                        .arg(text.size())
+                                        .arg(f.length));
                     if (f.type == SQL_VARYING) {
                         const auto size = static_cast<unsigned short>(text.size());
                         std::memcpy(at, &size, sizeof size);
@@ -407,14 +408,16 @@ struct Attachment::Impl {
                     break;
                 }
                 default:
-                    BindFailure(name, QStringLiteral("de um tipo que o programa não envia (%1)")
-                                          .arg(f.type));
+                    BindFailure(
+                        name,
+                        QStringLiteral("de um tipo que o programa não envia (%1)").arg(f.type));
             }
         }
     }
 
     QVariant ReadBlob(ITransaction* transaction, const ISC_QUAD& id, bool text) {
-        IBlob* blob = attachment->openBlob(S(), transaction, const_cast<ISC_QUAD*>(&id), 0, nullptr);
+        IBlob* blob =
+            attachment->openBlob(S(), transaction, const_cast<ISC_QUAD*>(&id), 0, nullptr);
         Check();
         QByteArray bytes;
         char buffer[32768];
@@ -571,7 +574,8 @@ struct Attachment::Impl {
 };
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : owner_(std::exchange(other.owner_, nullptr)), handle_(std::exchange(other.handle_, nullptr)) {}
+    : owner_(std::exchange(other.owner_, nullptr)),
+      handle_(std::exchange(other.handle_, nullptr)) {}
 
 Transaction& Transaction::operator=(Transaction&& other) noexcept {
     if (this != &other) {

@@ -12,7 +12,7 @@ bool IsNameCharacter(QChar ch) {
 }
 
 // A row of Propriedade with an ID above 0 that lists the user grants its key.
-bool Grants(const QSqlRecord& row, const QString& userName, int id, int value) {
+bool Grants(const Record& row, const QString& userName, int id, int value) {
     return row.value(id).toInt() > 0 && ListsUserName(row.value(value).toString(), userName);
 }
 
@@ -46,7 +46,7 @@ bool ReadPermission(Connection& connection, const QString& key, const QString& u
                           .Bind("Nome", key)
                           .Bind("Valor", QLatin1Char('%') + userName + QLatin1Char('%'))
                           .Select();
-    for (const QSqlRecord& row : rows)
+    for (const Record& row : rows)
         if (Grants(row, userName, 0, 1)) return true;
     return false;
 }
@@ -76,7 +76,7 @@ PromotionPermission ReadPromotionPermission(Connection& connection, const QStrin
 
 std::vector<double> LoadStandardPrices(Connection& connection) {
     std::vector<double> points;
-    for (const QSqlRecord& row :
+    for (const Record& row :
          Statement(connection, "SELECT DISTINCT VALOR FROM VALORES_PADRAO ORDER BY VALOR").Select())
         if (!row.isNull(0)) points.push_back(row.value(0).toDouble());
     return points;
@@ -95,7 +95,7 @@ SupportValues ReadSupportValues(Connection& connection, const QString& userName)
             .Bind("Promocoes", QString::fromLatin1(kPermissionPromotions))
             .Select();
     SupportValues values;
-    for (const QSqlRecord& row : rows) {
+    for (const Record& row : rows) {
         if (row.value(0).toInt() == 2) {
             if (!row.isNull(4)) values.standardPrices.push_back(row.value(4).toDouble());
             continue;

@@ -41,7 +41,7 @@ where p.Codigo = :Codigo)");
 std::optional<ProductRow> QueryProduct(Connection& connection, int code) {
     const Rows rows = Statement(connection, ProductQuerySql()).Bind("Codigo", code).Select();
     if (rows.empty()) return std::nullopt;
-    const QSqlRecord& r = rows[0];
+    const Record& r = rows[0];
     auto text = [&](const char* column) {
         return r.isNull(column) ? QString() : r.value(column).toString().trimmed();
     };

@@ -12,6 +12,23 @@
 
 namespace quiravo {
 
+int Record::indexOf(const QString& name) const {
+    if (!names_) return QSqlRecord::indexOf(name);
+    const auto exact = names_->constFind(name);
+    if (exact != names_->constEnd()) return *exact;
+    const auto upper = names_->constFind(name.toUpper());
+    return upper != names_->constEnd() ? *upper : QSqlRecord::indexOf(name);
+}
+
+Rows::Rows(const QList<QSqlRecord>& records, const QSqlRecord& shape) {
+    if (records.isEmpty()) return;
+    auto names = std::make_shared<Record::Names>();
+    // The first of two columns of the same name wins, as in QSqlRecord.
+    for (int i = shape.count() - 1; i >= 0; --i) names->insert(shape.fieldName(i).toUpper(), i);
+    records_.reserve(records.size());
+    for (const QSqlRecord& record : records) records_.append(Record(record, names));
+}
+
 Statement::Statement(Connection& connection, QString sql)
     : connection_(connection), sql_(std::move(sql)) {}
 
@@ -161,7 +178,7 @@ Rows Statement::RunOnce(bool wantRows) {
     }
     if (!wantRows) rowsAffected_ = outcome.affected;
     Report();
-    return Rows(std::move(outcome.rows));
+    return outcome.rows.isEmpty() ? Rows() : Rows(outcome.rows, outcome.rows.first());
 }
 
 }  // namespace quiravo

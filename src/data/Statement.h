@@ -3,29 +3,51 @@
 // Each statement text is prepared once per attachment and kept.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <vector>
 
 namespace quiravo {
 
 class Connection;
 
+// One row of a select. A QSqlRecord whose columns are found by name through the
+// statement's own index of its column names (without case, as QSqlRecord compares them)
+// rather than by a scan of every column.
+class Record : public QSqlRecord {
+  public:
+    using Names = QHash<QString, int>;  // column name in upper case -> position
+    Record(QSqlRecord record, std::shared_ptr<const Names> names)
+        : QSqlRecord(std::move(record)), names_(std::move(names)) {}
+
+    int indexOf(const QString& name) const;
+    bool contains(const QString& name) const { return indexOf(name) >= 0; }
+    QVariant value(int i) const { return QSqlRecord::value(i); }
+    QVariant value(const QString& name) const { return QSqlRecord::value(indexOf(name)); }
+    bool isNull(int i) const { return QSqlRecord::isNull(i); }
+    bool isNull(const QString& name) const { return QSqlRecord::isNull(indexOf(name)); }
+
+  private:
+    std::shared_ptr<const Names> names_;
+};
+
 // The rows a select returned, read completely before the commit.
 class Rows {
   public:
     Rows() = default;
-    explicit Rows(QList<QSqlRecord> records) : records_(std::move(records)) {}
+    Rows(const QList<QSqlRecord>& records, const QSqlRecord& shape);
     bool empty() const { return records_.isEmpty(); }
     int size() const { return static_cast<int>(records_.size()); }
-    const QSqlRecord& operator[](int row) const { return records_[row]; }
+    const Record& operator[](int row) const { return records_[row]; }
     auto begin() const { return records_.begin(); }
     auto end() const { return records_.end(); }
 
   private:
-    QList<QSqlRecord> records_;
+    QList<Record> records_;
 };
 
 class Statement {

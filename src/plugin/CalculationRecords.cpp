@@ -33,7 +33,7 @@ void TFormPrincipal::SavePreviousPrices(int code) {
             .Bind("Codigo", code)
             .Select();
     // Row by row, each committed on its own.
-    for (const QSqlRecord& r : rows) {
+    for (const Record& r : rows) {
         Row row{{"Data", QDate::currentDate()},
                 {"produto", r.value("codigo_referencia")},
                 {"codigo_promocional", r.value("codigo")},

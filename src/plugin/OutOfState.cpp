@@ -67,7 +67,7 @@ void TFormPrincipal::chForaClick() {
             .Bind("Referencia", ReferenceCode().value_or(0))
             .Select();
     // Only the display changes; no price is written.
-    for (const QSqlRecord& row : rows) {
+    for (const Record& row : rows) {
         const int code = row.value(0).toInt();
         const int g = ProductCode(code).PanelGroupIndex();
         if (g < 0) continue;

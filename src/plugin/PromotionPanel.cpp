@@ -161,7 +161,7 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
             .Bind("Referencia", reference)
             .Select();
     std::vector<GroupRow> groups;
-    for (const QSqlRecord& row : rows) {
+    for (const Record& row : rows) {
         GroupRow group;
         group.code = row.value(0).toInt();
         for (int i = 0; i < 4; ++i) {
@@ -259,7 +259,7 @@ void TFormPrincipal::GroupBoxClick(int g) {
                 .Bind("Codigo", CodeOf(*group.link))
                 .Select();
         if (!rows.empty()) {
-            const QSqlRecord& r = rows[0];
+            const Record& r = rows[0];
             Statement insert(
                 connection_,
                 QStringLiteral("insert into Tabela (Codigo, Valor1, Valor2, Valor3, Valor4, "

@@ -224,7 +224,7 @@ TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connec
                 "group by 1, 2, 3, 4, 5"))
             .Bind("Codigo", reference)
             .Select();
-    for (const QSqlRecord& row : sales) {
+    for (const Record& row : sales) {
         StoreHistory::Sale sale;
         sale.date = row.value("data").toDate();
         sale.code = row.value("codigo").toInt();
@@ -246,7 +246,7 @@ TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connec
             .Bind("codigo", reference)
             .Select();
     if (!arrival.empty()) {
-        const QSqlRecord& a = arrival[0];
+        const Record& a = arrival[0];
         history.hasArrival = true;
         history.arrivalDate = a.value("data").toDate();
         history.arrivalQuantity = a.value("quant").toDouble();
@@ -262,7 +262,7 @@ TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connec
                                              "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
             .Bind("codigo", earlierCode)
             .Select();
-    for (const QSqlRecord& row : earlier)
+    for (const Record& row : earlier)
         history.earlier.emplace_back(row.value(0).toDate(), row.value(1).toDouble());
     history.groups = ReadPromotionGroups(connection, reference);
     return history;
