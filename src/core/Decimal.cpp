@@ -60,11 +60,18 @@ Digits Decompose(long double value) {
 
 enum class Ties { AwayFromZero, ToEven };
 
-// The value rounded to `decimals` places, as a whole number of 10^-decimals units.
-// Fits: 15 digits at most plus a carry.
-std::int64_t ScaledRound(long double value, int decimals, Ties ties) {
-    if (!std::isfinite(value) || std::fabs(value) >= kLargestDecimal)
-        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo"));
+long double PowerOfTen(int decimals) {
+    long double p = 1;
+    for (int i = 0; i < decimals; ++i) p *= 10;
+    return p;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::int64_t ScaledRoundOnDigits(long double value, int decimals, bool halfEven) {
+    const Ties ties = halfEven ? Ties::ToEven : Ties::AwayFromZero;
     if (value == 0) return 0;
     const Digits d = Decompose(value);
     // Digits that stand at or above the last kept place.
@@ -88,10 +95,36 @@ std::int64_t ScaledRound(long double value, int decimals, Ties ties) {
     return d.negative ? -units : units;
 }
 
-long double PowerOfTen(int decimals) {
-    long double p = 1;
-    for (int i = 0; i < decimals; ++i) p *= 10;
-    return p;
+// The value rounded to `decimals` places, as a whole number of 10^-decimals units.
+// Fits: 15 digits at most plus a carry.
+std::int64_t ScaledRound(long double value, int decimals, bool halfEven) {
+    if (!std::isfinite(value) || std::fabs(value) >= kLargestDecimal)
+        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo"));
+    if (value == 0) return 0;
+    // Most values are nowhere near a half at the kept place: then rounding the value
+    // itself gives what rounding its 15 digits gives. Taking 15 digits moves a value by
+    // at most 5e-15 of itself, and the product below is exact to far better than that;
+    // a value closer to a half than twice that goes by its digits.
+    if (decimals >= 0 && decimals <= 18) {
+        const long double scaled = std::fabs(value) * PowerOfTen(decimals);
+        if (scaled < 9e18L) {
+            const long double whole = std::floor(scaled);
+            const long double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5L) > scaled * 1e-14L + 1e-17L) {
+                const auto units = static_cast<std::int64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+                return value < 0 ? -units : units;
+            }
+        }
+    }
+    return ScaledRoundOnDigits(value, decimals, halfEven);
+}
+
+}  // namespace detail
+
+namespace {
+
+std::int64_t ScaledRound(long double value, int decimals, Ties ties) {
+    return detail::ScaledRound(value, decimals, ties == Ties::ToEven);
 }
 
 }  // namespace

@@ -51,6 +51,14 @@ ParsedDecimal ParseDecimalChecked(const QString& text);
 // from.
 std::string SignificantDigits(long double value);
 
+namespace detail {
+// `value` rounded to `decimals` places as a whole number of units: ScaledRound as the
+// functions above use it (a shortcut for values far from a half, then the digits), and
+// the rounding on the 15 digits alone, for the tests that hold the two together.
+std::int64_t ScaledRound(long double value, int decimals, bool halfEven);
+std::int64_t ScaledRoundOnDigits(long double value, int decimals, bool halfEven);
+}  // namespace detail
+
 // A value as the whole number an INTEGER column stores (quantities, CAT, flags, codes):
 // rounded half away from zero. A value beyond the column's range, or below zero when
 // `allowNegative` is false, throws AppError with a message that names `field`.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -222,6 +223,19 @@ TEST(DecimalTest, TheFastConversionsAgreeWithTheCLibrary) {
     }
     for (long double v : values)
         ASSERT_EQ(SignificantDigits(v), reference(v)) << static_cast<double>(v);
+    // Halves at every place, as typed (parsed) and as computed.
+    for (int k = 1; k < 2000; ++k) {
+        values.push_back(k / 200.0L);  // x,xx5
+        values.push_back(-(k + 0.5L) / 100.0L);
+        values.push_back(static_cast<double>(k) * 0.005);
+        values.push_back(k * 1.15L / 1.15L / 1000.0L + 0.0005L);
+    }
+    for (long double v : values)
+        for (int decimals = 0; decimals <= 6 && std::fabs(v) < kLargestDecimal; ++decimals)
+            for (bool halfEven : {false, true})
+                ASSERT_EQ(detail::ScaledRound(v, decimals, halfEven),
+                          detail::ScaledRoundOnDigits(v, decimals, halfEven))
+                    << static_cast<double>(v) << " " << decimals << " " << halfEven;
 
     // Texts as the window writes them: a comma before the decimals.
     std::uniform_int_distribution<int> length(1, 19), point(0, 19), digit(0, 9);
