@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
+#include <QTime>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -170,17 +172,17 @@ void Bind(IUtil* util, CheckStatusWrapper& status, Prepared& p,
         const unsigned length = p.input->getLength(&status, i);
         switch (p.input->getType(&status, i) & ~1u) {
             case SQL_SHORT: {
-                const auto v = static_cast<short>(value.toDouble() * factor);
+                const auto v = static_cast<short>(std::llround(value.toDouble() * factor));
                 std::memcpy(field, &v, sizeof v);
                 break;
             }
             case SQL_LONG: {
-                const auto v = static_cast<ISC_LONG>(value.toDouble() * factor);
+                const auto v = static_cast<ISC_LONG>(std::llround(value.toDouble() * factor));
                 std::memcpy(field, &v, sizeof v);
                 break;
             }
             case SQL_INT64: {
-                const auto v = static_cast<ISC_INT64>(value.toDouble() * factor);
+                const auto v = static_cast<ISC_INT64>(std::llround(value.toDouble() * factor));
                 std::memcpy(field, &v, sizeof v);
                 break;
             }
@@ -210,6 +212,13 @@ void Bind(IUtil* util, CheckStatusWrapper& status, Prepared& p,
             case SQL_TYPE_DATE: {
                 const QDate d = value.toDate();
                 const ISC_DATE v = util->encodeDate(d.year(), d.month(), d.day());
+                std::memcpy(field, &v, sizeof v);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = value.toTime();
+                const ISC_TIME v =
+                    util->encodeTime(t.hour(), t.minute(), t.second(), t.msec() * 10);
                 std::memcpy(field, &v, sizeof v);
                 break;
             }
@@ -261,6 +270,42 @@ void NativeFloor::ReplayReads(const Statements& statements) {
     }
     transaction->commit(&s.status);
     Check(s.status, "commit");
+}
+
+void NativeFloor::ReplayWrites(const Statements& statements) {
+    State& s = *state_;
+    for (const auto& [sql, binds] : statements) {
+        ITransaction* transaction = s.Start(s.writeTpb);
+        Prepared*& p = s.prepared[sql];
+        if (!p) {
+            p = new Prepared;
+            const auto [text, names] = Positional(sql);
+            p->names = names;
+            p->statement =
+                s.attachment->prepare(&s.status, transaction, 0, text.constData(), SQL_DIALECT_V6,
+                                      IStatement::PREPARE_PREFETCH_METADATA);
+            Check(s.status, "prepare");
+            p->input = p->statement->getInputMetadata(&s.status);
+            p->output = p->statement->getOutputMetadata(&s.status);
+            p->in.resize(p->input->getMessageLength(&s.status));
+            p->out.resize(p->output->getMessageLength(&s.status));
+        }
+        Bind(s.master->getUtilInterface(), s.status, *p, binds);
+        const bool rows = p->statement->getType(&s.status) == isc_info_sql_stmt_select;
+        if (rows) {
+            IResultSet* cursor = p->statement->openCursor(&s.status, transaction, p->input,
+                                                          p->in.data(), p->output, 0);
+            Check(s.status, "open cursor");
+            while (cursor->fetchNext(&s.status, p->out.data()) == IStatus::RESULT_OK) {
+            }
+            cursor->close(&s.status);
+        } else {
+            p->statement->execute(&s.status, transaction, p->input, p->in.data(), nullptr, nullptr);
+        }
+        Check(s.status, "execute");
+        transaction->commit(&s.status);
+        Check(s.status, "commit");
+    }
 }
 
 void NativeFloor::CommittedEach(int statements) {

@@ -30,6 +30,10 @@ class NativeFloor {
     // attachment and kept across transactions, bound from the recorded values, every row
     // fetched, all in one read-only read-committed transaction.
     void ReplayReads(const Statements& statements);
+    // An action's own statements through the client API, each in a read-write transaction
+    // of its own that is committed, each text prepared once and kept: what the same writes
+    // cost any client of this server.
+    void ReplayWrites(const Statements& statements);
 
   private:
     struct State;

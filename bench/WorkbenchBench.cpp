@@ -272,6 +272,16 @@ void BM_SaveFamily(benchmark::State& state) {
         bareNs = NsPerRound(30, [&] { ReplayBare(db, statements); });
     }
     QSqlDatabase::removeDatabase(QStringLiteral("save-floor"));
+    // The same writes through the client API, prepared once, each committed: the cost of
+    // these statements on this server whatever the client (the forced writes of the pages
+    // they change), beside which F3's commits change nothing.
+    double nativeNs = 0;
+    {
+        bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                                  qEnvironmentVariable("ISC_PASSWORD"));
+        native.ReplayWrites(statements);  // prepares
+        nativeNs = NsPerRound(30, [&] { native.ReplayWrites(statements); });
+    }
 
     std::size_t saves = 0;
     double saveNs = 0;
@@ -290,7 +300,9 @@ void BM_SaveFamily(benchmark::State& state) {
     state.counters["save_ms"] = saveNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
     state.counters["bare_ms"] = bareNs / 1e6;
+    state.counters["native_ms"] = nativeNs / 1e6;
     state.counters["ratio"] = saveNs / floorNs;
+    state.counters["native_ratio"] = saveNs / nativeNs;
 }
 BENCHMARK(BM_SaveFamily)->Arg(0)->Arg(1)->ArgName("index")->Unit(benchmark::kMillisecond);
 

@@ -7,11 +7,12 @@ namespace quiravo {
 class Connection;
 
 // Open for the length of one user action (a product load, a history read, the window's
-// activation): the selects on the connection then run in one read-only, read-committed
-// transaction per attachment. A write on the connection first commits that transaction,
-// so every write still stands alone; the reads after it start a new one. Scopes nest: the
-// outermost one ends the transactions. (Statements are prepared once per attachment and
-// kept whether or not an action is open.)
+// activation, a save): the selects on the connection then run in one read-only,
+// read-committed transaction per attachment. A write on the connection first commits that
+// transaction, so every write still stands alone; the reads after it start a new one.
+// The statements that write are prepared once in the action and freed when it ends (a
+// select is kept for the attachment's life in any case). Scopes nest: the outermost one
+// ends the transactions.
 class ActionReads {
   public:
     explicit ActionReads(Connection& connection);

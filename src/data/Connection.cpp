@@ -244,6 +244,7 @@ void Connection::EndActionReads() {
         } catch (const DatabaseError&) {
             // A read transaction that cannot commit has been rolled back: nothing was written.
         }
+        attached->attachment->ReleaseWrites();
     }
 }
 

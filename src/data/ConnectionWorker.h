@@ -1,5 +1,6 @@
-// A connection of its own on a thread of its own, kept open between uses: Qt's database
-// connections serve only the thread that opened them.
+// A connection of its own on a thread of its own, kept open between uses: reads that run
+// beside the window's (the ten stores of "Rodapé Geral" at once), one thread each, since
+// an attachment serves one statement at a time.
 #pragma once
 
 #include <condition_variable>

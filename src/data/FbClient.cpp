@@ -691,16 +691,15 @@ std::optional<bool> Attachment::KnownSelect(const QString& sql) const {
 }
 
 Outcome Attachment::Run(Transaction& transaction, const QString& sql, const Binds& binds,
-                        bool wantRows) {
+                        bool wantRows, bool keepWrite) {
     auto* tx = static_cast<ITransaction*>(transaction.handle_);
     if (!tx) throw ServerError(QStringLiteral("Nenhuma transação aberta"), {});
     Impl& impl = *impl_;
     Prepared& p = impl.Prepare(tx, sql);
     const bool select =
         p.type == isc_info_sql_stmt_select || p.type == isc_info_sql_stmt_select_for_upd;
-    // A statement that writes is prepared for each run: a compiled update keeps the
-    // triggers its table had when it was prepared, and a trigger an administrator adds
-    // must fire on the next save.
+    // A statement that writes is freed after its run unless the caller keeps it for the
+    // rest of its action (see the declaration).
     struct Drop {
         Impl& impl;
         const QString& sql;
@@ -708,7 +707,7 @@ Outcome Attachment::Run(Transaction& transaction, const QString& sql, const Bind
         ~Drop() {
             if (active) impl.Forget(sql);
         }
-    } drop{impl, sql, !select};
+    } drop{impl, sql, !select && !keepWrite};
     impl.Bind(p, tx, binds);
     IMessageMetadata* input = p.in.empty() ? nullptr : p.input;
     unsigned char* inBuffer = p.in.empty() ? nullptr : p.inBuffer.data();
@@ -756,6 +755,13 @@ void Attachment::Cancel() {
     CheckStatusWrapper local(Master()->getStatus());
     impl_->attachment->cancelOperation(&local, fb_cancel_raise);
     local.dispose();
+}
+
+void Attachment::ReleaseWrites() {
+    QStringList writes;
+    for (auto it = impl_->prepared.cbegin(); it != impl_->prepared.cend(); ++it)
+        if (it.value() && it.value()->type != isc_info_sql_stmt_select) writes << it.key();
+    for (const QString& sql : std::as_const(writes)) impl_->Forget(sql);
 }
 
 int Attachment::PreparedCount() const {

@@ -92,11 +92,16 @@ class Attachment {
     std::optional<bool> KnownSelect(const QString& sql) const;
 
     // Runs `sql` in `transaction`. A select is prepared on this attachment the first time
-    // and kept for the attachment's life; any other statement is prepared for the run and
-    // freed after it (it runs the triggers its tables have now). Each `:name` takes the
-    // value bound under that name in `binds` (compared without case; absent or null: SQL
-    // null). Throws ServerError.
-    Outcome Run(Transaction& transaction, const QString& sql, const Binds& binds, bool wantRows);
+    // and kept for the attachment's life. Any other statement is kept only while
+    // `keepWrite` runs ask for it, until ReleaseWrites, and is otherwise freed after its
+    // run: a compiled write keeps the triggers its tables had when it was prepared, and a
+    // trigger an administrator adds must fire from the next user action on. Each `:name`
+    // takes the value bound under that name in `binds` (compared without case; absent or
+    // null: SQL null). Throws ServerError.
+    Outcome Run(Transaction& transaction, const QString& sql, const Binds& binds, bool wantRows,
+                bool keepWrite = false);
+    // Frees every statement kept that is not a select.
+    void ReleaseWrites();
 
     // Asks the server to stop what this attachment runs now; the statement fails.
     void Cancel();

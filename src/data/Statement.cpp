@@ -127,7 +127,8 @@ Rows Statement::RunOnce(bool wantRows) {
         try {
             const LockWaitLimit limit(attachment, connection_.LockTimeoutSeconds());
             try {
-                return attachment.Run(transaction, sql_, binds_, wantRows);
+                return attachment.Run(transaction, sql_, binds_, wantRows,
+                                      connection_.SharingReads());
             } catch (const fb::ServerError&) {
                 expired = limit.Expired();
                 throw;

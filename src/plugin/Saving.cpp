@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/Decimal.h"
+#include "data/ActionReads.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
@@ -126,9 +127,13 @@ bool TFormPrincipal::SaveCalculation() {
 
     const BusyCursor busy(prompts_);
     ShowStatus(QStringLiteral("Aguarde.... Gravando Produtos na loja ") + process.CurrentStoreName);
-    for (const PlannedStatement& statement : plan.statements) {
-        if (!statement.status.isEmpty()) ShowStatus(statement.status);
-        RunPlannedStatement(connection_, statement);
+    {
+        // One action: a text the plan writes for several codes is prepared once.
+        const ActionReads action(connection_);
+        for (const PlannedStatement& statement : plan.statements) {
+            if (!statement.status.isEmpty()) ShowStatus(statement.status);
+            RunPlannedStatement(connection_, statement);
+        }
     }
 
     if (plan.outOfStatePass && !SavePassDone) {

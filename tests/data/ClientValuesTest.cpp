@@ -170,7 +170,7 @@ TEST_F(ClientValuesTest, AValueBeyondItsParameterIsRefusedAndNothingIsWritten) {
 }
 
 // A select is prepared once per attachment: later runs, in later transactions, reuse it.
-TEST_F(ClientValuesTest, SelectsArePreparedOncePerAttachmentAndWritesEachRun) {
+TEST_F(ClientValuesTest, SelectsArePreparedOncePerAttachmentAndWritesOncePerAction) {
     const QString read = QStringLiteral("select count(*) from produtos where codigo > :c");
     for (int i = 0; i < 3; ++i) {
         const ActionReads action(connection);
@@ -180,7 +180,15 @@ TEST_F(ClientValuesTest, SelectsArePreparedOncePerAttachmentAndWritesEachRun) {
     const int kept = connection.PreparedStatements();
     for (int i = 0; i < 3; ++i) Statement(connection, read).Bind("c", i).Select();
     EXPECT_EQ(connection.PreparedStatements(), kept);
-    Statement(connection, "update produtos set nome = nome where codigo = 0").Execute();
+    const QString write = QStringLiteral("update produtos set nome = nome where codigo = :c");
+    Statement(connection, write).Bind("c", 0).Execute();
+    EXPECT_EQ(connection.PreparedStatements(), kept);
+    // Within a user action a write is prepared once for all its runs, and freed at the end.
+    {
+        const ActionReads action(connection);
+        for (int i = 0; i < 3; ++i) Statement(connection, write).Bind("c", i).Execute();
+        EXPECT_EQ(connection.PreparedStatements(), kept + 1);
+    }
     EXPECT_EQ(connection.PreparedStatements(), kept);
     // The prepared select is the same statement on the server: one prepare for all runs.
     const Rows prepared = Ours(
