@@ -383,14 +383,15 @@ std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, cons
                                  QString::fromLatin1(where->name)));
     statement.Bind(QStringLiteral("Chave"), AsColumnType(value, where->type));
     std::vector<Row> rows;
+    // The select lists the table's columns in order: each is read by its position.
     for (const Record& record : statement.Select()) {
         Row row;
-        for (const ColumnSpec& spec : table.columns) {
-            const QString name = QString::fromLatin1(spec.name);
-            QVariant v = record.value(name);
+        for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
+            const ColumnSpec& spec = table.columns[i];
+            QVariant v = record.value(i);
             if (spec.type == ColumnType::Text && !v.isNull()) v = v.toString();
-            row.Set(name, record.isNull(name) ? AsColumnType(QVariant(), spec.type)
-                                              : AsColumnType(v, spec.type));
+            row.Set(names[i], record.isNull(i) ? AsColumnType(QVariant(), spec.type)
+                                               : AsColumnType(v, spec.type));
         }
         rows.push_back(std::move(row));
     }

@@ -12,19 +12,42 @@
 
 namespace quiravo {
 
+quint32 Record::NameHash(QStringView name) {
+    quint32 hash = 2166136261u;  // FNV-1a over the letters in upper case
+    for (QChar ch : name) {
+        char16_t unit = ch.unicode();
+        if (unit >= u'a' && unit <= u'z')
+            unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+        else if (unit >= 0x80)
+            unit = ch.toUpper().unicode();
+        hash = (hash ^ unit) * 16777619u;
+    }
+    return hash;
+}
+
 int Record::indexOf(const QString& name) const {
-    if (!names_) return QSqlRecord::indexOf(name);
-    const auto exact = names_->constFind(name);
-    if (exact != names_->constEnd()) return *exact;
-    const auto upper = names_->constFind(name.toUpper());
-    return upper != names_->constEnd() ? *upper : QSqlRecord::indexOf(name);
+    if (names_) {
+        const auto it = names_->constFind(NameHash(name));
+        if (it != names_->constEnd() && *it >= 0 &&
+            QSqlRecord::fieldName(*it).compare(name, Qt::CaseInsensitive) == 0)
+            return *it;
+    }
+    // Two names of one hash, or a name the select does not have (QSqlRecord also takes
+    // "table.column").
+    return QSqlRecord::indexOf(name);
 }
 
 Rows::Rows(const QList<QSqlRecord>& records, const QSqlRecord& shape) {
     if (records.isEmpty()) return;
     auto names = std::make_shared<Record::Names>();
-    // The first of two columns of the same name wins, as in QSqlRecord.
-    for (int i = shape.count() - 1; i >= 0; --i) names->insert(shape.fieldName(i).toUpper(), i);
+    for (int i = 0; i < shape.count(); ++i) {
+        const quint32 hash = Record::NameHash(shape.fieldName(i));
+        const auto it = names->constFind(hash);
+        if (it == names->constEnd())
+            names->insert(hash, i);
+        else if (shape.fieldName(*it).compare(shape.fieldName(i), Qt::CaseInsensitive) != 0)
+            names->insert(hash, -1);  // the first of two equal names wins, as in QSqlRecord
+    }
     records_.reserve(records.size());
     for (const QSqlRecord& record : records) records_.append(Record(record, names));
 }

@@ -15,12 +15,14 @@ namespace quiravo {
 
 class Connection;
 
-// One row of a select. A QSqlRecord whose columns are found by name through the
-// statement's own index of its column names (without case, as QSqlRecord compares them)
-// rather than by a scan of every column.
+// One row of a select. A QSqlRecord whose columns are found by name through an index of
+// the select's column names (without case, as QSqlRecord compares them) rather than by a
+// scan of every column.
 class Record : public QSqlRecord {
   public:
-    using Names = QHash<QString, int>;  // column name in upper case -> position
+    // A hash of the name without case -> its position (-1: two names share the hash).
+    using Names = QHash<quint32, int>;
+    static quint32 NameHash(QStringView name);
     Record(QSqlRecord record, std::shared_ptr<const Names> names)
         : QSqlRecord(std::move(record)), names_(std::move(names)) {}
 

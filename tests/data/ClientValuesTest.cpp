@@ -94,6 +94,23 @@ TEST_F(ClientValuesTest, ColumnsOfEveryKindReadAsTheQtDriverReadsThem) {
     ExpectSame(ours[0], Reference(sql), "colunas");
 }
 
+// A row finds its columns by name as QSqlRecord does: without case, the first of two
+// equal names, nothing for a name it does not have.
+TEST_F(ClientValuesTest, ARowFindsItsColumnsByNameAsQSqlRecordDoes) {
+    const Rows rows = Ours(
+        "select 1 as preco, 2 as \"Preço\", 3 as PRECO, 4 as veldra1, 5 as VELDRA10, "
+        "6 as codigo_referencia from rdb$database");
+    ASSERT_EQ(rows.size(), 1);
+    const Record& row = rows[0];
+    const QSqlRecord& plain = row;
+    for (const char* name : {"preco", "PRECO", "Preco", "Preço", "PREÇO", "veldra1", "Veldra10",
+                             "VELDRA100", "codigo_referencia", "CODIGO_REFERENCIA", "", "x"}) {
+        EXPECT_EQ(row.indexOf(name), plain.indexOf(name)) << name;
+        EXPECT_EQ(row.value(name), plain.value(name)) << name;
+        EXPECT_EQ(row.contains(name), plain.contains(name)) << name;
+    }
+}
+
 // Each value goes through a parameter the server describes as the column it is compared
 // with, and comes back as that column.
 TEST_F(ClientValuesTest, BoundValuesReachTheServerAsTheQtDriverSendsThem) {
