@@ -204,16 +204,26 @@ bool ParseShortDecimal(const char* begin, const char* end, long double& value) {
 }  // namespace
 
 ParsedDecimal ParseDecimalChecked(const QString& text) {
-    QString plain;
-    plain.reserve(text.size());
+    // The text without its thousands points and spaces, the decimal comma as a point, in
+    // Latin-1 ('?' for anything beyond it, which no number has): on the stack for any
+    // text a cell holds.
+    char buffer[64];
+    QByteArray longer;
+    qsizetype size = 0;
     for (QChar ch : text) {
         if (ch == QLatin1Char('.') || ch.isSpace()) continue;
-        plain += ch == QLatin1Char(',') ? QLatin1Char('.') : ch;
+        const char c = ch == QLatin1Char(',') ? '.' : (ch.unicode() > 0xff ? '?' : ch.toLatin1());
+        if (size < qsizetype(sizeof buffer))
+            buffer[size] = c;
+        else {
+            if (longer.isEmpty()) longer = QByteArray(buffer, size);
+            longer += c;
+        }
+        ++size;
     }
-    if (plain.isEmpty() || plain == QLatin1String("-")) return {};
-    const QByteArray bytes = plain.toLatin1();
-    const char* begin = bytes.constData();
-    const char* end = begin + bytes.size();
+    if (size == 0 || (size == 1 && buffer[0] == '-')) return {};
+    const char* begin = longer.isEmpty() ? buffer : longer.constData();
+    const char* end = begin + size;
     if (*begin == '+') ++begin;
     long double value = 0;
     if (ParseShortDecimal(begin, end, value)) return {value, ParseStatus::Ok};
