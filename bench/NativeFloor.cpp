@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "data/FbClient.h"
+
 namespace quiravo::bench {
 
 using namespace Firebird;
@@ -23,35 +25,6 @@ void Check(CheckStatusWrapper& status, const char* step) {
     char text[512];
     fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, &status);
     qFatal("%s: %s", step, text);
-}
-
-// `:name` outside quotes becomes `?`; the names in the order they occur.
-std::pair<QByteArray, QStringList> Positional(const QString& sql) {
-    QString out;
-    QStringList names;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar ch = sql[i];
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-            out += ch;
-            continue;
-        }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) quote = ch;
-        qsizetype end = i + 1;
-        if (ch == QLatin1Char(':'))
-            while (end < sql.size() &&
-                   (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_')))
-                ++end;
-        if (ch != QLatin1Char(':') || end == i + 1) {
-            out += ch;
-            continue;
-        }
-        names << sql.mid(i + 1, end - i - 1);
-        out += QLatin1Char('?');
-        i = end - 1;
-    }
-    return {out.toUtf8(), names};
 }
 
 struct Prepared {
@@ -96,6 +69,23 @@ struct NativeFloor::State {
         std::vector<unsigned char> out(buffer, buffer + tpb->getBufferLength(&status));
         tpb->dispose();
         return out;
+    }
+
+    // `sql` prepared on this attachment the first time, then kept.
+    Prepared* Prepare(ITransaction* transaction, const QString& sql) {
+        Prepared*& p = prepared[sql];
+        if (p) return p;
+        p = new Prepared;
+        const auto [text, names] = quiravo::fb::Attachment::Positional(sql);
+        p->names = names;
+        p->statement = attachment->prepare(&status, transaction, 0, text.constData(),
+                                           SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        Check(status, "prepare");
+        p->input = p->statement->getInputMetadata(&status);
+        p->output = p->statement->getOutputMetadata(&status);
+        p->in.resize(p->input->getMessageLength(&status));
+        p->out.resize(p->output->getMessageLength(&status));
+        return p;
     }
 
     ITransaction* Start(const std::vector<unsigned char>& tpb) {
@@ -244,20 +234,7 @@ void NativeFloor::ReplayReads(const Statements& statements) {
     State& s = *state_;
     ITransaction* transaction = s.Start(s.readTpb);
     for (const auto& [sql, binds] : statements) {
-        Prepared*& p = s.prepared[sql];
-        if (!p) {
-            p = new Prepared;
-            const auto [text, names] = Positional(sql);
-            p->names = names;
-            p->statement =
-                s.attachment->prepare(&s.status, transaction, 0, text.constData(), SQL_DIALECT_V6,
-                                      IStatement::PREPARE_PREFETCH_METADATA);
-            Check(s.status, "prepare");
-            p->input = p->statement->getInputMetadata(&s.status);
-            p->output = p->statement->getOutputMetadata(&s.status);
-            p->in.resize(p->input->getMessageLength(&s.status));
-            p->out.resize(p->output->getMessageLength(&s.status));
-        }
+        Prepared* p = s.Prepare(transaction, sql);
         Bind(s.master->getUtilInterface(), s.status, *p, binds);
         IResultSet* cursor =
             p->statement->openCursor(&s.status, transaction, p->input, p->in.data(), p->output, 0);
@@ -276,20 +253,7 @@ void NativeFloor::ReplayWrites(const Statements& statements) {
     State& s = *state_;
     for (const auto& [sql, binds] : statements) {
         ITransaction* transaction = s.Start(s.writeTpb);
-        Prepared*& p = s.prepared[sql];
-        if (!p) {
-            p = new Prepared;
-            const auto [text, names] = Positional(sql);
-            p->names = names;
-            p->statement =
-                s.attachment->prepare(&s.status, transaction, 0, text.constData(), SQL_DIALECT_V6,
-                                      IStatement::PREPARE_PREFETCH_METADATA);
-            Check(s.status, "prepare");
-            p->input = p->statement->getInputMetadata(&s.status);
-            p->output = p->statement->getOutputMetadata(&s.status);
-            p->in.resize(p->input->getMessageLength(&s.status));
-            p->out.resize(p->output->getMessageLength(&s.status));
-        }
+        Prepared* p = s.Prepare(transaction, sql);
         Bind(s.master->getUtilInterface(), s.status, *p, binds);
         const bool rows = p->statement->getType(&s.status) == isc_info_sql_stmt_select;
         if (rows) {

@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -113,6 +114,29 @@ double NsPerRound(int rounds, Body body) {
            rounds;
 }
 
+// Medians of times taken in turn with their floor, round by round, so that what else the
+// machine does weighs on both alike.
+struct Paired {
+    std::vector<double> program, floor;
+    template <typename Program, typename Floor>
+    void Round(Program runProgram, Floor runFloor) {
+        const auto a = std::chrono::steady_clock::now();
+        runFloor();
+        const auto b = std::chrono::steady_clock::now();
+        runProgram();
+        const auto c = std::chrono::steady_clock::now();
+        floor.push_back(std::chrono::duration<double, std::nano>(b - a).count());
+        program.push_back(std::chrono::duration<double, std::nano>(c - b).count());
+    }
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    double ProgramNs() const { return Median(program); }
+    double FloorNs() const { return Median(floor); }
+};
+
 QSqlDatabase OpenBare(const QString& name, const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
     db.setDatabaseName(path);
@@ -173,12 +197,8 @@ void BM_LoadProduct(benchmark::State& state) {
     // Floor: one trivial statement per statement one load sends.
     const Statements statements = bench.Record([&] { bench.Load(pick(rng)); });
     const int n = static_cast<int>(statements.size());
-    double floorNs = 0;
-    {
-        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"),
-                                 qEnvironmentVariable("ISC_PASSWORD"));
-        floorNs = NsPerRound(300, [&] { floor.Reads(n); });
-    }
+    bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                             qEnvironmentVariable("ISC_PASSWORD"));
     double bareNs = 0;
     {
         QSqlDatabase db = OpenBare(QStringLiteral("floor"), bench.veldra);
@@ -194,16 +214,16 @@ void BM_LoadProduct(benchmark::State& state) {
         native.ReplayReads(statements);  // prepares
         nativeNs = NsPerRound(300, [&] { native.ReplayReads(statements); });
     }
-    std::size_t loads = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        bench.Load(pick(rng));
-        benchmark::DoNotOptimize(window.Sheet.eLucro.text());
-        ++loads;
-    }
-    const double loadNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-        loads;
+    Paired times;
+    for (auto _ : state)
+        times.Round(
+            [&] {
+                bench.Load(pick(rng));
+                benchmark::DoNotOptimize(window.Sheet.eLucro.text());
+            },
+            [&] { floor.Reads(n); });
+    const double loadNs = times.ProgramNs();
+    const double floorNs = times.FloorNs();
     if (!window.GroupWritesArmed)
         state.SkipWithError(
             qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
@@ -260,12 +280,8 @@ void BM_SaveFamily(benchmark::State& state) {
         state.SkipWithError(qPrintable(bench.prompts.messages.last()));
 
     const int n = static_cast<int>(statements.size());
-    double floorNs = 0;
-    {
-        bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"),
-                                 qEnvironmentVariable("ISC_PASSWORD"));
-        floorNs = NsPerRound(100, [&] { floor.CommittedEach(n); });
-    }
+    bench::NativeFloor floor(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                             qEnvironmentVariable("ISC_PASSWORD"));
     double bareNs = 0;
     {
         QSqlDatabase db = OpenBare(QStringLiteral("save-floor"), bench.veldra);
@@ -275,27 +291,21 @@ void BM_SaveFamily(benchmark::State& state) {
     // The same writes through the client API, prepared once, each committed: the cost of
     // these statements on this server whatever the client (the forced writes of the pages
     // they change), beside which F3's commits change nothing.
-    double nativeNs = 0;
-    {
-        bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"),
-                                  qEnvironmentVariable("ISC_PASSWORD"));
-        native.ReplayWrites(statements);  // prepares
-        nativeNs = NsPerRound(30, [&] { native.ReplayWrites(statements); });
-    }
+    bench::NativeFloor native(bench.veldra, qEnvironmentVariable("ISC_USER"),
+                              qEnvironmentVariable("ISC_PASSWORD"));
+    native.ReplayWrites(statements);  // prepares
 
-    std::size_t saves = 0;
-    double saveNs = 0;
+    Paired times, nativeTimes;
     for (auto _ : state) {
         state.PauseTiming();
         bench.Load(code);
+        nativeTimes.Round([] {}, [&] { native.ReplayWrites(statements); });
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        window.btGravarClick();
-        saveNs += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
-                      .count();
-        ++saves;
+        times.Round([&] { window.btGravarClick(); }, [&] { floor.CommittedEach(n); });
     }
-    saveNs /= saves;
+    const double saveNs = times.ProgramNs();
+    const double floorNs = times.FloorNs();
+    const double nativeNs = nativeTimes.FloorNs();
     state.counters["statements"] = statements.size();
     state.counters["save_ms"] = saveNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
@@ -320,17 +330,11 @@ void BM_RodapeGeral(benchmark::State& state) {
     // Floor: the ten stores over attachments opened beforehand, one after the other: the
     // trivial statement once per statement of a store's read, in one read transaction each.
     const int n = static_cast<int>(statements.size());
-    double floorNs = 0;
-    {
-        std::vector<std::unique_ptr<bench::NativeFloor>> floors;
-        for (const char* store : stores)
-            floors.push_back(std::make_unique<bench::NativeFloor>(
-                bench.process.DatabasePathOfStore(QString::fromLatin1(store)),
-                qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")));
-        floorNs = NsPerRound(100, [&] {
-            for (auto& floor : floors) floor->Reads(n);
-        });
-    }
+    std::vector<std::unique_ptr<bench::NativeFloor>> floors;
+    for (const char* store : stores)
+        floors.push_back(std::make_unique<bench::NativeFloor>(
+            bench.process.DatabasePathOfStore(QString::fromLatin1(store)),
+            qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD")));
     // The same stores' own statements replayed bare through QtSql over open attachments.
     double bareNs = 0;
     {
@@ -347,15 +351,14 @@ void BM_RodapeGeral(benchmark::State& state) {
             QSqlDatabase::removeDatabase(QStringLiteral("floor-") + store);
     }
 
-    std::size_t runs = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        window.Button7Click();
-        ++runs;
-    }
-    const double runNs =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-        runs;
+    Paired times;
+    for (auto _ : state)
+        times.Round([&] { window.Button7Click(); },
+                    [&] {
+                        for (auto& floor : floors) floor->Reads(n);
+                    });
+    const double runNs = times.ProgramNs();
+    const double floorNs = times.FloorNs();
     if (!bench.prompts.messages.isEmpty())
         state.SkipWithError(qPrintable(bench.prompts.messages.last()));
     state.counters["statements_per_store"] = statements.size();
