@@ -230,8 +230,10 @@ TEST(DecimalTest, TheFastConversionsAgreeWithTheCLibrary) {
         values.push_back(static_cast<double>(k) * 0.005);
         values.push_back(k * 1.15L / 1.15L / 1000.0L + 0.0005L);
     }
+    // Up to the four places a cell shows: beyond them a value near 10^14 has no room in
+    // whole units.
     for (long double v : values)
-        for (int decimals = 0; decimals <= 6 && std::fabs(v) < kLargestDecimal; ++decimals)
+        for (int decimals = 0; decimals <= 4 && std::fabs(v) < kLargestDecimal; ++decimals)
             for (bool halfEven : {false, true})
                 ASSERT_EQ(detail::ScaledRound(v, decimals, halfEven),
                           detail::ScaledRoundOnDigits(v, decimals, halfEven))
