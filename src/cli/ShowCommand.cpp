@@ -252,6 +252,7 @@ bool OpenAndLoad(const ShowOptions& options, Headless& headless, ShowResult& res
 
 QJsonObject Report(Headless& headless, const QStringList& only) {
     TFormPrincipal& window = headless.window;
+    window.RefreshPreview();  // every control as the window would show it
     QJsonObject labels;
     for (const char* name : {"lblCodigo", "lblProduto", "lblItens", "Label15", "Label57",
                              "LabelLucroVeldra", "Label30", "eBikeUsada"})

@@ -173,6 +173,7 @@ void TFormPrincipal::eDataEnter() {
     Ladder.UpdateCounterMargins();
     if (Sheet.chCalculado.checked()) Engine.RecalculateSheet();
     GroupWritesArmed = true;
+    UpdatePreview();  // the product as it now stands
     // The status of the load is not left standing over the sheet.
     HideStatus();
     form_.SetFocus(&Sheet.eData);

@@ -89,9 +89,16 @@ SavePlan TFormPrincipal::PlanCurrentSave() const {
 }
 
 void TFormPrincipal::UpdatePreview() {
+    previewStale_ = true;
+    if (previewShown && previewShown()) RefreshPreview();
+}
+
+void TFormPrincipal::RefreshPreview() {
+    if (!previewStale_) return;
     const SavePlan plan = PlanCurrentSave();
     Preview = PreviewRows(plan, familyPrices_);
     lblPrevia.setText(PreviewText(plan, Preview));
+    previewStale_ = false;
 }
 
 bool TFormPrincipal::SaveCalculation() {
@@ -158,6 +165,7 @@ bool TFormPrincipal::SaveCalculation() {
             s.Write(s.eICMS_Saida, 0);
             for (int i = 0; i < 4; ++i) s.Write(*s.calculated[i], s.Read(*s.outOfState[i]));
             form_.SetFocus(s.calculated[0]);
+            UpdatePreview();
             return true;
         }
     }
@@ -174,6 +182,7 @@ bool TFormPrincipal::SaveCalculation() {
                 groupCodes += (CodeOrZero(Product.linkedGroups[g]) > 0 ? 1 : 0) +
                               (g == 0 && CodeOrZero(Product.linkedGroups[3]) > 0 ? 1 : 0);
     lblGravado.setText(SavedStatusText(savedCode.Value(), groupCodes, QTime::currentTime()));
+    UpdatePreview();  // what F5 would do after this save
     return true;
 }
 

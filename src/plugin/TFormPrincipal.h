@@ -81,9 +81,18 @@ class TFormPrincipal {
     // What a save would do now, decided from the window's state; writes nothing.
     SaveInputs GatherSaveInputs() const;
     SavePlan PlanCurrentSave() const;
-    // The preview of the save, refreshed after every calculation and every load.
+    // The preview of the save ("Prévia"): out of date after every calculation and every
+    // load, and computed again only while it is shown (previewShown, set by the view) or
+    // when asked for (RefreshPreview): a load the clerk does not look at the tab for pays
+    // nothing for it.
     void UpdatePreview();
-    std::vector<PreviewRow> Preview;
+    void RefreshPreview();
+    std::function<bool()> previewShown;
+    // The preview's rows, brought up to date first.
+    const std::vector<PreviewRow>& PreviewNow() {
+        RefreshPreview();
+        return Preview;
+    }
     // The status line after a save: "Gravado: 1000020 e 5 códigos do grupo às 14:32".
     static QString SavedStatusText(int code, int groupCodes, const QTime& when);
     // The cells a save stores as whole numbers (the quantities and CAT) hold values their
@@ -380,6 +389,8 @@ class TFormPrincipal {
     std::array<PromotionGroup, 5> groups_;
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
     QHash<int, Prices4> familyPrices_;
+    std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
+    bool previewStale_ = true;
     bool historyRunning_ = false;
     // During a product load: the group rows its footer read in the window's own database,
     // for the panel to show without reading them again.

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "ui/BatchListWindow.h"
@@ -73,6 +74,19 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
         new FormBinding(form_->Form(), *this, form_->Errors(),
                         [this](QKeyEvent& event, QWidget& widget) { KeyPreview(event, widget); });
     binding_->BindAll();
+    // "Prévia" is computed while its tab is shown, and when the tab comes up.
+    auto* panels = findChild<QTabWidget*>(QStringLiteral("panels"));
+    auto* preview = findChild<QLabel*>(QStringLiteral("lblPrevia"));
+    if (panels && preview) {
+        form_->previewShown = [panels, preview] {
+            return panels->isVisible() && panels->currentWidget() &&
+                   panels->currentWidget()->isAncestorOf(preview);
+        };
+        connect(panels, &QTabWidget::currentChanged, this, [this, panels, preview] {
+            if (panels->currentWidget() && panels->currentWidget()->isAncestorOf(preview))
+                form_->Run([this] { form_->RefreshPreview(); });
+        });
+    }
     form_->Run([this] { form_->FormCreate(); });
     if (parent) parent->installEventFilter(this);
 }

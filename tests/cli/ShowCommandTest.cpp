@@ -316,6 +316,7 @@ TEST_F(ShowCommandTest, ShowPrintsEveryControlOfTheWindowModelOfTheSameLoad) {
         OpenWindow(QStringLiteral("VELDRA"), true, QStringLiteral("quiravo"));
         PickStore(store);
         Load(code);
+        window->RefreshPreview();  // as `show` reports it
         const std::vector<Control*> controls = window->Form().Controls();
         EXPECT_EQ(printed.size(), static_cast<qsizetype>(controls.size()));
         for (const Control* c : controls) {

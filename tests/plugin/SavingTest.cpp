@@ -263,7 +263,7 @@ TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
     window->eQde80.setText("5");
     Cash(100);
     // After the calculation the preview lists every product row of the family.
-    const std::vector<PreviewRow> preview = window->Preview;
+    const std::vector<PreviewRow> preview = window->PreviewNow();
     std::vector<int> codes;
     for (const PreviewRow& row : preview) codes.push_back(row.code);
     EXPECT_EQ(codes, (std::vector<int>{1000101, 5000101, 8000101, 6000101, 7000101, 9000101}));
@@ -291,10 +291,11 @@ TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
         "insert into produtos_preco_minimo (produto, valor, valor2) values (1000101, 150, 0);");
     Load(1000101);
     Cash(120);
+    window->RefreshPreview();
     EXPECT_TRUE(
         window->lblPrevia.text().startsWith("O preço 1 da tabela NORMAL não pode ser menor"))
         << window->lblPrevia.text().toStdString();
-    EXPECT_TRUE(window->Preview.empty());
+    EXPECT_TRUE(window->PreviewNow().empty());
 }
 
 TEST_F(SavingTest, F5SavesOnlyAChangedSheetTheButtonAlways) {

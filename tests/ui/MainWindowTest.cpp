@@ -73,6 +73,26 @@ TEST_F(MainWindowTest, ThePreviewIsATabBesideThePromotionsAndTheFooter) {
     EXPECT_FALSE(preview->textInteractionFlags() & Qt::TextEditable);
 }
 
+// The preview is worked out while its tab is in front, and when the tab comes up; behind
+// the other tabs a recalculation only marks it out of date.
+TEST_F(MainWindowTest, ThePreviewIsWorkedOutWhenItsTabIsShown) {
+    auto* preview = Widget<QLabel>("lblPrevia");
+    auto* tabs = Widget<QTabWidget>("panels");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(tabs->isVisible());
+    form->lblPrevia.setText(QStringLiteral("antes"));
+    form->UpdatePreview();
+    EXPECT_EQ(preview->text(), "antes");  // behind "Promoções"
+    tabs->setCurrentIndex(2);
+    const QString worked = preview->text();
+    EXPECT_NE(worked, "antes");
+    form->lblPrevia.setText(QStringLiteral("antes"));
+    form->UpdatePreview();
+    EXPECT_EQ(preview->text(), worked);  // in front: at once
+    tabs->setCurrentIndex(0);
+}
+
 TEST_F(MainWindowTest, WidgetFocusRunsTheModelsHandlersOnceAndEscReturnsToTheCode) {
     int enters = 0;
     form->eCodigo.onEnter = [&] { ++enters; };
