@@ -149,19 +149,24 @@ long double FromCents(std::int64_t cents) {
 
 QString FormatDecimal(long double value, int decimals, bool thousands) {
     const std::int64_t units = ScaledRound(value, decimals, Ties::AwayFromZero);
-    std::string digits = std::to_string(units < 0 ? -units : units);
-    if (static_cast<int>(digits.size()) <= decimals)
-        digits.insert(0, decimals + 1 - digits.size(), '0');
-    const std::string whole = digits.substr(0, digits.size() - decimals);
-    QString out;
-    if (units < 0) out += QLatin1Char('-');
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (thousands && i > 0 && (whole.size() - i) % 3 == 0) out += QLatin1Char('.');
-        out += QLatin1Char(whole[i]);
+    // The digits of |units| from the last; then the text from its end: decimals, the comma,
+    // the whole part with its thousands points, the sign.
+    char digits[24];
+    int count = 0;
+    for (std::uint64_t rest = units < 0 ? 0 - static_cast<std::uint64_t>(units)
+                                        : static_cast<std::uint64_t>(units);
+         rest > 0 || count <= decimals; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    char text[48];
+    int at = sizeof text;
+    for (int i = 0; i < decimals; ++i) text[--at] = digits[i];
+    if (decimals > 0) text[--at] = ',';
+    for (int i = decimals; i < count; ++i) {
+        if (thousands && i > decimals && (i - decimals) % 3 == 0) text[--at] = '.';
+        text[--at] = digits[i];
     }
-    if (decimals > 0)
-        out += QLatin1Char(',') + QString::fromLatin1(digits.substr(digits.size() - decimals));
-    return out;
+    if (units < 0) text[--at] = '-';
+    return QString::fromLatin1(text + at, static_cast<qsizetype>(sizeof text) - at);
 }
 
 namespace {

@@ -383,15 +383,19 @@ std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, cons
                                  QString::fromLatin1(where->name)));
     statement.Bind(QStringLiteral("Chave"), AsColumnType(value, where->type));
     std::vector<Row> rows;
+    const Rows selected = statement.Select();
+    if (selected.empty()) return rows;
+    QStringList keys;
+    for (const QString& name : std::as_const(names)) keys << name.toLower();
     // The select lists the table's columns in order: each is read by its position.
-    for (const Record& record : statement.Select()) {
+    for (const Record& record : selected) {
         Row row;
         for (int i = 0; i < static_cast<int>(table.columns.size()); ++i) {
             const ColumnSpec& spec = table.columns[i];
             QVariant v = record.value(i);
             if (spec.type == ColumnType::Text && !v.isNull()) v = v.toString();
-            row.Set(names[i], record.isNull(i) ? AsColumnType(QVariant(), spec.type)
-                                               : AsColumnType(v, spec.type));
+            row.SetLowerCase(keys[i], record.isNull(i) ? AsColumnType(QVariant(), spec.type)
+                                                       : AsColumnType(v, spec.type));
         }
         rows.push_back(std::move(row));
     }

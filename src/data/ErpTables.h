@@ -49,6 +49,12 @@ class Row {
     Row() = default;
     Row(std::initializer_list<std::pair<QString, QVariant>> values);
     Row& Set(const QString& column, const QVariant& value);
+    // The same for a column name already in lower case (a reader that sets the same
+    // columns row after row lowers them once).
+    Row& SetLowerCase(const QString& column, const QVariant& value) {
+        values_.insert(column, value);
+        return *this;
+    }
     bool Has(const QString& column) const { return values_.contains(column.toLower()); }
     QVariant Value(const QString& column) const { return values_.value(column.toLower()); }
     bool IsNull(const QString& column) const { return Value(column).isNull(); }
