@@ -135,10 +135,24 @@ struct Prepared {
     std::vector<Field> in, out;
     std::vector<unsigned char> inBuffer, outBuffer;
     QSqlRecord shape;
+    std::shared_ptr<const ColumnNames> columns;
     quint64 lastUse = 0;
 };
 
 }  // namespace
+
+quint32 NameHash(QStringView name) {
+    quint32 hash = 2166136261u;  // FNV-1a over the letters in upper case
+    for (QChar ch : name) {
+        char16_t unit = ch.unicode();
+        if (unit >= u'a' && unit <= u'z')
+            unit = static_cast<char16_t>(unit - (u'a' - u'A'));
+        else if (unit >= 0x80)
+            unit = ch.toUpper().unicode();
+        hash = (hash ^ unit) * 16777619u;
+    }
+    return hash;
+}
 
 ServerError::ServerError(const QString& text, std::vector<long> codes)
     : DatabaseError(text), codes_(std::move(codes)) {}
@@ -247,7 +261,18 @@ struct Attachment::Impl {
         }
         p->inBuffer.resize(p->input->getMessageLength(S()));
         p->outBuffer.resize(p->output->getMessageLength(S()));
-        for (const Field& f : p->out) p->shape.append(QSqlField(f.name, f.meta));
+        auto columns = std::make_shared<ColumnNames>();
+        for (int i = 0; i < static_cast<int>(p->out.size()); ++i) {
+            const Field& f = p->out[i];
+            p->shape.append(QSqlField(f.name, f.meta));
+            const quint32 hash = NameHash(f.name);
+            const auto same = columns->constFind(hash);
+            if (same == columns->constEnd())
+                columns->insert(hash, i);
+            else if (*same < 0 || p->out[*same].name.compare(f.name, Qt::CaseInsensitive) != 0)
+                columns->insert(hash, -1);
+        }
+        p->columns = std::move(columns);
         p->lastUse = ++uses;
         if (prepared.size() > kPreparedLimit) Evict(p.get());
         Prepared* const kept = p.release();
@@ -712,6 +737,7 @@ Outcome Attachment::Run(Transaction& transaction, const QString& sql, const Bind
     IMessageMetadata* input = p.in.empty() ? nullptr : p.input;
     unsigned char* inBuffer = p.in.empty() ? nullptr : p.inBuffer.data();
     Outcome outcome;
+    outcome.names = p.columns;
     if (select) {
         IResultSet* cursor = p.statement->openCursor(impl.S(), tx, input, inBuffer, p.output, 0);
         impl.Check();

@@ -4,6 +4,7 @@
 // server's own description of each column and parameter.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlRecord>
 #include <QString>
@@ -64,10 +65,17 @@ class Transaction {
     void* handle_ = nullptr;  // Firebird::ITransaction*
 };
 
+// A hash of a column name without case (as QSqlRecord compares names).
+quint32 NameHash(QStringView name);
+// A select's column names by that hash -> position (-1: two names share the hash; the
+// first of two equal names wins, as in QSqlRecord).
+using ColumnNames = QHash<quint32, int>;
+
 // What one run of a statement gave back.
 struct Outcome {
     QList<QSqlRecord> rows;  // every row, for a select
     int affected = -1;       // rows written, for an insert, update, delete or procedure
+    std::shared_ptr<const ColumnNames> names;  // of the rows' columns, kept with the statement
 };
 
 // One attachment to one database. Used by one thread at a time; Cancel may come from

@@ -12,22 +12,9 @@
 
 namespace quiravo {
 
-quint32 Record::NameHash(QStringView name) {
-    quint32 hash = 2166136261u;  // FNV-1a over the letters in upper case
-    for (QChar ch : name) {
-        char16_t unit = ch.unicode();
-        if (unit >= u'a' && unit <= u'z')
-            unit = static_cast<char16_t>(unit - (u'a' - u'A'));
-        else if (unit >= 0x80)
-            unit = ch.toUpper().unicode();
-        hash = (hash ^ unit) * 16777619u;
-    }
-    return hash;
-}
-
 int Record::indexOf(const QString& name) const {
     if (names_) {
-        const auto it = names_->constFind(NameHash(name));
+        const auto it = names_->constFind(fb::NameHash(name));
         if (it != names_->constEnd() && *it >= 0 &&
             QSqlRecord::fieldName(*it).compare(name, Qt::CaseInsensitive) == 0)
             return *it;
@@ -37,17 +24,7 @@ int Record::indexOf(const QString& name) const {
     return QSqlRecord::indexOf(name);
 }
 
-Rows::Rows(const QList<QSqlRecord>& records, const QSqlRecord& shape) {
-    if (records.isEmpty()) return;
-    auto names = std::make_shared<Record::Names>();
-    for (int i = 0; i < shape.count(); ++i) {
-        const quint32 hash = Record::NameHash(shape.fieldName(i));
-        const auto it = names->constFind(hash);
-        if (it == names->constEnd())
-            names->insert(hash, i);
-        else if (shape.fieldName(*it).compare(shape.fieldName(i), Qt::CaseInsensitive) != 0)
-            names->insert(hash, -1);  // the first of two equal names wins, as in QSqlRecord
-    }
+Rows::Rows(const QList<QSqlRecord>& records, std::shared_ptr<const Record::Names> names) {
     records_.reserve(records.size());
     for (const QSqlRecord& record : records) records_.append(Record(record, names));
 }
@@ -202,7 +179,7 @@ Rows Statement::RunOnce(bool wantRows) {
     }
     if (!wantRows) rowsAffected_ = outcome.affected;
     Report();
-    return outcome.rows.isEmpty() ? Rows() : Rows(outcome.rows, outcome.rows.first());
+    return Rows(outcome.rows, std::move(outcome.names));
 }
 
 }  // namespace quiravo

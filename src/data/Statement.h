@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/FbClient.h"
+
 namespace quiravo {
 
 class Connection;
@@ -20,9 +22,7 @@ class Connection;
 // scan of every column.
 class Record : public QSqlRecord {
   public:
-    // A hash of the name without case -> its position (-1: two names share the hash).
-    using Names = QHash<quint32, int>;
-    static quint32 NameHash(QStringView name);
+    using Names = fb::ColumnNames;
     Record(QSqlRecord record, std::shared_ptr<const Names> names)
         : QSqlRecord(std::move(record)), names_(std::move(names)) {}
 
@@ -41,7 +41,7 @@ class Record : public QSqlRecord {
 class Rows {
   public:
     Rows() = default;
-    Rows(const QList<QSqlRecord>& records, const QSqlRecord& shape);
+    Rows(const QList<QSqlRecord>& records, std::shared_ptr<const Record::Names> names);
     bool empty() const { return records_.isEmpty(); }
     int size() const { return static_cast<int>(records_.size()); }
     const Record& operator[](int row) const { return records_[row]; }

@@ -118,8 +118,9 @@ void TFormPrincipal::eDataEnter() {
     HideStatus();
     Sheet.eDolar.setVisible(false);
 
-    const QString today = QDate::currentDate().toString(kDateFormat);
-    Sheet.Clear(QDate::currentDate());
+    const QDate date = QDate::currentDate();
+    const QString today = date.toString(kDateFormat);
+    Sheet.Clear(date);
     Product.rememberedNumericPromotion = 0;
     Product.rememberedCommissionPromotion = 0;
     Sheet.product.productOutputIpi = 0;
