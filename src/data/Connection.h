@@ -83,8 +83,9 @@ class Connection {
     // Attaches to the current database; throws ConnectError (a DatabaseError) with the
     // server's text. The attach runs on a worker thread while the calling thread waits at
     // most ConnectTimeoutSeconds, calling whileConnecting about every 50 ms; when the time
-    // runs out the attempt is abandoned (it ends on its own, or never, and then releases
-    // what it holds on its own thread) and Connect throws ConnectFailure::TimedOut.
+    // runs out the attempt is abandoned and Connect throws ConnectFailure::TimedOut. The
+    // attempt goes on on its own thread (the client's own limit, two seconds longer, is in
+    // the attachment's parameters) and closes what it opened when it ends.
     void Connect();
     // Detaches from the current database.
     void Disconnect();

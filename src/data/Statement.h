@@ -1,6 +1,6 @@
 // One statement in one transaction: start, bind by name, run, commit. Nothing spans two
 // statements; only the selects of one user action (ActionReads) share a read transaction.
-// Each statement text is prepared once per attachment and kept.
+// A select is prepared once per attachment and kept; a write once per user action.
 #pragma once
 
 #include <QHash>
