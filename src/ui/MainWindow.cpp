@@ -92,9 +92,12 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
 }
 
 MainWindow::~MainWindow() {
-    // The binding goes first: widgets dying below must not reach the models any more.
+    // The binding goes first: widgets dying below must not reach the models any more (nor
+    // the tabs' changes the preview).
     delete binding_;
     binding_ = nullptr;
+    if (auto* panels = findChild<QTabWidget*>(QStringLiteral("panels"))) panels->disconnect(this);
+    if (form_) form_->previewShown = nullptr;
     if (form_) form_->Run([this] { form_->FormClose(); });
 }
 
