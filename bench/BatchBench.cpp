@@ -3,8 +3,8 @@
 // the same process, each in its own committed transaction.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
-// QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
-// in /tmp and reused while its size matches (the workbench benchmark's chain).
+// The chain is the workbench benchmark's (BenchChain.h: QUIRAVO_BENCH_PRODUCTS,
+// QUIRAVO_BENCH_DIR, QUIRAVO_BENCH_ORDERS_PER_PRODUCT), built once and kept.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 
+#include "BenchChain.h"
 #include "batch/TFrmLote.h"
 #include "cli/DemoChain.h"
 #include "core/RecordingPrompts.h"
@@ -32,55 +33,10 @@ using namespace quiravo;
 
 constexpr int kItems = 1000;
 
-int Products() {
-    const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_PRODUCTS");
-    return n > 0 ? n : 20000;
-}
-
-QString Chain() {
-    const int products = Products();
-    const QString folder = QStringLiteral("/tmp/quiravo-bench-%1").arg(products);
-    const QString host = folder + QStringLiteral("/host");
-    if (QFile::exists(folder + QStringLiteral("/.pronto"))) return host;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), folder});
-    const int rc =
-        QProcess::execute(QStringLiteral("bash"),
-                          {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
-                           QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
-    if (rc != 0) qFatal("create-chain.sh failed");
-    ProfileFile ini;
-    ini.Load(host + QStringLiteral("/dbconfig.ini"));
-    QHash<QString, QString> paths;
-    for (const QString& key : ini.Keys(QStringLiteral("DB")))
-        paths.insert(key.toUpper(), ini.Value(QStringLiteral("DB"), key, QString()));
-    DemoChainOptions options;
-    options.products = products;
-    options.ordersPerStore = products * 5;
-    options.userName = qEnvironmentVariable("ISC_USER");
-    options.password = qEnvironmentVariable("ISC_PASSWORD");
-    options.stores = {QStringLiteral("VELDRA"), QStringLiteral("SUPORTE")};
-    GenerateDemoChain(paths, options);
-    QFile(folder + QStringLiteral("/.pronto")).open(QIODevice::WriteOnly);
-    return host;
-}
-
-using Statements = QList<std::pair<QString, QList<std::pair<QString, QVariant>>>>;
-
-void ReplayBare(QSqlDatabase& db, const Statements& statements) {
-    for (const auto& [sql, binds] : statements) {
-        db.transaction();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.prepare(sql);
-        for (const auto& [name, value] : binds) query.bindValue(QLatin1Char(':') + name, value);
-        query.exec();
-        while (query.next()) benchmark::DoNotOptimize(query.record());
-        query.finish();
-        db.commit();
-    }
-}
+using bench::Chain;
+using bench::Products;
+using bench::ReplayBare;
+using bench::Statements;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

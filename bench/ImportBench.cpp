@@ -4,8 +4,8 @@
 // the list window with its grid shown (offscreen) against the bare import.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
-// QUIRAVO_BENCH_PRODUCTS sets the catalogue size (default 20000); the chain is built once
-// in /tmp and reused while its size matches (the workbench benchmarks share it).
+// The chain is the workbench benchmark's (BenchChain.h: QUIRAVO_BENCH_PRODUCTS,
+// QUIRAVO_BENCH_DIR, QUIRAVO_BENCH_ORDERS_PER_PRODUCT), built once and kept.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 
+#include "BenchChain.h"
 #include "batch/BatchList.h"
 #include "batch/SpreadsheetImport.h"
 #include "cli/DemoChain.h"
@@ -32,41 +33,12 @@ namespace {
 
 using namespace quiravo;
 
-int Products() {
-    const int n = qEnvironmentVariableIntValue("QUIRAVO_BENCH_PRODUCTS");
-    return n > 0 ? n : 20000;
-}
+using bench::Products;
 
 // The VELDRA database of the chain, built on first use.
 QString Veldra() {
-    const int products = Products();
-    const QString folder = QStringLiteral("/tmp/quiravo-bench-%1").arg(products);
-    const QString host = folder + QStringLiteral("/host");
-    if (!QFile::exists(folder + QStringLiteral("/.pronto"))) {
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("firebird:firebird"), folder});
-        const int rc = QProcess::execute(
-            QStringLiteral("bash"),
-            {QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/create-chain.sh"),
-             QStringLiteral("--server"), QStringLiteral("localhost"), folder, host});
-        if (rc != 0) qFatal("create-chain.sh failed");
-        ProfileFile ini;
-        ini.Load(host + QStringLiteral("/dbconfig.ini"));
-        QHash<QString, QString> paths;
-        for (const QString& key : ini.Keys(QStringLiteral("DB")))
-            paths.insert(key.toUpper(), ini.Value(QStringLiteral("DB"), key, QString()));
-        DemoChainOptions options;
-        options.products = products;
-        options.ordersPerStore = products * 5;
-        options.userName = qEnvironmentVariable("ISC_USER");
-        options.password = qEnvironmentVariable("ISC_PASSWORD");
-        options.stores = {QStringLiteral("VELDRA"), QStringLiteral("SUPORTE")};
-        GenerateDemoChain(paths, options);
-        QFile(folder + QStringLiteral("/.pronto")).open(QIODevice::WriteOnly);
-    }
     ProfileFile ini;
-    ini.Load(host + QStringLiteral("/dbconfig.ini"));
+    ini.Load(bench::Chain() + QStringLiteral("/dbconfig.ini"));
     return ini.Value(QStringLiteral("DB"), QStringLiteral("VELDRA"), QString());
 }
 
