@@ -8,6 +8,7 @@
 
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
+#include "cli/Json.h"
 #include "core/AppError.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
@@ -29,17 +30,6 @@ const char kUsage[] =
     "                   [--no-calculation] [--refuse-negative-profit] [--keep-previous-prices]\n"
     "                   [--keep-higher-p3-p4] [--dry-run] [--yes] [--out ARQUIVO] [--xlsx "
     "ARQUIVO]\n";
-
-// Every box the list window would have shown, as the other commands print them.
-QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
-    QJsonArray out;
-    for (const RecordingPrompts::Shown& box : prompts.shown) {
-        QJsonObject item{{"kind", box.kind}, {"caption", box.caption}, {"text", box.text}};
-        if (box.answer) item.insert("answer", *box.answer);
-        out.append(item);
-    }
-    return out;
-}
 
 struct Options {
     QString hostDir;
@@ -138,29 +128,9 @@ QString ParseOptions(const QStringList& args, Options& options) {
     return QString();
 }
 
-QJsonValue FieldJson(const QVariant& value, int field) {
-    if (value.isNull()) return QJsonValue();
-    switch (FieldOf(field).type) {
-        case FieldType::Integer:
-            return value.toInt();
-        case FieldType::Float:
-            return value.toDouble();
-        case FieldType::String:
-            return value.toString();
-    }
-    return QJsonValue();
-}
-
 QByteArray Report(const TFrmLote& lote, const RecordingPrompts& prompts) {
-    QJsonArray items;
-    for (const ListItem& item : lote.csDados.Items()) {
-        QJsonObject fields;
-        for (int field = 0; field < kFieldCount; ++field)
-            fields.insert(QString::fromLatin1(FieldOf(field).name), FieldJson(item[field], field));
-        items.append(fields);
-    }
     return QJsonDocument(QJsonObject{{"store", lote.BatchStoreName},
-                                     {"items", items},
+                                     {"items", ListItemsToJson(lote.csDados.Items())},
                                      {"prompts", PromptsToJson(prompts)}})
         .toJson(QJsonDocument::Indented);
 }

@@ -13,6 +13,7 @@
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "cli/BatchCommand.h"
+#include "cli/Json.h"
 #include "core/AppError.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
@@ -33,40 +34,6 @@ class RunPrompts : public RecordingPrompts {
         return false;
     }
 };
-
-QJsonArray PromptsJson(const RecordingPrompts& prompts) {
-    QJsonArray out;
-    for (const RecordingPrompts::Shown& box : prompts.shown) {
-        QJsonObject item{{"kind", box.kind}, {"caption", box.caption}, {"text", box.text}};
-        if (box.answer) item.insert("answer", *box.answer);
-        out.append(item);
-    }
-    return out;
-}
-
-QJsonValue FieldValue(const QVariant& value, int field) {
-    if (value.isNull()) return QJsonValue();
-    switch (FieldOf(field).type) {
-        case FieldType::Integer:
-            return value.toInt();
-        case FieldType::Float:
-            return value.toDouble();
-        case FieldType::String:
-            return value.toString();
-    }
-    return QJsonValue();
-}
-
-QJsonArray ItemsJson(const std::vector<ListItem>& items) {
-    QJsonArray out;
-    for (const ListItem& item : items) {
-        QJsonObject fields;
-        for (int field = 0; field < kFieldCount; ++field)
-            fields.insert(QString::fromLatin1(FieldOf(field).name), FieldValue(item[field], field));
-        out.append(fields);
-    }
-    return out;
-}
 
 QString OutcomeName(ItemOutcome outcome) {
     switch (outcome) {
@@ -158,9 +125,9 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
             for (const ItemResult& item : run->items)
                 outcomes.append(
                     QJsonObject{{"outcome", OutcomeName(item.outcome)}, {"reason", item.reason}});
-        QJsonObject out{{"store", window.eLojas.text()}, {"dry_run", options.dryRun},
-                        {"items", ItemsJson(items)},     {"results", outcomes},
-                        {"statements", statements},      {"prompts", PromptsJson(prompts)}};
+        QJsonObject out{{"store", window.eLojas.text()},   {"dry_run", options.dryRun},
+                        {"items", ListItemsToJson(items)}, {"results", outcomes},
+                        {"statements", statements},        {"prompts", PromptsToJson(prompts)}};
         if (run) {
             out.insert("stopped", run->stopped);
             out.insert("failed", run->failed);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "cli/CalcCommand.h"
+#include "cli/Json.h"
 #include "core/AppError.h"
 #include "core/Decimal.h"
 #include "core/RecordingPrompts.h"
@@ -77,16 +78,6 @@ QJsonObject ControlToJson(const PricingSheet& sheet, const Control& control) {
     if (control.kind() == ControlKind::Combo) {
         out.insert("items", QJsonArray::fromStringList(control.items()));
         out.insert("index", control.itemIndex());
-    }
-    return out;
-}
-
-QJsonArray PromptsToJson(const RecordingPrompts& prompts) {
-    QJsonArray out;
-    for (const RecordingPrompts::Shown& box : prompts.shown) {
-        QJsonObject item{{"kind", box.kind}, {"caption", box.caption}, {"text", box.text}};
-        if (box.answer) item.insert("answer", *box.answer);
-        out.append(item);
     }
     return out;
 }
