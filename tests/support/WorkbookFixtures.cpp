@@ -144,6 +144,26 @@ QByteArray Utf16(const QString& text) {
     return out;
 }
 
+// One 128-byte entry of a compound file's directory (always black in the red-black tree).
+QByteArray DirectoryEntry(const QString& name, quint8 type, quint32 child, quint32 start,
+                          quint32 size) {
+    QByteArray e;
+    QByteArray n = Utf16(name);
+    e.append(n);
+    e.append(QByteArray(64 - n.size(), '\0'));
+    PutU16(e, name.isEmpty() ? 0 : static_cast<quint16>(n.size() + 2));
+    e.append(static_cast<char>(type));
+    e.append(static_cast<char>(1));  // black
+    PutU32(e, 0xFFFFFFFF);
+    PutU32(e, 0xFFFFFFFF);
+    PutU32(e, child);
+    e.append(QByteArray(16 + 4 + 16, '\0'));
+    PutU32(e, start);
+    PutU32(e, size);
+    PutU32(e, 0);
+    return e;
+}
+
 // The compound-file container of .xls with one stream, "Workbook", kept in ordinary
 // 512-byte sectors (the stream is padded to pass 4 KiB).
 QByteArray CompoundFile(QByteArray stream) {
@@ -181,28 +201,11 @@ QByteArray CompoundFile(QByteArray stream) {
         PutU32(fat, i + 1 == streamSectors ? endOfChain : 3 + i);
     while (fat.size() < 512) PutU32(fat, freeSector);
 
-    auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
-        QByteArray e;
-        QByteArray n = Utf16(name);
-        e.append(n);
-        e.append(QByteArray(64 - n.size(), '\0'));
-        PutU16(e, name.isEmpty() ? 0 : static_cast<quint16>(n.size() + 2));
-        e.append(static_cast<char>(type));
-        e.append(static_cast<char>(1));  // black
-        PutU32(e, 0xFFFFFFFF);
-        PutU32(e, 0xFFFFFFFF);
-        PutU32(e, child);
-        e.append(QByteArray(16 + 4 + 16, '\0'));
-        PutU32(e, start);
-        PutU32(e, size);
-        PutU32(e, 0);
-        return e;
-    };
     QByteArray directory;
-    directory.append(entry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0));
-    directory.append(entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, streamSize));
-    directory.append(entry(QString(), 0, 0xFFFFFFFF, 0, 0));
-    directory.append(entry(QString(), 0, 0xFFFFFFFF, 0, 0));
+    directory.append(DirectoryEntry(QStringLiteral("Root Entry"), 5, 1, endOfChain, 0));
+    directory.append(DirectoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, streamSize));
+    directory.append(DirectoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0));
+    directory.append(DirectoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0));
     return header + fat + directory + stream;
 }
 
@@ -252,28 +255,11 @@ QByteArray SmallCompoundFile(QByteArray stream) {
         PutU32(miniFat, i + 1 == miniSectors ? endOfChain : i + 1);
     while (miniFat.size() < 512) PutU32(miniFat, freeSector);
 
-    auto entry = [](const QString& name, quint8 type, quint32 child, quint32 start, quint32 size) {
-        QByteArray e;
-        QByteArray n = Utf16(name);
-        e.append(n);
-        e.append(QByteArray(64 - n.size(), '\0'));
-        PutU16(e, name.isEmpty() ? 0 : static_cast<quint16>(n.size() + 2));
-        e.append(static_cast<char>(type));
-        e.append(static_cast<char>(1));
-        PutU32(e, 0xFFFFFFFF);
-        PutU32(e, 0xFFFFFFFF);
-        PutU32(e, child);
-        e.append(QByteArray(16 + 4 + 16, '\0'));
-        PutU32(e, start);
-        PutU32(e, size);
-        PutU32(e, 0);
-        return e;
-    };
     QByteArray directory;
-    directory.append(entry(QStringLiteral("Root Entry"), 5, 1, 3, miniSectors * 64));
-    directory.append(entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize));
-    directory.append(entry(QString(), 0, 0xFFFFFFFF, 0, 0));
-    directory.append(entry(QString(), 0, 0xFFFFFFFF, 0, 0));
+    directory.append(DirectoryEntry(QStringLiteral("Root Entry"), 5, 1, 3, miniSectors * 64));
+    directory.append(DirectoryEntry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, streamSize));
+    directory.append(DirectoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0));
+    directory.append(DirectoryEntry(QString(), 0, 0xFFFFFFFF, 0, 0));
     return header + fat + directory + miniFat + container;
 }
 
