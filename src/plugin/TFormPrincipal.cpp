@@ -1,5 +1,7 @@
 #include "plugin/TFormPrincipal.h"
 
+#include <utility>
+
 #include "batch/TFrmLote.h"
 #include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
@@ -9,8 +11,6 @@
 #include "diag/ErrorLog.h"
 #include "plugin/BatchListView.h"
 #include "plugin/HostNotify.h"
-
-#include <utility>
 
 namespace quiravo {
 

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/AppError.h"
 #include "core/FormModel.h"
@@ -346,7 +346,8 @@ class QtPrompts::InputLock : public QObject {
     QtPrompts& prompts_;
 };
 
-QtPrompts::QtPrompts(QWidget* parent) : parent_(parent), lock_(std::make_unique<InputLock>(*this)) {}
+QtPrompts::QtPrompts(QWidget* parent)
+    : parent_(parent), lock_(std::make_unique<InputLock>(*this)) {}
 
 QtPrompts::~QtPrompts() = default;
 

@@ -44,8 +44,9 @@ class StoreSwitchWaitTest : public test::WindowTest {
         reader.SetCredentials(test::TestChain::User(), test::TestChain::Password());
         reader.SetDatabaseName(chain->Path(store));
         reader.Connect();
-        return Statement(reader, QStringLiteral("select veldra1 from produtos where codigo = %1")
-                                     .arg(kCode))
+        return Statement(
+                   reader,
+                   QStringLiteral("select veldra1 from produtos where codigo = %1").arg(kCode))
             .Select()[0]
             .value(0)
             .toDouble();
@@ -79,7 +80,8 @@ class StoreSwitchWaitTest : public test::WindowTest {
     test::DelayingProxy proxy;
 };
 
-TEST_F(StoreSwitchWaitTest, APickACodeAndF5DuringTheWaitAreRefusedAndTheWindowLandsOnTheStoreShown) {
+TEST_F(StoreSwitchWaitTest,
+       APickACodeAndF5DuringTheWaitAreRefusedAndTheWindowLandsOnTheStoreShown) {
     // A product loaded and changed at VELDRA: F5 would have something to save.
     Load(kCode);
     window->Sheet.Write(*window->Sheet.calculated[0], 150);
@@ -112,8 +114,8 @@ TEST_F(StoreSwitchWaitTest, APickACodeAndF5DuringTheWaitAreRefusedAndTheWindowLa
 }
 
 TEST_F(StoreSwitchWaitTest, AListMovedWithoutItsHandlerDuringTheWaitIsPutBackAndSaidSo) {
-    PickMarujaAnd(
-        [&] { window->eLojas.setItemIndex(window->eLojas.items().indexOf("VELDRA")); }, true);
+    PickMarujaAnd([&] { window->eLojas.setItemIndex(window->eLojas.items().indexOf("VELDRA")); },
+                  true);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0],
               "A loja VELDRA foi escolhida enquanto a janela se conectava à loja CV-MARUJA. A "

@@ -70,7 +70,8 @@ class DelayingProxy {
     }
     void Wake() {
         const char byte = 1;
-        if (wake_[1] >= 0) [[maybe_unused]] const auto written = ::write(wake_[1], &byte, 1);
+        if (wake_[1] >= 0) [[maybe_unused]]
+            const auto written = ::write(wake_[1], &byte, 1);
     }
     static void Close(Pair& pair) {
         if (pair.client >= 0) ::close(pair.client);
