@@ -121,5 +121,32 @@ TEST_F(MainWindowWaitTest, KeysAndClicksDuringTheConnectChangeNothingAndTheWindo
     EXPECT_DOUBLE_EQ(StoredPrice("CV-MARUJA"), 777);
 }
 
+// Closing the window (what the host does on SIGTERM) while the store never answers: the
+// wait ends at once, the window stays on its store, and the close is made once the step
+// is over.
+TEST_F(MainWindowWaitTest, ClosingTheWindowDuringTheConnectEndsTheWaitAndThenCloses) {
+    bool closed = true;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!form->Panel1.visible() ||
+            !form->Panel1.text().startsWith("Conectando à loja CV-MARUJA"))
+            return;
+        during.stop();
+        closed = window->close();  // refused for now: the step is still under way
+    });
+    during.start();
+    form->eLojas.setItemIndex(form->eLojas.items().indexOf("CV-MARUJA"));
+    form->Run([&] { form->eLojas.click(); });
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(proxy.Accepted(), 1);  // held, never let through
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+    EXPECT_EQ(form->eLojas.text(), "VELDRA");
+    EXPECT_EQ(form->AIBKWT().DatabaseName(), chain->Path("VELDRA"));
+    EXPECT_TRUE(window->isVisible());
+    QApplication::processEvents();  // the close comes again from the event loop
+    EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 }  // namespace quiravo
