@@ -186,7 +186,17 @@ void Connection::Connect() {
             pending->finished.wait_for(lock, std::chrono::milliseconds(50));
             if (pending->done || !whileConnecting) continue;
             lock.unlock();
-            whileConnecting();
+            try {
+                whileConnecting();
+            } catch (...) {
+                // The caller ended the wait: the attempt is abandoned as at the limit.
+                lock.lock();
+                if (!pending->done) {
+                    pending->abandoned = true;
+                    ++abandonedConnects;
+                }
+                throw;
+            }
             lock.lock();
         }
         if (pending->abandoned)

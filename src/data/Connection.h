@@ -104,7 +104,8 @@ class Connection {
 
     // Called about every 50 ms on the calling thread while a connect waits for the server:
     // the window lets pending messages run here so that it keeps painting. It must not use
-    // this connection.
+    // this connection. An exception it throws ends the wait: the attempt is abandoned and
+    // Connect throws that exception.
     std::function<void()> whileConnecting;
 
     // Connects abandoned after their time ran out and still waiting inside the client

@@ -318,7 +318,7 @@ void TFormPrincipal::GroupBoxClick(int g) {
 
 void TFormPrincipal::UpdateGroupQuantities(int code, const Quantities& q) {
     Label8.setText(QStringLiteral("Atualizando o Código:  ") + QString::number(code));
-    prompts_.ProcessPendingEvents();
+    LetPendingEventsRun();
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     if (connection_.DatabaseName().toLower() == headStore.toLower()) {
         Statement(

@@ -221,6 +221,13 @@ class TFormPrincipal {
 
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
+    // Lets the window paint in the middle of a step. The person's input that reaches the
+    // window meanwhile is refused (RefuseInputDuringStep), so that nothing changes the
+    // store, the product or the sheet under the step; Esc and a close of the window end a
+    // connect's wait (the step stops with StepStopped).
+    void LetPendingEventsRun();
+    // True (and a beep) when the person acts while a step lets pending events run.
+    bool RefuseInputDuringStep();
     void HideStatus();
     // Hides the status panel when the step that showed it ends, however it ends.
     class StatusScope {
@@ -400,6 +407,19 @@ class TFormPrincipal {
     std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
     std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
     bool generalFooterRunning_ = false;
+    // Pending events are running inside a step (LetPendingEventsRun), a connect waits for
+    // its server, the wait was asked to end, and the store a switch connects to.
+    int pendingEvents_ = 0;
+    bool connecting_ = false;
+    bool stopRequested_ = false;
+    QString switchingTo_;
+    struct Depth {
+        explicit Depth(int& depth) : depth_(depth) { ++depth_; }
+        ~Depth() { --depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        int& depth_;
+    };
 
     AppExceptionHandler errors_;
 };
