@@ -364,6 +364,15 @@ void PricingSheet::WireEvents() {
         if (actions.clearSavePassDone) actions.clearSavePassDone();
     };
 
+    // The out-of-state prices 1, 3 and 4 follow price 2 (as its cell rounds it); no
+    // calculation, no flag.
+    outOfState[1]->onExit = [this] {
+        const long double p2 = Read(*outOfState[1]);
+        Write(*outOfState[0], p2 - p2 * 4.5L / 100);
+        Write(*outOfState[2], p2 * 2.5L / 100 + p2);
+        Write(*outOfState[3], p2 * 5 / 100 + p2);
+    };
+
     // A typed value is shown in its field's format once the field is left, before the
     // field's own event reads it; one that cannot be taken keeps the focus in the field.
     for (auto it = specs_.begin(); it != specs_.end(); ++it) {
@@ -388,14 +397,6 @@ void PricingSheet::WireEvents() {
                 date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         };
     }
-
-    // The out-of-state prices 1, 3 and 4 follow price 2; no calculation, no flag.
-    outOfState[1]->onExit = [this] {
-        const long double p2 = Read(*outOfState[1]);
-        Write(*outOfState[0], p2 - p2 * 4.5L / 100);
-        Write(*outOfState[2], p2 * 2.5L / 100 + p2);
-        Write(*outOfState[3], p2 * 5 / 100 + p2);
-    };
 
     eLucro.onChange = [this] {
         const std::int64_t margin = ToCents(Read(eLucro));
