@@ -503,5 +503,26 @@ TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSav
     EXPECT_EQ(Prices(ProductRow(6000101), 6), std::vector<double>(6, 10.9));
 }
 
+// At a bicycle store the counter prices come from the cash price times its band's
+// multiplier, snapped as the value stands: 12,43 × 1,2 = 14,916 is nearer 13,00 than 16,84.
+// The sheet shows it and the save writes it.
+TEST_F(SavingTest, ACounterPriceAFractionOfACentBelowAMidpointSnapsDown) {
+    chain->Sql("SUPORTE",
+               "insert into valores_padrao values (13); insert into valores_padrao values (16.84);"
+               "insert into valores_padrao values (50);");
+    PickStore("CVR-1");
+    window->FormActivate();
+    Load(1000101);
+    Cash(12.43);
+    std::vector<QString> shown;
+    for (Control* price : window->Sheet.calculated) shown.push_back(price->text());
+    EXPECT_EQ(shown, (std::vector<QString>{"12,43", "12,81", "13,00", "16,84", "13,00", "16,84"}));
+    prompts.messages.clear();
+    Save();
+    ASSERT_EQ(window->LastSaveRefusal, QString()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(Prices(ProductRow(1000101), 6),
+              (std::vector<double>{12.43, 12.81, 13, 16.84, 13, 16.84}));
+}
+
 }  // namespace
 }  // namespace quiravo
