@@ -7,6 +7,11 @@
 #include "data/ProcessState.h"
 
 namespace quiravo {
+
+CellOverflow::CellOverflow(const Control& cell)
+    : ArithmeticError(QStringLiteral("Valor fora do intervalo do campo %1").arg(cell.name())),
+      cell_(cell.name()) {}
+
 namespace {
 
 constexpr bool kEditable = true;
@@ -135,12 +140,15 @@ void PricingSheet::Write(Control& field, long double value) {
     const auto spec = specs_.find(&field);
     const int decimals = spec == specs_.end() ? 2 : spec->decimals;
     const bool thousands = spec == specs_.end() || spec->kind == FieldKind::Money;
+    QString text;
     try {
-        field.setText(FormatDecimal(value, decimals, thousands));
+        text = FormatDecimal(value, decimals, thousands);
     } catch (const ArithmeticError&) {
-        throw ArithmeticError(
-            QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
+        throw CellOverflow(field);
     }
+    // A cell that follows this one (the counter margins follow the cost and the counter
+    // prices) names itself when it cannot take its own value.
+    field.setText(text);
 }
 
 void PricingSheet::LockField(Control& field) {
@@ -221,6 +229,7 @@ const QStringList& PricingSheet::PriceColumnCaptions() {
 }
 
 void PricingSheet::Clear(const QDate& today) {
+    unfinished.reset();
     eData.setText(today.toString(QStringLiteral("dd/MM/yyyy")));
     for (Control* field :
          {&eNF,           &ePedido,      &eIPI_Entrada,  &vIPI_Entrada,    &eSubstituicao,
