@@ -305,6 +305,10 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
                 s.Write(*s.calculated[5],
                         s.Read(*s.calculated[4]) * (process.BicycleStore ? 1.1L : 1.05L));
         }
+        // A calculation that stopped half way is not saved, nor is anything else of the
+        // item written from it.
+        if (const auto unfinished = UnfinishedCalculationRefusal())
+            return finish(false, ItemOutcome::Refused, unfinished->reason);
         working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
         working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));
         done = true;

@@ -78,6 +78,9 @@ class TFormPrincipal {
     // then holds the text of the box that said why.
     bool SaveCalculation();
     QString LastSaveRefusal;
+    // A sheet whose last calculation stopped half way is not saved: the refusal that says
+    // where it stopped, or nothing when the calculation got to its end.
+    std::optional<SaveRefusal> UnfinishedCalculationRefusal() const;
     // What a save would do now, decided from the window's state; writes nothing.
     SaveInputs GatherSaveInputs() const;
     SavePlan PlanCurrentSave() const;

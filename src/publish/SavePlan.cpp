@@ -52,6 +52,10 @@ SavePlan PlanSave(const SaveInputs& in) {
         return plan;
     }
 
+    if (in.unfinishedCalculation) {
+        plan.refusal = in.unfinishedCalculation;
+        return plan;
+    }
     if (in.wholeNumberRefusal) {
         plan.refusal = in.wholeNumberRefusal;
         return plan;

@@ -412,6 +412,27 @@ TEST_F(BatchRunTest, TheRunRefusesWhatTheWindowRefusesInBothModes) {
     }
 }
 
+// An item whose calculation stops half way (the last record's IPI gives a value no cell
+// holds) is refused with the place it stopped at; nothing of its calculation is written, and
+// the next item is calculated and saved.
+TEST_F(BatchRunTest, AnItemWhoseCalculationStopsHalfWayIsRefused) {
+    chain->Sql("VELDRA",
+               "insert into calculo (codigo, nota_fiscal, pedido, ipi) "
+               "values (1000202, 200, 200, 99999999999999);");
+    auto lote = List(true);
+    lote->eSalvarPrecos.setCheckedSilently(true);
+    Item(*lote, 1000202, {{NovoPreco1, 60.0}, {Tabela, "S"}});
+    Item(*lote, 1000303, {{NovoPreco1, 62.0}});
+    const BatchRunResult result = Run(*lote);
+    EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "SIM"}));
+    EXPECT_EQ(result.items[0].reason, "Cálculo não terminou (IPI de entrada, vIPI_Entrada)");
+    EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(Rows(erp::Calculo, "Codigo", 1000202).size(), 1u);  // the old record only
+    EXPECT_TRUE(Rows(erp::Tabela, "Codigo", 1000202).empty());
+    EXPECT_TRUE(Rows(erp::preco_anterior, "codigo_promocional", 1000202).empty());
+    EXPECT_EQ(Prices(1000303)[0], 62);
+}
+
 TEST_F(BatchRunTest, ADatabaseErrorEndsTheRunAtItsItemAndKeepsTheRecord) {
     chain->Sql("VELDRA",
                "set term ^ ;\n"
