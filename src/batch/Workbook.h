@@ -124,7 +124,7 @@ QString Shown(const QString& path);
 
 // What one workbook may make the program hold, far above any buyer's sheet (a few tens of
 // thousands of rows): a file past it is refused, naming the limit, before it is kept.
-constexpr qint64 kMaxCells = 2000000;
+constexpr qint64 kMaxCells = 4000000;
 constexpr qint64 kMaxTextCharacters = 100000000;
 class CellBudget {
   public:

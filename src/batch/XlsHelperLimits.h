@@ -12,7 +12,7 @@ constexpr std::uint64_t kMaxMemoryBytes = 2ULL * 1024 * 1024 * 1024;
 constexpr std::uint64_t kMaxCpuSeconds = 120;
 // The reader's workbook budget (cells, characters of text; UTF-8 bytes here, at most three
 // per character the reader counts).
-constexpr std::uint64_t kMaxCells = 2000000;
+constexpr std::uint64_t kMaxCells = 4000000;
 constexpr std::uint64_t kMaxTextBytes = 3ULL * 100000000;
 
 }  // namespace quiravo::xls_helper

@@ -83,6 +83,7 @@ ZipEntryStream::~ZipEntryStream() {
 
 qint64 ZipEntryStream::readData(char* data, qint64 maxSize) {
     if (ended_ || failed_) return -1;
+    if (maxSize <= 0) return 0;
     const int want = static_cast<int>(std::min<qint64>(maxSize, 1 << 20));
     const int got = unzReadCurrentFile(package_.zip_, data, static_cast<unsigned>(want));
     if (got < 0) {

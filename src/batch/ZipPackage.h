@@ -19,6 +19,9 @@ class ZipEntryStream : public QIODevice {
     ZipEntryStream(const ZipPackage& package, QString entry);
     ~ZipEntryStream() override;
     bool isSequential() const override { return true; }
+    // The stream has data until the entry's end, whatever is buffered (the XML reader takes
+    // an empty buffer at the device's end for the document's end).
+    bool atEnd() const override { return (ended_ || failed_) && QIODevice::atEnd(); }
     // True when the data read so far was cut, altered or too large: what the parser saw
     // is not the part.
     bool Failed() const { return failed_; }
