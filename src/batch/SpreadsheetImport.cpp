@@ -394,6 +394,8 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
     ImportResult result;
     int row = std::max(config.Cabecalho, 0);
     for (;;) {
+        // No sheet has a row past its last: there the list ends, as at an empty code cell.
+        if (row >= kMaxSheetRow) break;
         if (progress && progress->CancelRequested()) {
             result.cancelled = true;
             result.status = QStringLiteral(

@@ -90,6 +90,10 @@ TEST(ListFileTest, ABadFileIsRefusedNamingTheFileTheLineAndTheField) {
     unknown.replace("<ROW Codigo=\"5000001\"", "<ROW Nome=\"x\" Codigo=\"5000001\"");
     QByteArray wrongType = packet;
     wrongType.replace("attrname=\"Flag6\" fieldtype=\"i4\"", "attrname=\"Flag6\" fieldtype=\"r8\"");
+    // One item more than a list may hold, a few bytes each.
+    QByteArray tooMany = packet.left(packet.indexOf("<ROWDATA>") + 9);
+    for (qsizetype i = 0; i <= kMaxListItems; ++i) tooMany += "<ROW Codigo=\"1\"/>\n";
+    tooMany += "</ROWDATA></DATAPACKET>\n";
 
     struct Case {
         const char* name;
@@ -108,6 +112,8 @@ TEST(ListFileTest, ABadFileIsRefusedNamingTheFileTheLineAndTheField) {
         {"letter in a code", letterInCode, rowLine, "Codigo", "'50A' não é um valor inteiro"},
         {"undeclared field", unknown, rowLine, "Nome", "campo não definido no arquivo"},
         {"wrong field type", wrongType, -1, "Flag6", "tipo \"r8\" em vez de \"i4\""},
+        {"more items than a list may hold", tooMany, -1, "",
+         "a lista passa de 100.000 itens, o máximo de uma lista"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
