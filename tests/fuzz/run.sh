@@ -2,8 +2,9 @@
 # Builds the fuzz targets of the file readers with clang into build-fuzz/ and runs each one
 # a fixed number of times from its corpus (tests/fuzz/corpus/<folder>) with a fixed seed,
 # under AddressSanitizer and UndefinedBehaviorSanitizer: the same inputs on every run.
-# QUIRAVO_FUZZ_RUNS sets the runs per target (default 5000). An input that breaks a reader
-# is kept in build-fuzz/artifacts/ and the run fails.
+# QUIRAVO_FUZZ_RUNS sets the runs per target (default 5000), QUIRAVO_FUZZ_TARGETS the
+# targets (names without "fuzz_", blank-separated; default every one). An input that breaks
+# a reader is kept in build-fuzz/artifacts/ and the run fails.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build="$here/build-fuzz"
@@ -26,6 +27,9 @@ mkdir -p "$build/artifacts"
 failed=0
 for entry in "${targets[@]}"; do
   name=${entry%%:*} folder=${entry#*:}
+  if [ -n "${QUIRAVO_FUZZ_TARGETS:-}" ] && [[ " $QUIRAVO_FUZZ_TARGETS " != *" $name "* ]]; then
+    continue
+  fi
   mkdir -p "$work/$name"
   start=$SECONDS
   # New inputs go to the scratch folder; the corpus in the tree is only read. The same
