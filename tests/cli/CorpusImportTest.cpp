@@ -39,12 +39,21 @@ TEST_F(CorpusImportTest, EveryCorpusFileIsImportedOrRefusedWithAMessage) {
     }
     ASSERT_GT(runs.size(), 40u) << "corpus não encontrado em " << corpus.toStdString();
 
+    // Under the sanitizers a report would end the command with status 1, as a refused file
+    // does: there it ends it with a signal instead.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const QString options = environment.value(name);
+        environment.insert(name, options + (options.isEmpty() ? "" : ":") +
+                                     QStringLiteral("abort_on_error=1:exitcode=86"));
+    }
     // A few processes at a time; each one's outcome is its own.
     constexpr std::size_t kAtOnce = 6;
     for (std::size_t first = 0; first < runs.size(); first += kAtOnce) {
         std::vector<std::unique_ptr<QProcess>> processes;
         for (std::size_t i = first; i < std::min(runs.size(), first + kAtOnce); ++i) {
             processes.push_back(std::make_unique<QProcess>());
+            processes.back()->setProcessEnvironment(environment);
             processes.back()->start(QStringLiteral(QUIRAVO_CLI_PATH), runs[i].args);
         }
         for (std::size_t i = 0; i < processes.size(); ++i) {
