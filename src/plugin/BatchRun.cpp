@@ -3,6 +3,7 @@
 // (price-definition mode), the list file and the result window.
 #include "batch/BatchRun.h"
 
+#include "batch/BatchJournal.h"
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "core/Decimal.h"
@@ -140,6 +141,14 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
         return result;
     }
 
+    // A run of this same list that ended half way is taken up where it ended: what it
+    // finished is not written again (a second save would store the new prices as the
+    // previous ones). A trial run reads the journal and never writes it.
+    BatchJournal journal(
+        BatchJournal::PathFor(environment_.ListFilePath()),
+        BatchJournal::Fingerprint(working.Items(), lote.BatchStoreName, options.noCalculation),
+        working.Items(), !connection_.InTrial());
+
     Sheet.eRodape.setCheckedSilently(false);
     process.BatchCalculation = true;
     ProgressMaximum = count;
@@ -160,9 +169,21 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
             result.endedAt = row;
             break;
         }
+        if (const auto taken = journal.Finished().find(row); taken != journal.Finished().end()) {
+            const JournalEntry& entry = taken->second;
+            working.Set(row, Calculado, entry.calculado);
+            working.Set(row, Lucro, entry.lucro);
+            working.Set(row, CustoSaida, entry.custoSaida);
+            result.items[row] = ItemResult{static_cast<ItemOutcome>(entry.outcome), entry.reason};
+            continue;
+        }
         const ListItem before = working.Item(row);
         try {
             result.items[row] = RunBatchItem(working, row, options);
+            journal.Record(row,
+                           JournalEntry{code, static_cast<int>(result.items[row].outcome),
+                                        result.items[row].reason, working.Value(row, Calculado),
+                                        working.Value(row, Lucro), working.Value(row, CustoSaida)});
         } catch (const std::exception& error) {
             // The item the error ended the run on counts as not reached: what its steps
             // wrote before the error stays written, as each write commits on its own.
@@ -178,6 +199,7 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
     }
     end.stepsOpen = false;
     prompts_.EndSteps();
+    if (!result.stopped && !result.failed) journal.Remove();
 
     eProgressBar.setVisible(false);
     prompts_.Beep();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
+#include "batch/BatchJournal.h"
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "data/ErpTables.h"
@@ -505,6 +507,93 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
     EXPECT_TRUE(prompts.messages.last().contains(
         "2 itens não foram alcançados (a partir do código 1000202)"));
     ExpectNoBatchState();
+}
+
+// A run that ended half way (here a database error; a killed process leaves the same
+// journal) is taken up by the next run of the same list: what it finished is not written
+// again, so the previous prices it stored stay those from before the first run.
+TEST_F(BatchRunTest, ARerunOfAListEndedHalfWayFinishesOnlyWhatIsLeft) {
+    chain->Sql("VELDRA",
+               "set term ^ ;\n"
+               "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
+               "create trigger bloqueia_pedal for produtos before update as begin\n"
+               "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception "
+               "preco_bloqueado;\n"
+               "end^\nset term ; ^\n");
+    auto lote = List(true);
+    lote->eNaoCalcular.setCheckedSilently(true);
+    lote->eSalvarPrecos.setCheckedSilently(true);
+    Item(*lote, 1000202, {{RegraPrecoCalculo, 0}, {NovoPreco1, 40.0}});
+    Item(*lote, 1000303, {{RegraPrecoCalculo, 0}, {NovoPreco1, 50.0}});
+    const QString journal = listFile + QStringLiteral(".andamento");
+    ASSERT_TRUE(Run(*lote).failed);
+    ASSERT_TRUE(QFile::exists(journal));
+    EXPECT_EQ(Prices(1000202)[1], 40);
+
+    chain->Sql("VELDRA", "drop trigger bloqueia_pedal;");
+    const std::vector<ListItem> before = lote->csDados.Items();
+    const BatchRunResult again = Run(*lote);
+    EXPECT_TRUE(again.AllDone());
+    EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"SIM", "SIM"}));
+    // 1000202 was not written again: its previous prices are its own from before the run.
+    const std::vector<Row> kept = Rows(erp::preco_anterior, "produto", 1000202);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Double("preco2"), 21);
+    EXPECT_EQ(Prices(1000303)[1], 50);
+    EXPECT_EQ(Rows(erp::preco_anterior, "produto", 1000303).at(0).Double("preco2"), 31);
+    // The list reached its end: nothing is left to take up, and the next run runs it all.
+    EXPECT_FALSE(QFile::exists(journal));
+    lote->csDados.Set(0, NovoPreco1, 44.0);
+    Run(*lote);
+    EXPECT_EQ(Prices(1000202)[1], 44);
+}
+
+// The journal takes only what belongs to the list being run: another list's journal, a
+// row whose code is not the list's and a line the machine stopped writing in the middle
+// are not taken.
+TEST(BatchJournal, TakesUpOnlyWhatBelongsToTheSameList) {
+    QTemporaryDir dir;
+    const QString path = BatchJournal::PathFor(dir.filePath(QStringLiteral("CalcTemp.xml")));
+    std::vector<ListItem> items(3);
+    for (int row = 0; row < 3; ++row) {
+        items[row][Codigo] = 1000101 + row;
+        items[row][NovoPreco1] = 10.0 / 3 + row;  // a value the list file rounds badly
+    }
+    const QByteArray print = BatchJournal::Fingerprint(items, "VELDRA", true);
+    // The list as a rerun reads it back from the list file is the same list.
+    EXPECT_EQ(BatchJournal::Fingerprint(ParseListPacket(ListPacket(items), "x"), "VELDRA", true),
+              print);
+    EXPECT_NE(BatchJournal::Fingerprint(items, "OLIRA", true), print);
+    EXPECT_NE(BatchJournal::Fingerprint(items, "VELDRA", false), print);
+    {
+        BatchJournal first(path, print, items, true);
+        EXPECT_TRUE(first.Finished().empty());
+        first.Record(0, JournalEntry{1000101, 1, {}, "SIM", 12.5, 7.25});
+        first.Record(1, JournalEntry{1000102, 3, "Código não encontrado", "NÃO", {}, {}});
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("1\t9999999\t1\t\t\t\t\n");  // not the list's code at that row
+    file.write("2\t1000103\t1\tU0lN\t1");   // torn: no line end
+    file.close();
+
+    const BatchJournal again(path, print, items, true);
+    ASSERT_EQ(again.Finished().size(), 2u);
+    const JournalEntry& done = again.Finished().at(0);
+    EXPECT_EQ(done.calculado.toString(), "SIM");
+    EXPECT_EQ(done.lucro.toDouble(), 12.5);
+    EXPECT_EQ(done.custoSaida.toDouble(), 7.25);
+    const JournalEntry& refused = again.Finished().at(1);
+    EXPECT_EQ(refused.reason, "Código não encontrado");
+    EXPECT_TRUE(refused.lucro.isNull());
+
+    // Another list: nothing taken; a trial run leaves the file alone, a real one restarts it.
+    items[2][NovoPreco1] = 99.0;
+    const QByteArray other = BatchJournal::Fingerprint(items, "VELDRA", true);
+    EXPECT_TRUE(BatchJournal(path, other, items, false).Finished().empty());
+    EXPECT_EQ(BatchJournal(path, print, items, false).Finished().size(), 2u);
+    EXPECT_TRUE(BatchJournal(path, other, items, true).Finished().empty());
+    EXPECT_TRUE(BatchJournal(path, print, items, true).Finished().empty());
 }
 
 TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNothing) {
