@@ -14,6 +14,7 @@
 #include "batch/ColumnConfig.h"
 #include "batch/ListFile.h"
 #include "cli/BatchCommand.h"
+#include "cli/DemoChain.h"
 #include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -316,6 +317,53 @@ TEST_F(BatchRunCommandTest, AnItemBelowItsMinimumIsLeftOutInBothModesAndInADryRu
     ASSERT_EQ(prices.size(), 1u);
     EXPECT_EQ(prices[0].value(0).toDouble(), 20);
     EXPECT_EQ(prices[0].value(1).toDouble(), 21);
+}
+
+TEST_F(BatchRunCommandTest, TheDemoSpreadsheetsRowBelowItsMinimumIsLeftOutInBothModes) {
+    // The demo's buyers' sheet: 1000020 has price 2 at 1,00, below its minimum 71,90; its
+    // 50000 row comes from the same spreadsheet row.
+    DemoChainOptions demo;
+    demo.products = 30;
+    demo.ordersPerStore = 10;
+    demo.userName = test::TestChain::User();
+    demo.password = test::TestChain::Password();
+    demo.stores = {"VELDRA"};
+    GenerateDemoChain({{"VELDRA", chain->Path("VELDRA")}}, demo);
+    const QString files = QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/demo-files/");
+    for (const char* mode : {"", "--no-calculation"}) {
+        for (const bool dryRun : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (dryRun ? " --dry-run" : ""));
+            QStringList args{"--spreadsheet",  files + "compras-exemplo.csv",
+                             "--config",       files + "config_columns.ini",
+                             "--obey-minimum", "--yes",
+                             "--out",          chain->Folder() + "/resultado.xml"};
+            if (*mode) args << mode;
+            if (dryRun) args << "--dry-run";
+            const QJsonObject json = Json(RunBatch(Args(args)));
+            const QJsonArray items = json["items"].toArray();
+            const QJsonArray results = json["results"].toArray();
+            ASSERT_EQ(items.size(), results.size());
+            int refused = 0;
+            for (int i = 0; i < items.size(); ++i) {
+                const int code = items[i]["Codigo"].toInt();
+                if (code != 1000020 && code != 5000020) continue;
+                ++refused;
+                EXPECT_EQ(items[i]["Calculado"].toString(), QStringLiteral("NÃO")) << code;
+                EXPECT_EQ(results[i]["outcome"].toString(), "refused") << code;
+                EXPECT_TRUE(results[i]["reason"].toString().contains(
+                    QStringLiteral("Preço 2 abaixo do mínimo: 1,00 < 71,90")))
+                    << results[i]["reason"].toString().toStdString();
+                // No price and no calculation record; its quantities are still written.
+                for (const QJsonObject& statement : StatementsOn(json, "Produtos", code))
+                    for (const QString& column : statement["values"].toObject().keys())
+                        EXPECT_FALSE(column.startsWith("veldra", Qt::CaseInsensitive))
+                            << code << " " << column.toStdString();
+                EXPECT_TRUE(StatementsOn(json, "Calculo", code).empty()) << code;
+            }
+            EXPECT_EQ(refused, 2);
+            EXPECT_FALSE(StatementsOn(json, "Produtos", 1000005).empty());
+        }
+    }
 }
 
 TEST_F(BatchRunCommandTest, ALongSpreadsheetPathIsKeptByItsEndAndTheRunGoesThrough) {
