@@ -276,13 +276,10 @@ class Importer {
             if (Configured(table.EntraSaiTabela) && !reference)
                 tableMark = cells_.Text(table.EntraSaiTabela, row).trimmed().toUpper();
 
-            QVariant origin;
             QString flags[6];
             QVariant flag6;
             QString abc, compras[3], obs;
             if (reference) {
-                if (Configured(config_.Origem))
-                    origin = cells_.Integer(config_.Origem, row, QStringLiteral("a origem"));
                 for (int i = 0; i < 6; ++i)
                     if (Configured(config_.Flag[i])) flags[i] = cells_.Text(config_.Flag[i], row);
                 if (Configured(config_.Flag[5]))
@@ -299,6 +296,12 @@ class Importer {
             for (int i = 0; i < 6; ++i) anything = anything || novo[i] != 0 || !flags[i].isEmpty();
             for (const QString& c : compras) anything = anything || !c.isEmpty();
             if (!anything) continue;  // the origin alone makes no item
+
+            // Read as a number only for a row that becomes an item: a bad origin on a row
+            // that gives nothing else does not end the import.
+            QVariant origin;
+            if (reference && Configured(config_.Origem))
+                origin = cells_.Integer(config_.Origem, row, QStringLiteral("a origem"));
 
             const int item = list_.Append();
             list_.Set(item, CodRef, code);

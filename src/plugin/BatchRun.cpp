@@ -271,10 +271,15 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
 
     if (!process.ListHasPrices) return finish(done);
 
+    // An item the import refused (a price below its minimum) or an earlier run left at
+    // "NÃO" gets no prices in either mode; it keeps its mark, and the result says why.
+    if (working.String(row, Calculado) == kCalculatedNo) {
+        PricesDefinedByBatch = false;
+        return ItemResult{ItemOutcome::Refused, MarkedNotDoneReason(working, row)};
+    }
+
     if (!options.noCalculation) {
         // Calculation mode: the window loads, calculates and saves as for a user.
-        if (working.String(row, Calculado) == kCalculatedNo)
-            return ItemResult{ItemOutcome::NotDone, {}};
         Label8.setText(CalculatingText(code, position, count));
         const long double new1 = number(NovoPreco1);
         if (!(new1 > 0)) return finish(false);

@@ -117,7 +117,7 @@ class TFormPrincipal {
     // A reference product's group rows as the panel shows them, read on any connection.
     struct GroupRow {
         int code = 0;
-        double veldra[4] = {0, 0, 0, 0};
+        double veldra[6] = {0, 0, 0, 0, 0, 0};
         int quant[4] = {0, 0, 0, 0};
         double stock = 0;
         bool inTable = false;
@@ -398,7 +398,7 @@ class TFormPrincipal {
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
-    QHash<int, Prices4> familyPrices_;
+    QHash<int, Prices6> familyPrices_;
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
     bool previewStale_ = true;
     bool historyRunning_ = false;

@@ -319,13 +319,125 @@ TEST_F(BatchRunTest, RuleZeroTakesTheWindowsCalculationAndPriceSixFollowsTheStor
 }
 
 TEST_F(BatchRunTest, AnItemWithoutCurrentPricesKeepsTheProductsOwn) {
-    // As "Inserir Item" leaves it: a new price 1 typed in, no current prices in the list.
+    // Rule 1 and no current prices in the list (as "Inserir Item" leaves an item): a new
+    // price 1 typed in, the product's own prices for the others.
     auto lote = List(true);
-    const int row =
-        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
-    lote->csDados.Set(row, RegraPrecoCalculo, QVariant());
+    Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
     Run(*lote);
     EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
+}
+
+TEST_F(BatchRunTest, AnItemTypedInByHandHasTheLadderRuleInBothModes) {
+    // "Inserir Item" leaves the rule empty: it reads 0, price 1 given and the rest from it.
+    for (bool noCalculation : {false, true}) {
+        SCOPED_TRACE(noCalculation ? "price definition" : "calculation");
+        chain->Sql("VELDRA",
+                   "update produtos set veldra1 = 30, veldra2 = 31, veldra3 = 32, veldra4 = 33, "
+                   "veldra5 = 34, veldra6 = 35 where codigo = 1000303;");
+        int views = 0;
+        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+            if (++views > 1) return std::make_unique<ScriptedListView>(*window, nullptr);
+            return std::make_unique<ScriptedListView>(*window, [&](TFrmLote& lote) {
+                lote.eNaoCalcular.setCheckedSilently(noCalculation);
+                lote.Run([&] { lote.Button8Click(); });
+                lote.eCodigo.setText(QStringLiteral("1000303"));
+                KeyPress enter{Key::Enter, QStringLiteral("\r")};
+                lote.Run([&] { lote.eCodigo.onKeyPress(enter); });
+                ASSERT_EQ(lote.csDados.Count(), 1);
+                EXPECT_TRUE(lote.csDados.Value(0, RegraPrecoCalculo).isNull());
+                // The clerk types prices 1 and 2 into the grid; price 2 is not the rule's.
+                lote.csDados.SetText(0, NovoPreco1, QStringLiteral("100,00"));
+                lote.csDados.SetText(0, NovoPreco2, QStringLiteral("1,00"));
+                lote.btCalcularClick();
+            });
+        };
+        prompts.answers.push_back(true);
+        window->Run([&] { window->Button5.click(); });
+        window->CreateBatchListView = nullptr;
+        const std::vector<double> prices = Prices(1000303);
+        if (noCalculation) {
+            // The ladder of the direct writer from 100 as price 2.
+            EXPECT_EQ(prices, (std::vector<double>{95.5, 100, 102.5, 105, 105, 110.25}));
+        } else {
+            // Price 1 typed in; the others are the window's calculation from it.
+            EXPECT_EQ(prices[0], 100);
+            EXPECT_GT(prices[1], 100);
+        }
+        EXPECT_EQ(Calculated(ReadListFile(listFile)), QStringList{"SIM"});
+    }
+}
+
+TEST_F(BatchRunTest, AnItemTheImportRefusedGetsNoPricesInEitherMode) {
+    // "Obedecer Valor Mínimo" marked the reference item (price 2 below its minimum) and the
+    // family's other item of the same spreadsheet row "NÃO"; a third item is fine.
+    for (bool noCalculation : {false, true}) {
+        SCOPED_TRACE(noCalculation ? "price definition" : "calculation");
+        prompts.messages.clear();
+        auto lote = List(true);
+        lote->eNaoCalcular.setCheckedSilently(noCalculation);
+        lote->eSalvarPrecos.setCheckedSilently(true);
+        Item(*lote, 1000101,
+             {{NovoPreco1, 150.0},
+              {NovoPreco2, 1.0},
+              {PrecoMinimo, 71.9},
+              {PrecoMinimo2, 71.9},
+              {Calculado, "NÃO"},
+              {Flag2, "6"}});
+        Item(*lote, 5000101,
+             {{NovoPreco1, 140.0}, {PrecoMinimo, 71.9}, {PrecoMinimo2, 71.9}, {Calculado, "NÃO"}});
+        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {RegraPrecoCalculo, 0}});
+        std::vector<QString> notes;
+        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+            return std::make_unique<ScriptedListView>(
+                *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
+        };
+        const BatchRunResult result = Run(*lote);
+        window->CreateBatchListView = nullptr;
+
+        EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "NÃO", "SIM"}));
+        EXPECT_EQ(Prices(1000101), (std::vector<double>{100, 104, 108, 112, 116, 120}));
+        EXPECT_EQ(Prices(5000101), (std::vector<double>{90, 93, 95, 97, 99, 101}));
+        EXPECT_EQ(Prices(1000202)[0], noCalculation ? 19.1 : 20);
+        for (int code : {1000101, 5000101}) {
+            EXPECT_TRUE(Rows(erp::Calculo, "Codigo", code).empty()) << code;
+            EXPECT_TRUE(Rows(erp::preco_anterior, "codigo_promocional", code).empty()) << code;
+        }
+        // What is not a price is still written.
+        EXPECT_EQ(Rows(erp::N_Promocao, "Produto", 1000101).at(0).Int("flag2"), 6);
+        EXPECT_EQ(result.items[0].outcome, ItemOutcome::Refused);
+        EXPECT_EQ(notes, (std::vector<QString>{
+                             "Preço 2 abaixo do mínimo: 1,00 < 71,90",
+                             "Mesma linha da planilha que o código 1000101 (Preço 2 abaixo do "
+                             "mínimo: 1,00 < 71,90)",
+                             QString()}));
+        EXPECT_TRUE(
+            prompts.messages.last().contains("1000101 - Preço 2 abaixo do mínimo: 1,00 < 71,90"))
+            << prompts.messages.last().toStdString();
+    }
+}
+
+TEST_F(BatchRunTest, TheCalculationRecordNamesTheSpreadsheetByItsEnd) {
+    // Outside a spreadsheet an empty text, never null; a path longer than the column keeps
+    // its end, where the file's own name is.
+    const QString name = QStringLiteral("/compras-dezembro.xlsx");
+    const QString longPath = QStringLiteral("/planilhas/") + QString(280, QLatin1Char('p')) + name;
+    struct Case {
+        QString file;
+        QString stored;
+    };
+    for (const Case& c :
+         {Case{QString(), ""}, Case{name, name}, Case{longPath, longPath.right(255)}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        Process().LastSpreadsheetFile = c.file;
+        auto lote = List(true);
+        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {RegraPrecoCalculo, 0}});
+        const BatchRunResult result = Run(*lote);
+        EXPECT_TRUE(result.AllDone()) << prompts.messages.join("|").toStdString();
+        const Row record = Rows(erp::Calculo, "Codigo", 1000202).at(0);
+        EXPECT_FALSE(record.IsNull("arquivo"));
+        EXPECT_EQ(record.Text("arquivo"), c.stored);
+        EXPECT_EQ(record.Text("calculo_lote"), "S");
+    }
 }
 
 TEST_F(BatchRunTest, PriceDefinitionModeWritesThePricesDirectly) {

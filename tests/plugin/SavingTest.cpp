@@ -271,9 +271,19 @@ TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
     EXPECT_EQ((*preview[0].current)[1], 104);  // as stored
     EXPECT_TRUE(preview[0].Changes(1));
     EXPECT_FALSE(preview[0].Changes(0));  // 100 before and after
+    // The counter prices as stored, marked when the save changes them like the others.
+    EXPECT_EQ((*preview[0].current)[4], 116);
+    EXPECT_EQ((*preview[0].current)[5], 120);
+    for (int i : {4, 5})
+        EXPECT_EQ(preview[0].Changes(i),
+                  ToCents(preview[0].planned[i]) != ToCents((*preview[0].current)[i]));
     const QString text = window->lblPrevia.text();
     EXPECT_TRUE(text.contains("1000101  NORMAL atual")) << text.toStdString();
     EXPECT_TRUE(text.contains("90,21*")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 116,00     120,00 \n")) << text.toStdString();  // "atual"
+    EXPECT_TRUE(text.contains(FormatDecimal(preview[0].planned[5], 2, true) +
+                              (preview[0].Changes(5) ? "*" : " ")))
+        << text.toStdString();
 
     Save();
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
@@ -382,6 +392,26 @@ set term ; ^)");
 
 // A whole-number cell whose value its INTEGER column cannot take stops the save before its
 // first write, naming the cell; the window and the command line alike.
+TEST_F(SavingTest, ATextItsColumnCannotHoldIsRefusedBeforeAnyWrite) {
+    // The name the 70000 row carries into Tabela, longer than Tabela.nome: the whole save is
+    // refused, the CAT propagation and the reference's rows included.
+    Load(1000101);
+    Cash(90);
+    window->eAutomatico.setText("SIM");
+    window->Sheet.Write(window->Sheet.eCAT, 80);
+    window->Product.nome = QString(121, QLatin1Char('N'));
+    prompts.messages.clear();
+    Save();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("O texto de Tabela.nome do código 7000101 tem 121 "
+                                         "caracteres e a coluna guarda no máximo 120: nada foi "
+                                         "gravado.")});
+    EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
+    EXPECT_EQ(ProductRow(1000101).Double("Cat"), 60);
+    EXPECT_TRUE(Calculation(1000101).empty());
+    EXPECT_TRUE(Table(7000101).empty());
+}
+
 TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
     struct Case {
         const char* field;
