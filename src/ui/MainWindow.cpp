@@ -21,6 +21,7 @@
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
 #include "ui/TargetMarginView.h"
+#include "ui/Translations.h"
 
 namespace quiravo {
 
@@ -305,11 +306,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MainWindowView* CreateMainWindowView(quintptr parentWindow, const HostEnvironment& environment) {
+    InstallQtTranslations();
     QWidget* parent = parentWindow ? QWidget::find(static_cast<WId>(parentWindow)) : nullptr;
     return new MainWindow(parent, environment);
 }
 
 void ShowStartupFailure(quintptr parentWindow, const QString& text) {
+    InstallQtTranslations();
     QWidget* parent = parentWindow ? QWidget::find(static_cast<WId>(parentWindow)) : nullptr;
     QtPrompts(parent).Message(text, MessageIcon::Information);
 }
