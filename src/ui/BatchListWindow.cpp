@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
+#include <cmath>
 
+#include "core/Decimal.h"
 #include "ui/DialogFrame.h"
 #include "ui/NumericEdit.h"
 
@@ -77,6 +79,12 @@ QVariant BatchGridModel::data(const QModelIndex& index, int role) const {
         return lote_.ResultNotes[row];
     }
     const int field = lote_.GridColumns[index.column()].field;
+    // Every price of the grid with two decimals, the minimum prices too ("69,90", "0,00").
+    if (role == Qt::DisplayRole && (field == PrecoMinimo || field == PrecoMinimo2)) {
+        const QString text = lote_.csDados.Text(row, field);
+        const double number = lote_.csDados.Number(row, field);
+        return text.isEmpty() || std::fabs(number) >= 1e14 ? text : FormatDecimal(number, 2, false);
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole) return lote_.csDados.Text(row, field);
     if (role == Qt::TextAlignmentRole)
         return FieldOf(field).type == FieldType::String
@@ -261,6 +269,10 @@ void BatchListWindow::BuildWidgets() {
     grid_->verticalHeader()->setDefaultSectionSize(20);
     grid_->horizontalHeader()->setDefaultSectionSize(74);
     grid_->setColumnWidth(2, 260);
+    // No heading cut ("Preço Mínimo2").
+    for (int column = 0; column < model_->columnCount(); ++column)
+        grid_->setColumnWidth(column, std::max(grid_->columnWidth(column),
+                                               grid_->horizontalHeader()->sectionSizeHint(column)));
     // The result window's remarks, when there are any, in a wide last column.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (!lote_->ResultNotes.empty())

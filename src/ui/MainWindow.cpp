@@ -143,7 +143,8 @@ void MainWindow::BuildWidgets() {
     top->addWidget(stores, 0, 1);
     top->addWidget(new QLabel(QStringLiteral("Código"), this), 0, 2);
     auto* code = new NumericEdit(QStringLiteral("eCodigo"), this);
-    code->setFixedWidth(80);
+    // Room for a mistyped code of 11 digits, which the window then refuses.
+    code->setFixedWidth(code->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 18);
     top->addWidget(code, 0, 3);
     auto* reference = new QLabel(this);
     reference->setObjectName(QStringLiteral("lblCodigo"));

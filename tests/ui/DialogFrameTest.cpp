@@ -32,6 +32,7 @@ namespace {
 struct SeenDialog {
     bool seen = false;
     Qt::WindowFlags flags;
+    bool cameBack = false;
     QString acceptText, rejectText;
 };
 
@@ -45,6 +46,10 @@ void LookAndCancel(SeenDialog& seen) {
         }
         seen.seen = true;
         seen.flags = dialog->windowFlags();
+        // A window manager that iconifies it anyway: it comes back over its window.
+        dialog->setWindowState(Qt::WindowMinimized);
+        QApplication::processEvents();
+        seen.cameBack = !dialog->isMinimized() && dialog->isVisible();
         if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
             for (QAbstractButton* button : box->buttons()) {
                 if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
@@ -111,6 +116,7 @@ TEST(DialogFrameTest, EveryDialogHasATitleAndACloseButtonAndNoMinimiseOrMaximise
         EXPECT_TRUE(seen.flags.testFlag(Qt::WindowCloseButtonHint));
         EXPECT_FALSE(seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
         EXPECT_EQ(seen.flags.testFlag(Qt::WindowMaximizeButtonHint), c.maximisable);
+        EXPECT_TRUE(seen.cameBack);
     }
 }
 
