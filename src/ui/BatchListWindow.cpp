@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -213,7 +214,11 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
             reject();
     });
     lote_->Run([this] { lote_->FormCreate(); });
-    resize(1220, 640);
+    // Its usual size, within a small screen.
+    QSize size(1220, 640);
+    if (const QScreen* shown = parent ? parent->screen() : screen())
+        size = size.boundedTo(shown->availableGeometry().size() - QSize(16, 40));
+    resize(size);
 }
 
 BatchListWindow::~BatchListWindow() {

@@ -172,7 +172,15 @@ void MainWindow::BuildWidgets() {
     sheet->setObjectName(QStringLiteral("Grupo"));
     BuildSheetView(*sheet, form_->Sheet);
     InstallTargetMargin(*sheet, *form_);
-    root->addWidget(sheet, 1);
+    // On a small screen the sheet keeps the size its captions and cells need and scrolls,
+    // instead of being squeezed until they clip.
+    auto* sheetArea = new QScrollArea(this);
+    sheetArea->setObjectName(QStringLiteral("sheetArea"));
+    sheetArea->setFrameShape(QFrame::NoFrame);
+    sheetArea->setWidgetResizable(true);
+    sheetArea->setFocusPolicy(Qt::NoFocus);
+    sheetArea->setWidget(sheet);
+    root->addWidget(sheetArea, 1);
 
     // The options and the buttons under the sheet; the status line under them: what the
     // last save wrote and the labels the workflows fill.

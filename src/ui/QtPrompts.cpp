@@ -21,6 +21,7 @@
 #include "ui/ColumnConfigDialog.h"
 #include "ui/DialogFrame.h"
 #include "ui/NumericEdit.h"
+#include "ui/Translations.h"
 
 namespace quiravo {
 
@@ -242,6 +243,7 @@ QString AskFileName(QWidget* parent, const QString& title, const QString& filter
     QFileDialog dialog(parent, title, start, filter);
     dialog.setObjectName(QStringLiteral("QuiravoFile"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(DateLocale());  // the files' dates
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
