@@ -423,10 +423,11 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
         }
         if (importer.Cells().Text(config.Codigo, row).trimmed().isEmpty()) break;
     }
+    // The rows read after the heading, without the empty row that ended the reading.
     if (!result.cancelled)
         result.status = QStringLiteral("Importação concluída: %1 de %2 linha(s) da planilha.")
                             .arg(Items(staged.Count()))
-                            .arg(row - std::max(config.Cabecalho, 0));
+                            .arg(std::max(row - 1 - std::max(config.Cabecalho, 0), 0));
     return result;
 }
 

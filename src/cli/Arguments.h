@@ -25,6 +25,58 @@ struct ParsedArguments {
     bool usage = false;  // the error is about the form of the command: show the usage too
 };
 
+// One option of a command: its name without the dashes, the name of its value (empty for a
+// switch) and its line in the help.
+struct OptionSpec {
+    QString name;
+    QString valueName;
+    QString help;
+};
+
+// A command of the program: its name, the usage lines after "quiravo ", one line saying
+// what it does, and its options.
+struct CommandSpec {
+    QString name;
+    QStringList synopsis;
+    QString summary;
+    QList<OptionSpec> options;
+};
+
+// Every command, in the order the usage lists them.
+const QList<CommandSpec>& Commands();
+const CommandSpec* FindCommand(const QString& name);
+
+// The words after the command, read by QCommandLineParser: "--name value", "--name=value"
+// and "-h"/"--help".
+struct CommandLine {
+    ParsedArguments problem;  // unknown option, missing value, a value given to a switch
+    bool help = false;
+    // The options in the order given, each as "--name" followed by its value when it takes
+    // one: what the commands' own readers check.
+    QStringList args;
+};
+CommandLine ReadCommandLine(const CommandSpec& command, const QStringList& args);
+
+// The words of the whole program line: "--help"/"-h"/"help [COMMAND]", "--version", or a
+// command and its words.
+struct ProgramLine {
+    enum Kind { Usage, Help, Version, Command, Problem } kind = Usage;
+    const CommandSpec* command = nullptr;  // Help of one command, or the command to run
+    QStringList args;                      // the words after the command
+    ParsedArguments problem;
+};
+ProgramLine ReadProgramLine(const QStringList& args);
+
+// "uso: ..." with every command's usage lines (the bare usage, on stderr).
+QString ProgramUsage();
+// The program's help: the usage, what each command does and the general options.
+QString ProgramHelp();
+// One command's usage lines ("uso: quiravo show ...").
+QString CommandUsage(const CommandSpec& command);
+// One command's help: its usage, what it does and every option with its line.
+QString CommandHelp(const CommandSpec& command);
+QString ProgramVersion();
+
 // show and price (both take --controls). show takes --general-footer, price --cash, --set
 // and --yes. A --set value is handed on
 // as the window shows it ("1234,5").

@@ -1,12 +1,10 @@
 // quiravo: the workbench without its window, for support staff and scripts.
 //
-//   quiravo calc < case.json
-//   quiravo show --host-dir DIR --store NAME --code N [--user NAME] [--general-footer]
-//                [--controls NAME,NAME...]
-//   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
-//                 [--set FIELD=VALUE ...] [--yes] [--dry-run] [--controls NAME,NAME...]
-//   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
-//                     [--stores KEY,KEY...]
+//   quiravo calc | show | price | batch | demo-data [OPTIONS]
+//   quiravo help [COMMAND] | --help | -h | --version
+//
+// The commands and their options are listed in cli/Arguments.cpp; `quiravo COMMAND --help`
+// prints them.
 //
 // Database credentials for a server come from ISC_USER / ISC_PASSWORD; never from the
 // command line.
@@ -34,16 +32,13 @@ namespace {
 using namespace quiravo;
 
 void PrintUsage() {
-    std::fputs(
-        "uso: quiravo calc < caso.json\n"
-        "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                  [--general-footer] [--controls NOME,NOME...]\n"
-        "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes] [--dry-run]\n"
-        "                   [--controls NOME,NOME...]\n"
-        "     quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]\n"
-        "                            [--stores CHAVE,CHAVE...]\n",
-        stderr);
+    std::fputs(ProgramUsage().toUtf8().constData(), stderr);
+}
+
+// Help and version go to stdout: what was asked for, not a complaint.
+int Print(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    return kExitDone;
 }
 
 int Usage() {
@@ -144,13 +139,21 @@ int Calc() {
     return kExitDone;
 }
 
-int Run(const QString& command, const QStringList& args) {
+int Run(const CommandSpec& command, const QStringList& words) {
+    const CommandLine line = ReadCommandLine(command, words);
+    if (line.help) return Print(CommandHelp(command));
+    if (!line.problem.error.isEmpty()) {
+        Fail(line.problem.error);
+        std::fputs(CommandUsage(command).toUtf8().constData(), stderr);
+        return kExitBadInput;
+    }
+    const QStringList& args = line.args;
     try {
-        if (command == "demo-data") return DemoData(args);
-        if (command == "calc") return Calc();
-        if (command == "show") return ShowOrPrice(args, false);
-        if (command == "price") return ShowOrPrice(args, true);
-        if (command == "batch") return BatchMain(args);
+        if (command.name == "demo-data") return DemoData(args);
+        if (command.name == "calc") return Calc();
+        if (command.name == "show") return ShowOrPrice(args, false);
+        if (command.name == "price") return ShowOrPrice(args, true);
+        if (command.name == "batch") return BatchMain(args);
     } catch (const DatabaseError& error) {
         Fail(error.message());
         return kExitDatabase;
@@ -158,7 +161,6 @@ int Run(const QString& command, const QStringList& args) {
         Fail(ExceptionMessage(error));
         return kExitRefused;
     }
-    Fail(QStringLiteral("comando desconhecido: \"%1\"").arg(command.left(40)));
     return Usage();
 }
 
@@ -167,10 +169,21 @@ int Run(const QString& command, const QStringList& args) {
 int main(int argc, char** argv) {
     InstallSignalHandlers();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) return Usage();
-    const QString command = args.takeFirst();
-    const int status = Run(command, args);
+    const ProgramLine line = ReadProgramLine(app.arguments().mid(1));
+    switch (line.kind) {
+        case ProgramLine::Usage:
+            return Usage();
+        case ProgramLine::Help:
+            return Print(line.command ? CommandHelp(*line.command) : ProgramHelp());
+        case ProgramLine::Version:
+            return Print(ProgramVersion());
+        case ProgramLine::Problem:
+            Fail(line.problem.error);
+            return Usage();
+        case ProgramLine::Command:
+            break;
+    }
+    const int status = Run(*line.command, line.args);
     // A connect that gave up may still wait inside the Firebird client, which would hold
     // the exit until its own time-out: leave without running the static destructors.
     std::fflush(stdout);

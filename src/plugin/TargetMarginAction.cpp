@@ -33,6 +33,22 @@ void TFormPrincipal::TargetMarginClick() {
         return;
     }
     TargetMarginDialog dialog;
+    // "Ok" in the window takes only a margin: anything else is said, the last result leaves
+    // the status line, and the dialog stays open on the field with its text selected.
+    dialog.btOk.onClick = [this, &dialog] {
+        if (dialog.Margin()) {
+            dialog.Form().RequestClose(true);
+            return;
+        }
+        if (!targetStatus_.isEmpty() && Label8.text() == targetStatus_) {
+            Label8.setText(QString());
+            Label8.setHint(QString());
+        }
+        targetStatus_.clear();
+        prompts_.Message(TargetMarginDialog::kInvalidMessage, MessageIcon::Warning);
+        dialog.Form().SetFocus(&dialog.eMargem);
+        dialog.eMargem.selectAll();
+    };
     if (!prompts_.RunDialog(TargetMarginDialog::kTitle, dialog.Form(), dialog.btOk.name(),
                             dialog.btCancelar.name()))
         return;

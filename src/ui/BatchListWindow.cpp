@@ -1,20 +1,27 @@
 #include "ui/BatchListWindow.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
+#include <cmath>
 
+#include "core/Decimal.h"
+#include "ui/DialogFrame.h"
 #include "ui/NumericEdit.h"
 
 namespace quiravo {
@@ -73,6 +80,12 @@ QVariant BatchGridModel::data(const QModelIndex& index, int role) const {
         return lote_.ResultNotes[row];
     }
     const int field = lote_.GridColumns[index.column()].field;
+    // Every price of the grid with two decimals, the minimum prices too ("69,90", "0,00").
+    if (role == Qt::DisplayRole && (field == PrecoMinimo || field == PrecoMinimo2)) {
+        const QString text = lote_.csDados.Text(row, field);
+        const double number = lote_.csDados.Number(row, field);
+        return text.isEmpty() || std::fabs(number) >= 1e14 ? text : FormatDecimal(number, 2, false);
+    }
     if (role == Qt::DisplayRole || role == Qt::EditRole) return lote_.csDados.Text(row, field);
     if (role == Qt::TextAlignmentRole)
         return FieldOf(field).type == FieldType::String
@@ -106,12 +119,85 @@ QVariant BatchGridModel::headerData(int section, Qt::Orientation orientation, in
     return lote_.GridColumns[section].column->text();
 }
 
+namespace {
+
+// The grid's cell editor. A value the list refuses (its box said why) leaves the editor
+// open on the refused cell with the text selected, so that what the clerk types next
+// replaces it; a box or another window taking the activation does not end the editing.
+class GridCellDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->setProperty(kIndex, QVariant::fromValue(QPersistentModelIndex(index)));
+        if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+            edit->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
+            SelectWholeTextOnClick(*edit);
+        }
+        return editor;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        // Written once per editing: the keys below write before they close the editor.
+        if (editor->property(kWritten).toBool()) return;
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (!edit) return QStyledItemDelegate::setModelData(editor, model, index);
+        if (model->setData(index, edit->text(), Qt::EditRole)) editor->setProperty(kWritten, true);
+    }
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* edit = qobject_cast<QLineEdit*>(object);
+        if (!edit) return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (writing_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                if (!Write(*edit)) {
+                    edit->setFocus(Qt::OtherFocusReason);
+                    edit->selectAll();
+                    return true;
+                }
+                emit closeEditor(edit, enter                ? SubmitModelCache
+                                       : key == Qt::Key_Tab ? EditNextItem
+                                                            : EditPreviousItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+  private:
+    bool Write(QLineEdit& edit) {
+        const QPersistentModelIndex index = edit.property(kIndex).toPersistentModelIndex();
+        if (!index.isValid()) return true;
+        writing_ = true;
+        setModelData(&edit, const_cast<QAbstractItemModel*>(index.model()), index);
+        writing_ = false;
+        return edit.property(kWritten).toBool();
+    }
+
+    static constexpr const char* kWritten = "quiravoWritten";
+    static constexpr const char* kIndex = "quiravoIndex";
+    bool writing_ = false;
+};
+
+}  // namespace
+
 BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environment,
                                  Connection& connection)
     : QDialog(parent), prompts_(this) {
     setObjectName(QStringLiteral("TFrmLote"));
     setWindowTitle(TFrmLote::kCaption);
-    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    SetDialogFrame(*this, DialogSize::Maximisable);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
     setFont(font);
@@ -128,7 +214,11 @@ BatchListWindow::BatchListWindow(QWidget* parent, const HostEnvironment& environ
             reject();
     });
     lote_->Run([this] { lote_->FormCreate(); });
-    resize(1220, 640);
+    // Its usual size, within a small screen.
+    QSize size(1220, 640);
+    if (const QScreen* shown = parent ? parent->screen() : screen())
+        size = size.boundedTo(shown->availableGeometry().size() - QSize(16, 40));
+    resize(size);
 }
 
 BatchListWindow::~BatchListWindow() {
@@ -180,9 +270,14 @@ void BatchListWindow::BuildWidgets() {
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
+    grid_->setItemDelegate(new GridCellDelegate(grid_));
     grid_->verticalHeader()->setDefaultSectionSize(20);
     grid_->horizontalHeader()->setDefaultSectionSize(74);
     grid_->setColumnWidth(2, 260);
+    // No heading cut ("Preço Mínimo2").
+    for (int column = 0; column < model_->columnCount(); ++column)
+        grid_->setColumnWidth(column, std::max(grid_->columnWidth(column),
+                                               grid_->horizontalHeader()->sectionSizeHint(column)));
     // The result window's remarks, when there are any, in a wide last column.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (!lote_->ResultNotes.empty())

@@ -15,6 +15,7 @@ namespace quiravo {
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
+constexpr const char* kSelectOnFocus = "quiravoSelectOnFocus";
 
 void SetColors(QWidget& widget, QPalette::ColorRole background, Rgb color, Rgb fontColor) {
     // A disabled field keeps the style's disabled look.
@@ -76,7 +77,13 @@ void FormBinding::Bind(Control& control, QWidget& widget) {
         connect(edit, &QLineEdit::textChanged, this, [this, &control](const QString& text) {
             Guarded(errors_, [&] { control.setText(text); });
         });
-        connect(&control, &Control::selectAllRequested, edit, &QLineEdit::selectAll);
+        connect(&control, &Control::selectAllRequested, edit, [edit] {
+            edit->selectAll();
+            // Asked while a box has the activation (a refusal just said): the box's going
+            // may take the selection with it, so the edit selects again when it has the
+            // focus back.
+            if (!edit->hasFocus()) edit->setProperty(kSelectOnFocus, true);
+        });
     } else if (auto* date = qobject_cast<QDateEdit*>(&widget)) {
         connect(date, &QDateEdit::dateChanged, this, [this, &control](QDate value) {
             Guarded(errors_, [&] { control.setText(value.toString(kDateFormat)); });
@@ -225,6 +232,12 @@ Key KeyOf(const QKeyEvent& event) {
 bool FormBinding::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
+    if (event->type() == QEvent::FocusIn)
+        if (auto* edit = qobject_cast<QLineEdit*>(widget);
+            edit && edit->property(kSelectOnFocus).toBool()) {
+            edit->setProperty(kSelectOnFocus, false);
+            edit->selectAll();
+        }
     if (event->type() == QEvent::MouseButtonPress) {
         if (Control* control = ControlFor(widget); control && control->onMouseDown)
             Guarded(errors_, [&] { control->onMouseDown(); });

@@ -14,6 +14,7 @@
 
 #include "core/FormModel.h"
 #include "ui/Binding.h"
+#include "ui/DialogFrame.h"
 
 namespace quiravo {
 namespace {
@@ -29,8 +30,8 @@ const GridColumn kGrid[] = {{"Nr", "eNr"}, {"70", "e70"}, {"50", "e50"},
 
 bool RunColumnConfigDialog(QWidget* parent, const QString& title, FormModel& form,
                            ErrorSink& errors) {
-    QDialog dialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint);
+    QDialog dialog(parent);
+    SetDialogFrame(dialog);
     dialog.setObjectName(QStringLiteral("TFormConfig"));
     dialog.setWindowTitle(title);
     dialog.setAutoFillBackground(true);

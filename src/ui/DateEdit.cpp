@@ -1,14 +1,21 @@
 #include "ui/DateEdit.h"
 
+#include <QCalendarWidget>
 #include <QFocusEvent>
 #include <QLineEdit>
+
+#include "ui/Translations.h"
 
 namespace quiravo {
 
 DateEdit::DateEdit(const QString& name, QWidget* parent) : QDateEdit(parent) {
     setObjectName(name);
+    // The calendar in Portuguese (months, weekdays, Monday first).
+    setLocale(DateLocale());
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    // The popup is a window of its own: it does not take the edit's locale by itself.
+    if (QCalendarWidget* calendar = calendarWidget()) calendar->setLocale(DateLocale());
 }
 
 bool DateEdit::focusNextPrevChild(bool next) {

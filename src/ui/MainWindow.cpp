@@ -21,6 +21,7 @@
 #include "ui/NumericEdit.h"
 #include "ui/SheetView.h"
 #include "ui/TargetMarginView.h"
+#include "ui/Translations.h"
 
 namespace quiravo {
 
@@ -142,7 +143,8 @@ void MainWindow::BuildWidgets() {
     top->addWidget(stores, 0, 1);
     top->addWidget(new QLabel(QStringLiteral("Código"), this), 0, 2);
     auto* code = new NumericEdit(QStringLiteral("eCodigo"), this);
-    code->setFixedWidth(80);
+    // Room for a mistyped code of 11 digits, which the window then refuses.
+    code->setFixedWidth(code->fontMetrics().horizontalAdvance(QStringLiteral("00000000000")) + 18);
     top->addWidget(code, 0, 3);
     auto* reference = new QLabel(this);
     reference->setObjectName(QStringLiteral("lblCodigo"));
@@ -170,7 +172,15 @@ void MainWindow::BuildWidgets() {
     sheet->setObjectName(QStringLiteral("Grupo"));
     BuildSheetView(*sheet, form_->Sheet);
     InstallTargetMargin(*sheet, *form_);
-    root->addWidget(sheet, 1);
+    // On a small screen the sheet keeps the size its captions and cells need and scrolls,
+    // instead of being squeezed until they clip.
+    auto* sheetArea = new QScrollArea(this);
+    sheetArea->setObjectName(QStringLiteral("sheetArea"));
+    sheetArea->setFrameShape(QFrame::NoFrame);
+    sheetArea->setWidgetResizable(true);
+    sheetArea->setFocusPolicy(Qt::NoFocus);
+    sheetArea->setWidget(sheet);
+    root->addWidget(sheetArea, 1);
 
     // The options and the buttons under the sheet; the status line under them: what the
     // last save wrote and the labels the workflows fill.
@@ -305,11 +315,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 MainWindowView* CreateMainWindowView(quintptr parentWindow, const HostEnvironment& environment) {
+    InstallQtTranslations();
     QWidget* parent = parentWindow ? QWidget::find(static_cast<WId>(parentWindow)) : nullptr;
     return new MainWindow(parent, environment);
 }
 
 void ShowStartupFailure(quintptr parentWindow, const QString& text) {
+    InstallQtTranslations();
     QWidget* parent = parentWindow ? QWidget::find(static_cast<WId>(parentWindow)) : nullptr;
     QtPrompts(parent).Message(text, MessageIcon::Information);
 }

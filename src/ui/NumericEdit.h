@@ -15,4 +15,9 @@ class NumericEdit : public QLineEdit {
     QSize minimumSizeHint() const override;
 };
 
+// As in a spreadsheet's cell: the click that brings the focus into the edit selects its
+// whole text (what is typed next replaces it); a click into the edit that has the focus
+// places the caret, and a drag selects part of the text as usual.
+void SelectWholeTextOnClick(QLineEdit& edit);
+
 }  // namespace quiravo

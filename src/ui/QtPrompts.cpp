@@ -22,6 +22,9 @@
 #include "core/Guard.h"
 #include "ui/Binding.h"
 #include "ui/ColumnConfigDialog.h"
+#include "ui/DialogFrame.h"
+#include "ui/NumericEdit.h"
+#include "ui/Translations.h"
 
 namespace quiravo {
 
@@ -56,6 +59,7 @@ void QtPrompts::Message(const QString& caption, const QString& text, MessageIcon
     }
     QMessageBox box(boxIcon, caption, DisplayText(text), QMessageBox::Ok, parent_);
     box.setObjectName(QStringLiteral("QuiravoMessage"));
+    SetDialogFrame(box);
     box.exec();
 }
 
@@ -67,6 +71,7 @@ bool QtPrompts::Confirm(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Question, caption, DisplayText(text), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("QuiravoQuestion"));
+    SetDialogFrame(box);
     QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -82,6 +87,7 @@ bool QtPrompts::Confirm(const QString& caption, const QString& text, MessageIcon
                                                                      : QMessageBox::Question;
     QMessageBox box(shown, caption, DisplayText(text), QMessageBox::NoButton, parent_);
     box.setObjectName(QStringLiteral("QuiravoQuestion"));
+    SetDialogFrame(box);
     QPushButton* yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
     box.setDefaultButton(defaultYes ? yes : no);
@@ -93,6 +99,7 @@ void QtPrompts::BeginSteps(const QString& title, int count) {
     EndSteps();
     auto* dialog = new QProgressDialog(title, QStringLiteral("Parar"), 0, count, parent_);
     dialog->setObjectName(QStringLiteral("QuiravoSteps"));
+    SetDialogFrame(*dialog);
     dialog->setWindowTitle(title);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(0);
@@ -151,9 +158,9 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
         return RunColumnConfigDialog(parent_, title, dialog, sink);
     }
     // A fixed dialog laid out from its controls: labelled edits and lists, then the buttons.
-    // A title and no border icons.
-    QDialog window(parent_, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                Qt::MSWindowsFixedSizeDialogHint);
+    // A title and a close box (as "Cancelar").
+    QDialog window(parent_);
+    SetDialogFrame(window);
     auto* enterPresses = new EnterPressesButton(&window);
     window.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&window);
@@ -165,15 +172,19 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
         if (control->kind() == ControlKind::Edit) {
             auto* edit = new QLineEdit(&window);
             if (control->maxLength() > 0) edit->setMaxLength(control->maxLength());
+            SelectWholeTextOnClick(*edit);
             widget = edit;
         } else if (control->kind() == ControlKind::Combo) {
             widget = new QComboBox(&window);
         } else if (control->kind() == ControlKind::Button) {
             auto* button = new QPushButton(&window);
+            // An "Ok" with a handler of its own checks what was typed and closes the dialog
+            // itself (closeRequested); a refusal leaves it open.
             const bool ok = control->name() == okButton;
             QObject::connect(button, &QPushButton::clicked, &window,
-                             [&window, ok, cancel = control->name() == cancelButton] {
-                                 if (ok)
+                             [&window, accepts = ok && !control->onClick,
+                              cancel = control->name() == cancelButton] {
+                                 if (accepts)
                                      window.accept();
                                  else if (cancel)
                                      window.reject();
@@ -205,6 +216,9 @@ bool QtPrompts::RunDialog(const QString& title, FormModel& dialog, const QString
     } sink(*this);
     FormBinding binding(dialog, window, sink, nullptr);
     binding.BindAll();
+    QObject::connect(&dialog, &FormModel::closeRequested, &window, [&window](bool accepted) {
+        window.done(accepted ? QDialog::Accepted : QDialog::Rejected);
+    });
     window.layout()->setSizeConstraint(QLayout::SetFixedSize);
     // The dialog opens in its first field, its text selected.
     dialog.SelectNext(true);
@@ -223,12 +237,32 @@ void QtPrompts::SetBusy(bool busy) {
     }
 }
 
+namespace {
+
+// Qt's own file dialog (in Portuguese through the window's translations), framed as the
+// window's other dialogs.
+QString AskFileName(QWidget* parent, const QString& title, const QString& filter,
+                    const QString& start, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setObjectName(QStringLiteral("QuiravoFile"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(DateLocale());  // the files' dates
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    SetDialogFrame(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
 QString QtPrompts::OpenFileName(const QString& title, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent_, title, QString(), filter);
+    return AskFileName(parent_, title, filter, QString(), QFileDialog::AcceptOpen);
 }
 
 QString QtPrompts::OpenFileName(const QString& title, const QString& filter, const QString& start) {
-    return QFileDialog::getOpenFileName(parent_, title, start, filter);
+    return AskFileName(parent_, title, filter, start, QFileDialog::AcceptOpen);
 }
 
 void QtPrompts::OpenWithDefaultApplication(const QString& path) {
@@ -237,7 +271,7 @@ void QtPrompts::OpenWithDefaultApplication(const QString& path) {
 }
 
 QString QtPrompts::SaveFileName(const QString& title, const QString& filter) {
-    return QFileDialog::getSaveFileName(parent_, title, QString(), filter);
+    return AskFileName(parent_, title, filter, QString(), QFileDialog::AcceptSave);
 }
 
 // While pending events run: the person's input to the prompts' window is refused, Esc and

@@ -285,7 +285,8 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
 QWidget* BuildSalesFooter(QWidget& parent) {
     auto* page = new QWidget(&parent);
     auto* grid = new QGridLayout(page);
-    grid->setHorizontalSpacing(6);
+    // Room between the money columns ("Vendas R$", "Lucro R$").
+    grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
     grid->setContentsMargins(6, 6, 6, 6);
     const QStringList& headings = FooterHeadings();
@@ -385,6 +386,8 @@ QWidget* BuildFooterSection(QWidget& parent, int index, const QString& title,
     auto* note = new QLabel(box);
     note->setObjectName(QStringLiteral("pan%1_aviso").arg(index));
     note->setStyleSheet(QStringLiteral("color: #B00000; font-weight: bold"));
+    // A long reason (the store's connection error) wraps inside the section.
+    note->setWordWrap(true);
     layout->addWidget(note);
     // The last arrival, each value after its caption.
     auto* arrival = new QHBoxLayout;

@@ -123,7 +123,7 @@ TEST_F(ImportWindowTest, TheChosenSpreadsheetFillsTheList) {
     EXPECT_EQ(lote->eQtd.text(), "Qtd.: 2");
     EXPECT_EQ(Process().LastSpreadsheetFile, sheet);
     EXPECT_EQ(lote->lblImportacao.text(),
-              QStringLiteral("Importação concluída: 2 itens de 3 linha(s) da planilha."));
+              QStringLiteral("Importação concluída: 2 itens de 2 linha(s) da planilha."));
     EXPECT_FALSE(lote->btCancelarImportacao.visible());
     EXPECT_TRUE(lote->Button1.enabled());
     EXPECT_EQ(lote->ImportRow, 4);

@@ -84,6 +84,111 @@ TEST(CommandLineTest, EveryValueGoesThroughOneParserAndABadOneNamesItsOption) {
     }
 }
 
+// Help, version and the two forms of an option value, as a script or a person at a
+// terminal types them: no database is reached.
+TEST(CommandLineTest, HelpVersionAndOptionFormsFollowTheUsualConventions) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* out;  // in standard output; empty: standard output stays empty
+        const char* err;  // in standard error; empty: standard error stays empty
+    } const cases[] = {
+        {"program help", {"--help"}, 0, "quiravo batch --host-dir PASTA", ""},
+        {"program help, short", {"-h"}, 0, "Comandos:", ""},
+        {"help command", {"help"}, 0, "demo-data", ""},
+        {"help of a command", {"help", "price"}, 0, "--set CAMPO=VALOR", ""},
+        {"help of an unknown command", {"help", "preco"}, 2, "", "comando desconhecido: \"preco\""},
+        {"version", {"--version"}, 0, "quiravo 0.", ""},
+        {"show help", {"show", "--help"}, 0, "--general-footer", ""},
+        {"price help, short", {"price", "-h"}, 0, "--dry-run", ""},
+        {"batch help", {"batch", "--help"}, 0, "--keep-higher-p3-p4", ""},
+        {"demo-data help", {"demo-data", "--help"}, 0, "--seed N", ""},
+        {"calc help", {"calc", "--help"}, 0, "calc < caso.json", ""},
+        {"help wins over a bad option", {"show", "--senha", "x", "--help"}, 0, "uso:", ""},
+        {"the bare usage lists every command", {}, 2, "", "quiravo batch"},
+        {"an option before the command", {"--store", "VELDRA"}, 2, "", "opção desconhecida"},
+        {"an unknown option", {"batch", "--senha", "x"}, 2, "", "opção desconhecida: \"--senha\""},
+        {"an unknown option with =",
+         {"show", "--senha=x"},
+         2,
+         "",
+         "opção desconhecida: \"--senha=x\""},
+        {"a value given to a switch", {"price", "--yes=1"}, 2, "", "--yes não leva valor"},
+        {"a missing value", {"batch", "--store"}, 2, "", "falta o valor de --store"},
+        {"a word that is no option", {"show", "VELDRA"}, 2, "", "opção desconhecida: \"VELDRA\""},
+        {"calc takes no options", {"calc", "--store", "x"}, 2, "", "opção desconhecida"},
+        // The value reaches its reader in both forms: the strict number reader refuses it.
+        {"--code=value",
+         {"show", "--host-dir=/tmp", "--store=VELDRA", "--code=0"},
+         2,
+         "",
+         "valor inválido para --code: \"0\""},
+        {"--code value",
+         {"show", "--host-dir", "/tmp", "--store", "VELDRA", "--code", "0"},
+         2,
+         "",
+         "valor inválido para --code: \"0\""},
+        {"a store by =",
+         {"show", "--host-dir=/tmp", "--store=LOJA9", "--code=1"},
+         2,
+         "",
+         "loja desconhecida: \"LOJA9\""},
+        {"a folder by = reaches the check of its dbconfig.ini",
+         {"show", "--host-dir=/nada/aqui", "--store=VELDRA", "--code=1"},
+         2,
+         "",
+         "a pasta /nada/aqui não existe"},
+        {"a batch option by =",
+         {"batch", "--host-dir=/tmp", "--store=VELDRA"},
+         2,
+         "",
+         "informe --codes, --list ou --spreadsheet"},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        process.start(QStringLiteral(QUIRAVO_CLI_PATH), c.args);
+        process.closeWriteChannel();
+        ASSERT_TRUE(process.waitForFinished(60000)) << c.name;
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), c.status) << c.name << ": " << err.toStdString();
+        if (*c.out)
+            EXPECT_TRUE(out.contains(QString::fromUtf8(c.out)))
+                << c.name << ": " << out.toStdString();
+        else
+            EXPECT_TRUE(out.isEmpty()) << c.name << ": " << out.toStdString();
+        if (*c.err)
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.err)))
+                << c.name << ": " << err.toStdString();
+        else
+            EXPECT_TRUE(err.isEmpty()) << c.name << ": " << err.toStdString();
+    }
+}
+
+// Every command's help names each of its options with a line of text.
+TEST(CommandLineTest, EveryOptionOfEveryCommandHasItsLineInTheHelp) {
+    for (const CommandSpec& command : Commands()) {
+        const QString help = CommandHelp(command);
+        EXPECT_TRUE(ProgramUsage().contains(QStringLiteral("quiravo ") + command.name))
+            << command.name.toStdString();
+        for (const OptionSpec& option : command.options) {
+            EXPECT_FALSE(option.help.isEmpty()) << option.name.toStdString();
+            EXPECT_TRUE(help.contains(QStringLiteral("--") + option.name + QLatin1Char(' ')))
+                << command.name.toStdString() << " --" << option.name.toStdString();
+        }
+    }
+    // The option in both forms reads the same; a repeated --set keeps its order.
+    for (const QStringList& words :
+         {QStringList{"--code", "7", "--set", "eNF=1", "--set", "ePedido=2", "--yes"},
+          QStringList{"--code=7", "--set=eNF=1", "--set", "ePedido=2", "--yes"}}) {
+        const CommandLine line = ReadCommandLine(*FindCommand("price"), words);
+        EXPECT_TRUE(line.problem.error.isEmpty()) << line.problem.error.toStdString();
+        EXPECT_EQ(line.args,
+                  (QStringList{"--code", "7", "--set", "eNF=1", "--set", "ePedido=2", "--yes"}));
+    }
+}
+
 // The command as a script runs it: its exit status and the one line it prints on stderr.
 class CommandLineRunTest : public test::ChainTest {
   protected:

@@ -99,6 +99,61 @@ TEST_F(BatchWindowTest, TheGridShowsTheListAndHidesTheColumnsTheModelHides) {
     EXPECT_EQ(Widget<QToolButton>("btnPromo")->menu()->actions().size(), 6);
 }
 
+TEST_F(BatchWindowTest, ARefusedCellKeepsTheFocusWithItsTextSelectedAndTheNextTypingReplacesIt) {
+    TFrmLote& lote = window->Lote();
+    const int row = lote.csDados.Append();
+    lote.csDados.Set(row, Codigo, 1000101);
+    lote.csDados.Set(row, NovoPreco1, 55.0);
+    auto& grid = window->Grid();
+    int novo = -1;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (lote.GridColumns[c].field == NovoPreco1) novo = c;
+    ASSERT_GE(novo, 0);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, novo));
+    auto type = [](const QString& text) {
+        for (QChar ch : text) QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+    };
+    auto press = [this](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(window.get());
+    };
+    type(QStringLiteral("abc"));  // the first key opens the editor
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "abc");
+    press(Qt::Key_Return);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(lote.csDados.Number(0, NovoPreco1), 55.0);
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->selectedText(), "abc");
+    type(QStringLiteral("1500"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(lote.csDados.Number(0, NovoPreco1), 1500.0);
+    EXPECT_EQ(grid.model()->index(0, novo).data().toString(), "1500,00");
+    EXPECT_EQ(QApplication::focusWidget(), &grid);
+
+    // A double click into the cell opens it selected, and typing replaces; a click into the
+    // open editor places the caret.
+    grid.scrollTo(grid.model()->index(0, novo));
+    const QRect cell = grid.visualRect(grid.model()->index(0, novo));
+    // A double click as the platform delivers it: press, release, the double click.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->selectedText(), editor->text());
+    type(QStringLiteral("70"));
+    QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, QPoint(editor->width() - 3, 5));
+    EXPECT_FALSE(editor->hasSelectedText());
+    type(QStringLiteral("0"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(lote.csDados.Number(0, NovoPreco1), 700.0);
+}
+
 TEST_F(BatchWindowTest, TheCloseBoxWritesTheListAndLeavesRunRequestedCleared) {
     TFrmLote& lote = window->Lote();
     lote.csDados.Set(lote.csDados.Append(), Codigo, 1000101);

@@ -105,15 +105,45 @@ TEST_F(ClerkKeysTest, ACodeTooLongToBeOneIsSaidSoAndKeepsTheFocus) {
     EXPECT_EQ(FocusedEdit()->selectedText(), "100000250000");
 }
 
-TEST_F(ClerkKeysTest, AClickPlacesTheCaretAndKeepsTheText) {
-    form->Sheet.ePedido.setText(QStringLiteral("36,63"));
-    auto* order = Widget<QLineEdit>("ePedido");
-    QTest::mouseClick(order, Qt::LeftButton, Qt::NoModifier,
-                      QPoint(order->width() - 4, order->height() / 2));
-    ASSERT_EQ(FocusedName(), "ePedido");
-    EXPECT_FALSE(order->hasSelectedText());
-    Type(QStringLiteral("1"));
-    EXPECT_EQ(order->text().size(), 6);  // inserted, not replacing
+TEST_F(ClerkKeysTest, AClickIntoAFilledCellSelectsItAndASecondClickPlacesTheCaret) {
+    struct Case {
+        const char* field;
+        const char* shown;
+        const char* typed;
+        const char* after;  // the model's text once the cell is left (a sheet cell)
+    } const cases[] = {
+        {"eCodigo", "1000025", "1000101", nullptr},  // the code over the sheet
+        {"eNF", "100,00", "1200", "1.200,00"},       // the sheet
+        {"ePedido", "36,63", "12", "12,00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Control* control = form->Form().Find(QString::fromLatin1(c.field));
+        ASSERT_NE(control, nullptr);
+        control->setText(QString::fromUtf8(c.shown));
+        Widget<QComboBox>("eLojas")->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        // A box on the way (a code with no database to load it from) took the activation.
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(window.get());
+        auto* edit = Widget<QLineEdit>(c.field);
+        // Near the left edge, where a caret would go before the first digit.
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(4, edit->height() / 2));
+        ASSERT_EQ(FocusedName(), c.field);
+        EXPECT_EQ(edit->selectedText(), QString::fromUtf8(c.shown));
+        Type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+        // The second click, into the cell that has the focus, places the caret.
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(edit->width() - 4, edit->height() / 2));
+        EXPECT_FALSE(edit->hasSelectedText());
+        Type(QStringLiteral("5"));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed) + "5");
+        if (!c.after) continue;
+        edit->selectAll();
+        Type(QString::fromUtf8(c.typed));
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(control->text(), QString::fromUtf8(c.after));
+    }
 }
 
 TEST_F(ClerkKeysTest, AValueACellCannotTakeIsShownAndKeepsTheFocusWithTheTextSelected) {

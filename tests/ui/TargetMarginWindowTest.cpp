@@ -12,6 +12,7 @@
 
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
+#include "plugin/TargetMarginDialog.h"
 #include "support/BoxCloser.h"
 #include "support/TestChain.h"
 #include "ui/MainWindow.h"
@@ -191,6 +192,38 @@ TEST_F(TargetMarginWindowTest, EscCancelsAndNothingChanges) {
     EXPECT_EQ(s.eLucro.text(), margin);
     EXPECT_EQ(Widget<QLabel>("Label8")->text(), "");
     EXPECT_TRUE(boxes.texts.isEmpty());
+}
+
+TEST_F(TargetMarginWindowTest, AMarginThatIsNoNumberKeepsTheDialogOpenWithItsTextSelected) {
+    PricingSheet& s = form->Sheet;
+    QString selected;
+    bool openAfterRefusal = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("eMargem")) : nullptr;
+        if (!edit) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        QApplication::setActiveWindow(dialog);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("12,5,1"));
+        QTest::keyClick(edit, Qt::Key_Return);  // the box says why; the dialog stays
+        QApplication::processEvents();
+        // The offscreen platform has no window manager to give the activation back.
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(dialog);
+        openAfterRefusal = dialog->isVisible();
+        selected = QApplication::focusWidget() == edit ? edit->selectedText() : QString();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("30"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible()) dialog->reject();
+    });
+    CtrlM();
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_EQ(boxes.texts, QStringList{TargetMarginDialog::kInvalidMessage});
+    EXPECT_EQ(selected, "12,5,1");
+    EXPECT_GE(s.Read(s.eLucro), 30);
+    EXPECT_TRUE(form->Label8.text().endsWith("% (desejada 30,00%)"));
 }
 
 TEST_F(TargetMarginWindowTest, TheMarginsMenuEntryOpensTheSameDialog) {
