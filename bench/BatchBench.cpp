@@ -20,7 +20,7 @@
 
 #include "BenchChain.h"
 #include "batch/TFrmLote.h"
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/ProfileFile.h"

@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "data/ProfileFile.h"
 
 namespace quiravo::bench {

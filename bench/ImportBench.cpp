@@ -23,7 +23,7 @@
 #include "BenchChain.h"
 #include "batch/BatchList.h"
 #include "batch/SpreadsheetImport.h"
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/Connection.h"
 #include "data/ProfileFile.h"

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"

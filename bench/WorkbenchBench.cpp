@@ -27,7 +27,7 @@
 
 #include "BenchChain.h"
 #include "NativeFloor.h"
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/ProductQuery.h"

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "batch/ColumnConfig.h"
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "cli/ShowCommand.h"
 
 namespace quiravo {

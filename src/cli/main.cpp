@@ -20,7 +20,7 @@
 #include "cli/Arguments.h"
 #include "cli/BatchCommand.h"
 #include "cli/CalcCommand.h"
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "cli/ShowCommand.h"
 #include "core/AppError.h"
 #include "data/Connection.h"

@@ -6,7 +6,7 @@
 #include "batch/BatchList.h"
 #include "batch/ColumnConfig.h"
 #include "batch/SpreadsheetImport.h"
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "data/Connection.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"

@@ -7,7 +7,7 @@
 
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "support/QtPrint.h"

@@ -14,7 +14,7 @@
 #include "batch/ColumnConfig.h"
 #include "batch/ListFile.h"
 #include "cli/BatchCommand.h"
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"

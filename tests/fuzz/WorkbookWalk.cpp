@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "FuzzSupport.h"
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo::fuzz {
 

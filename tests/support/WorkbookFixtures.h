@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo::test {
 

@@ -2,7 +2,7 @@
 // percentage cells as numbers and the blanks of texts kept as the office suite wrote them.
 #pragma once
 
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 #include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/Statement.h"

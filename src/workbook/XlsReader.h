@@ -3,7 +3,7 @@
 // inside the ERP's. A file that makes the reading process fail is only a refused file.
 #pragma once
 
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 

@@ -1,10 +1,10 @@
-#include "batch/ZipPackage.h"
+#include "workbook/ZipPackage.h"
 
 #include <unzip.h>
 
 #include <QFile>
 
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "batch/XlsHelperLimits.h"
+#include "workbook/XlsHelperLimits.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "batch/CsvReader.h"
-#include "batch/Workbook.h"
-#include "batch/XlsReader.h"
+#include "workbook/CsvReader.h"
+#include "workbook/Workbook.h"
+#include "workbook/XlsReader.h"
 #include "support/WorkbookFixtures.h"
 
 namespace quiravo {

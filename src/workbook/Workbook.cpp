@@ -1,15 +1,15 @@
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
-#include "batch/CsvReader.h"
-#include "batch/OdsReader.h"
-#include "batch/XlsReader.h"
-#include "batch/XlsxReader.h"
-#include "batch/ZipPackage.h"
+#include "workbook/CsvReader.h"
+#include "workbook/OdsReader.h"
+#include "workbook/XlsReader.h"
+#include "workbook/XlsxReader.h"
+#include "workbook/ZipPackage.h"
 
 namespace quiravo {
 

@@ -1,4 +1,4 @@
-#include "batch/CsvReader.h"
+#include "workbook/CsvReader.h"
 
 #include <QFile>
 #include <QFileInfo>

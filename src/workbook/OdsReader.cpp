@@ -1,10 +1,10 @@
-#include "batch/OdsReader.h"
+#include "workbook/OdsReader.h"
 
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <utility>
 
-#include "batch/ZipPackage.h"
+#include "workbook/ZipPackage.h"
 
 namespace quiravo {
 namespace {

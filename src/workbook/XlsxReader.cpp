@@ -1,9 +1,9 @@
-#include "batch/XlsxReader.h"
+#include "workbook/XlsxReader.h"
 
 #include <QXmlStreamReader>
 #include <charconv>
 
-#include "batch/ZipPackage.h"
+#include "workbook/ZipPackage.h"
 
 namespace quiravo {
 namespace {

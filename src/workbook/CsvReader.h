@@ -5,7 +5,7 @@
 // names the separator.
 #pragma once
 
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 

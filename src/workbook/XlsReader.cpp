@@ -1,4 +1,4 @@
-#include "batch/XlsReader.h"
+#include "workbook/XlsReader.h"
 
 #include <dlfcn.h>
 #include <freexl.h>
@@ -11,7 +11,7 @@
 #include <QtEndian>
 #include <cstring>
 
-#include "batch/XlsHelperLimits.h"
+#include "workbook/XlsHelperLimits.h"
 
 namespace quiravo {
 

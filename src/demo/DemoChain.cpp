@@ -1,4 +1,4 @@
-#include "cli/DemoChain.h"
+#include "demo/DemoChain.h"
 
 #include <QDate>
 #include <QSqlDatabase>

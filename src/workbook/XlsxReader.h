@@ -4,7 +4,7 @@
 
 #include <QHash>
 
-#include "batch/Workbook.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 
