@@ -145,39 +145,6 @@ Quantities TFormPrincipal::GroupQuantities(int g) const {
     }
 }
 
-std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connection& connection,
-                                                                          int reference) {
-    // The family's rows and, for its group rows, whether the promotion table lists them:
-    // one statement, not a count per row.
-    const Rows rows =
-        Statement(
-            connection,
-            QStringLiteral(
-                "select p.Codigo, p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Quant1, "
-                "p.Quant2, p.Quant3, p.Quant4, p.Estoque_Atual, "
-                "iif(p.Codigo >= 5000000, (select count(*) from Tabela t where t.Codigo = "
-                "p.Codigo and t.Promocao in ('50000', '60000', '70000', '80000', '90000')), 0) "
-                "as Em_Tabela, p.Veldra5, p.Veldra6 from Produtos p "
-                "where p.Codigo_Referencia = :Referencia"))
-            .Bind("Referencia", reference)
-            .Select();
-    std::vector<GroupRow> groups;
-    for (const Record& row : rows) {
-        GroupRow group;
-        group.code = row.value(0).toInt();
-        for (int i = 0; i < 4; ++i) {
-            group.veldra[i] = row.value(1 + i).toDouble();
-            group.quant[i] = row.value(5 + i).toInt();
-        }
-        group.veldra[4] = row.value(11).toDouble();
-        group.veldra[5] = row.value(12).toDouble();
-        group.stock = row.value(9).toDouble();
-        group.inTable = row.value(10).toInt() > 0;
-        groups.push_back(group);
-    }
-    return groups;
-}
-
 void TFormPrincipal::LoadPromotionGroups() {
     // The load's footer read of the window's own store has just read the same rows in the
     // same transaction.

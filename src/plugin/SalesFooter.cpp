@@ -208,66 +208,6 @@ void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
     if (keepGroups) loadGroups_.emplace(reference, std::move(history.groups));
 }
 
-TFormPrincipal::StoreHistory TFormPrincipal::ReadStoreHistory(Connection& connection, int reference,
-                                                              int earlierCode) {
-    StoreHistory history;
-    const Rows sales =
-        Statement(
-            connection,
-            QStringLiteral(
-                "select m.data, p.codigo, (current_date - m.data) as dias, m.tipo_pedido as tipo, "
-                "p.tipo_pagamento as pag, sum(p.quantidade) as quant, "
-                "sum(p.quantidade * p.valor_unitario) as vendas, "
-                "sum(p.quantidade * (p.valor_unitario - p.custo)) as lucro "
-                "from pedidos_mestre m join pedidos_produtos p on p.cod_pedido = m.pedido "
-                "where m.data >= current_date - 366 and p.codigo_referencia = :Codigo "
-                "group by 1, 2, 3, 4, 5"))
-            .Bind("Codigo", reference)
-            .Select();
-    for (const Record& row : sales) {
-        StoreHistory::Sale sale;
-        sale.date = row.value("data").toDate();
-        sale.code = row.value("codigo").toInt();
-        sale.days = row.value("dias").toInt();
-        sale.transfer = row.value("tipo").toString().trimmed() == QLatin1String("TRANSFERENCIA");
-        sale.payment = row.value("pag").toInt();
-        sale.quantity = row.value("quant").toDouble();
-        sale.value = row.value("vendas").toDouble();
-        sale.profit = row.value("lucro").toDouble();
-        history.sales.push_back(sale);
-    }
-    const Rows arrival =
-        Statement(
-            connection,
-            QStringLiteral(
-                "select er.data, er.quantidade as quant, e.obs, e.fornecedor, er.estoque_anterior "
-                "from entradaresumo er join entradas e on e.codpro = er.id "
-                "where er.id = :codigo and e.data = er.data and e.quant = er.quantidade"))
-            .Bind("codigo", reference)
-            .Select();
-    if (!arrival.empty()) {
-        const Record& a = arrival[0];
-        history.hasArrival = true;
-        history.arrivalDate = a.value("data").toDate();
-        history.arrivalQuantity = a.value("quant").toDouble();
-        history.stockBefore = a.value("estoque_anterior").toString();
-        const QString supplier = a.value("fornecedor").toString().trimmed();
-        history.arrivalText = supplier.isEmpty() ? a.value("obs").toString().trimmed() : supplier;
-    }
-    const Rows earlier =
-        Statement(connection, QStringLiteral("select first 3 e.data, e.quant, e.fornecedor from "
-                                             "entradas e where e.codpro = :codigo and "
-                                             "((e.obs like 'LAN%' and e.quant > 0 and e.obs not "
-                                             "like 'BALAN%O' and e.cod_fornecedor is not null) "
-                                             "or e.obs = 'MONTAGEM - ENTRADA') order by e.id desc"))
-            .Bind("codigo", earlierCode)
-            .Select();
-    for (const Record& row : earlier)
-        history.earlier.emplace_back(row.value(0).toDate(), row.value(1).toDouble());
-    history.groups = ReadPromotionGroups(connection, reference);
-    return history;
-}
-
 void TFormPrincipal::ShowHistory(const StoreHistory& history) {
     ShowStatus(QStringLiteral("Rodapé.... Mostrando valores"));
     const QDate today = QDate::currentDate();

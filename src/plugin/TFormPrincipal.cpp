@@ -462,19 +462,6 @@ void TFormPrincipal::ReadSupportValues() {
     CanSaveNegative = values.canSaveNegative;
 }
 
-bool TFormPrincipal::HasCleanUpIndex(Connection& connection) {
-    // An active index whose first column is Tabela.promocao serves the clean-up's filter.
-    const Rows rows =
-        Statement(connection,
-                  QStringLiteral(
-                      "select count(*) from rdb$indices i join rdb$index_segments s on "
-                      "s.rdb$index_name = i.rdb$index_name where i.rdb$relation_name = 'TABELA' "
-                      "and s.rdb$field_name = 'PROMOCAO' and s.rdb$field_position = 0 "
-                      "and coalesce(i.rdb$index_inactive, 0) = 0"))
-            .Select();
-    return rows[0].value(0).toInt() > 0;
-}
-
 void TFormPrincipal::CheckCleanUpIndex() {
     // Told once per database for the window's life; the save works without it, only slower.
     const QString database = connection_.DatabaseName();

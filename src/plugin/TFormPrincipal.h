@@ -18,6 +18,7 @@
 #include "core/HostEnvironment.h"
 #include "core/Prompts.h"
 #include "data/Connection.h"
+#include "data/PanelReads.h"
 #include "diag/AppExceptionHandler.h"
 #include "plugin/RowWriters.h"
 #include "pricing/Engine.h"
@@ -114,17 +115,6 @@ class TFormPrincipal {
         std::vector<Control*> quantities;  // the edits, in the panel
         const char* statusSuffix;
     };
-    // A reference product's group rows as the panel shows them, read on any connection.
-    struct GroupRow {
-        int code = 0;
-        double veldra[6] = {0, 0, 0, 0, 0, 0};
-        int quant[4] = {0, 0, 0, 0};
-        double stock = 0;
-        bool inTable = false;
-    };
-    static std::vector<GroupRow> ReadPromotionGroups(Connection& connection, int reference);
-    // Whether the database has an active index led by Tabela.promocao.
-    static bool HasCleanUpIndex(Connection& connection);
     void ShowPromotionGroups(const std::vector<GroupRow>& rows);
     void LoadPromotionGroups();
     void GroupBoxClick(int group);
@@ -163,25 +153,6 @@ class TFormPrincipal {
     // The footer of the store whose radio button is checked, read in that store's database.
     void ShowStoreHistory();
     void LoadSalesHistory(bool keepGroups = false);
-    // What the footer shows of one store, read on any connection (no window state), and
-    // its display.
-    struct StoreHistory {
-        struct Sale {
-            QDate date;
-            int code = 0, days = 0, payment = 0;
-            bool transfer = false;
-            double quantity = 0, value = 0, profit = 0;
-        };
-        std::vector<Sale> sales;
-        bool hasArrival = false;
-        QDate arrivalDate;
-        double arrivalQuantity = 0;
-        QString arrivalText;  // the supplier, or the remark when it has none
-        QString stockBefore;
-        std::vector<std::pair<QDate, double>> earlier;  // newest first, up to three
-        std::vector<GroupRow> groups;
-    };
-    static StoreHistory ReadStoreHistory(Connection& connection, int reference, int earlierCode);
     void ShowHistory(const StoreHistory& history);
     // For the batch run: the purchase flags of a product (n_compras).
     void WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "core/AppError.h"
+#include "data/PanelReads.h"
 #include "data/ProcessState.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
@@ -78,7 +79,7 @@ TEST_F(TFormPrincipalTest, ActivationLogsAMissingCleanUpIndexOncePerDatabase) {
         return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
     };
     Start(chain->Path("VELDRA"));
-    EXPECT_FALSE(TFormPrincipal::HasCleanUpIndex(form->AIBKWT()));
+    EXPECT_FALSE(HasCleanUpIndex(form->AIBKWT()));
     form->FormActivate();
     EXPECT_EQ(logText().count("db/tabela_promocao_index.sql"), 1);
     EXPECT_TRUE(logText().contains(chain->Path("VELDRA")));
@@ -94,7 +95,7 @@ TEST_F(TFormPrincipalTest, ActivationLogsAMissingCleanUpIndexOncePerDatabase) {
         std::make_unique<TFormPrincipal>(HostEnvironment(chain->HostFolder(), QString()), prompts);
     form->FormCreate();
     Start(chain->Path("VELDRA"));
-    EXPECT_TRUE(TFormPrincipal::HasCleanUpIndex(form->AIBKWT()));
+    EXPECT_TRUE(HasCleanUpIndex(form->AIBKWT()));
     form->FormActivate();
     EXPECT_EQ(logText().count("db/tabela_promocao_index.sql"), 1);
 }
