@@ -20,11 +20,11 @@
 
 #include "BenchChain.h"
 #include "batch/TFrmLote.h"
-#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
+#include "demo/DemoChain.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "demo/DemoChain.h"
 #include "data/ProfileFile.h"
+#include "demo/DemoChain.h"
 
 namespace quiravo::bench {
 

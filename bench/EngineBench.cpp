@@ -5,10 +5,10 @@
 
 #include <chrono>
 
-#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
+#include "demo/DemoChain.h"
 #include "plugin/TFormPrincipal.h"
 #include "pricing/ProductClass.h"
 

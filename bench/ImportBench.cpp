@@ -23,10 +23,10 @@
 #include "BenchChain.h"
 #include "batch/BatchList.h"
 #include "batch/SpreadsheetImport.h"
-#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/Connection.h"
 #include "data/ProfileFile.h"
+#include "demo/DemoChain.h"
 #include "ui/BatchListWindow.h"
 
 namespace {

@@ -27,12 +27,12 @@
 
 #include "BenchChain.h"
 #include "NativeFloor.h"
-#include "demo/DemoChain.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/ProductQuery.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
+#include "demo/DemoChain.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "demo/DemoChain.h"
 #include "cli/ShowCommand.h"
+#include "demo/DemoChain.h"
 
 namespace quiravo {
 

@@ -20,12 +20,12 @@
 #include "cli/Arguments.h"
 #include "cli/BatchCommand.h"
 #include "cli/CalcCommand.h"
-#include "demo/DemoChain.h"
 #include "cli/ShowCommand.h"
 #include "core/AppError.h"
 #include "data/Connection.h"
 #include "data/ProfileFile.h"
 #include "data/StoreRegistry.h"
+#include "demo/DemoChain.h"
 
 namespace {
 

@@ -341,7 +341,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
         done = true;
         if (table == QLatin1String("S")) MarkBatchRow(code, reference);
         if ((options.allowNegativeProfit || ToCents(s.Read(s.eLucro)) > 0) && new1 > 0) {
-            if (options.savePreviousPrices && code == reference) SavePreviousPrices(code);
+            if (options.savePreviousPrices && code == reference) Records.SavePreviousPrices(code);
             btGravar.setEnabled(true);
             if (!SaveCalculation()) return finish(false, ItemOutcome::Refused, LastSaveRefusal);
         } else {
@@ -355,7 +355,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     done = false;
     if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
         return finish(false, ItemOutcome::Refused, refusal);
-    if (options.savePreviousPrices && code == reference) SavePreviousPrices(code);
+    if (options.savePreviousPrices && code == reference) Records.SavePreviousPrices(code);
     Label8.setText(DefiningText(code, position, count));
     const long double new1 = number(NovoPreco1);
     if (calculationRule && new1 > 0) {

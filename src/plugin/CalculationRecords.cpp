@@ -1,20 +1,32 @@
 // What a save leaves behind, read back: the last calculation, who made it, the head
 // store's prices; and the previous prices a batch run keeps.
+#include "plugin/CalculationRecords.h"
+
 #include <QDate>
 
 #include "core/Decimal.h"
+#include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
-#include "plugin/TFormPrincipal.h"
+#include "pricing/ProductCode.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
-namespace {}  // namespace
 
-void TFormPrincipal::SavePreviousPrices(int code) {
-    const StatusScope status(*this);
-    ShowStatus(QStringLiteral("Salvando preço anterior"));
+CalculationRecords::CalculationRecords(PricingSheet& sheet, Connection& connection,
+                                       const WindowLink& link)
+    : sheet_(sheet),
+      connection_(connection),
+      link_(link),
+      Label57(sheet.form.Add(QStringLiteral("Label57"), ControlKind::Label)),
+      LabelLucroVeldra(sheet.form.Add(QStringLiteral("LabelLucroVeldra"), ControlKind::Label)),
+      Label30(sheet.form.Add(QStringLiteral("Label30"), ControlKind::Label)) {}
+
+void CalculationRecords::SavePreviousPrices(int code) {
+    const WindowLink::StatusScope status(link_);
+    link_.ShowStatus(QStringLiteral("Salvando preço anterior"));
     const bool family = ProductCode(code).IsReference();
     const Rows rows =
         Statement(
@@ -49,13 +61,13 @@ void TFormPrincipal::SavePreviousPrices(int code) {
     }
 }
 
-void TFormPrincipal::ShowLastCalculation() {
-    const StatusScope status(*this);
-    ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
+void CalculationRecords::ShowLastCalculation() {
+    const WindowLink::StatusScope status(link_);
+    link_.ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     const Rows rows =
         Statement(connection_, QStringLiteral("select first 1 usuario, data_hora from log_calculo "
                                               "where codigo = :Codigo order by data_hora desc"))
-            .Bind("Codigo", Code())
+            .Bind("Codigo", link_.Code())
             .Select();
     QString user, when;
     if (!rows.empty()) {
@@ -63,12 +75,12 @@ void TFormPrincipal::ShowLastCalculation() {
         when = rows[0].value(1).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     Label57.setText(QStringLiteral("Último Cálculo: ") + user + QStringLiteral(" em ") + when);
-    Sheet.changed = false;
+    sheet_.changed = false;
 }
 
-void TFormPrincipal::ShowHeadStorePrices() {
-    const StatusScope status(*this);
-    ShowStatus(QStringLiteral("Colhendo informações da Veldra"));
+void CalculationRecords::ShowHeadStorePrices() {
+    const WindowLink::StatusScope status(link_);
+    link_.ShowStatus(QStringLiteral("Colhendo informações da Veldra"));
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     auto read = [&] {
         return Statement(
@@ -77,7 +89,7 @@ void TFormPrincipal::ShowHeadStorePrices() {
                        "select p.Veldra1, p.Veldra2, p.Veldra3, p.Veldra4, p.Veldra5, p.Veldra6, "
                        "c.Lucro from Produtos p join Calculo c on c.Codigo = p.Codigo "
                        "where p.Codigo = :Codigo"))
-            .Bind("Codigo", Code())
+            .Bind("Codigo", link_.Code())
             .Select();
     };
     // A visit: the window is back on the selected store afterwards, also when the read
@@ -90,21 +102,22 @@ void TFormPrincipal::ShowHeadStorePrices() {
         rows = read();
     }
     if (rows.empty()) {
-        for (Control* price : Sheet.headStore) Sheet.Write(*price, 0);
+        for (Control* price : sheet_.headStore) sheet_.Write(*price, 0);
         LabelLucroVeldra.setText(QStringLiteral("Produtos não calculado na Veldra"));
         return;
     }
-    for (int i = 0; i < 6; ++i) Sheet.Write(*Sheet.headStore[i], rows[0].value(i).toDouble());
+    for (int i = 0; i < 6; ++i) sheet_.Write(*sheet_.headStore[i], rows[0].value(i).toDouble());
     LabelLucroVeldra.setText(QStringLiteral("Lucro Veldra: ") +
                              FormatDecimal(rows[0].value(6).toDouble(), 2, true));
 }
 
-void TFormPrincipal::ReloadLastCalculation() {
-    const StatusScope status(*this);
-    PricingSheet& s = Sheet;
-    ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
+void CalculationRecords::ReloadLastCalculation() {
+    const WindowLink::StatusScope status(link_);
+    PricingSheet& s = sheet_;
+    link_.ShowStatus(QStringLiteral("Verificando último cálculo do produto"));
     // The reference's record serves every group product of the family.
-    const auto rows = SelectRows(connection_, erp::Calculo, "Codigo", ReferenceCode().value_or(0));
+    const auto rows =
+        SelectRows(connection_, erp::Calculo, "Codigo", link_.Reference().value_or(0));
     const Row* row = rows.empty() ? nullptr : &rows[0];
     if (RoundHalfAwayFromZero(s.Read(s.eCAT), 0) < 1) s.Write(s.eCAT, row ? row->Int("CAT") : 0);
     Label30.setVisible(false);
@@ -148,8 +161,8 @@ void TFormPrincipal::ReloadLastCalculation() {
                                    .toString(QStringLiteral("dd/MM/yyyy")));
 
     const double branch = row->Double(QStringLiteral("Vlr_Filial"));
-    if (branch != 0) Product.branchCost = branch;
-    s.Write(s.eFilial, Product.branchCost);
+    if (branch != 0) sheet_.product.branchCost = branch;
+    s.Write(s.eFilial, sheet_.product.branchCost);
     s.Write(s.vDespesas,
             s.Read(s.eDespesas) > 0 ? s.Read(*s.calculated[0]) * s.Read(s.eDespesas) / 100 : 0);
 }

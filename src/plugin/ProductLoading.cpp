@@ -89,8 +89,8 @@ void TFormPrincipal::eCodigoEnter() {
     HideStatus();
     btFlags.setEnabled(false);
     ClearFooter();
-    for (Control* label :
-         {&Sheet.eBikeUsada, &Label61, &Label57, &Label30, &LabelLucroVeldra, &Label1})
+    for (Control* label : {&Sheet.eBikeUsada, &Label61, &Records.Label57, &Records.Label30,
+                           &Records.LabelLucroVeldra, &Label1})
         label->setText(QString());
     eAutomatico.setItemIndex(-1);
     Sheet.Clear(QDate::currentDate());
@@ -148,8 +148,8 @@ void TFormPrincipal::eDataEnter() {
     loadGroups_.reset();
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
-        ShowLastCalculation();
-        ShowHeadStorePrices();
+        Records.ShowLastCalculation();
+        Records.ShowHeadStorePrices();
         process.DefaultEntryIcms = 6;
     }
     if (!LoadProductRow()) {
@@ -160,7 +160,7 @@ void TFormPrincipal::eDataEnter() {
         return;
     }
     if (!process.BatchActive) ShowOriginHint();
-    ReloadLastCalculation();
+    Records.ReloadLastCalculation();
     if (Sheet.eRodape.checked()) {
         // The history of the store the product is priced for.
         for (std::size_t i = 0; i < kStores.size(); ++i)

@@ -25,12 +25,10 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       lblCodigo(form_.Add(QStringLiteral("lblCodigo"), ControlKind::Label)),
       lblItens(form_.Add(QStringLiteral("lblItens"), ControlKind::Label)),
       Grupo(form_.Add(QStringLiteral("Grupo"), ControlKind::Group)),
-      Label57(form_.Add(QStringLiteral("Label57"), ControlKind::Label)),
       lblGravado(form_.Add(QStringLiteral("lblGravado"), ControlKind::Label)),
       Label1(form_.Add(QStringLiteral("Label1"), ControlKind::Label)),
       Label8(form_.Add(QStringLiteral("Label8"), ControlKind::Label)),
       eProgressBar(form_.Add(QStringLiteral("eProgressBar"), ControlKind::Label)),
-      LabelLucroVeldra(form_.Add(QStringLiteral("LabelLucroVeldra"), ControlKind::Label)),
       btGravar(form_.Add(QStringLiteral("btGravar"), ControlKind::Button)),
       btRepetir(form_.Add(QStringLiteral("btRepetir"), ControlKind::Button)),
       Button5(form_.Add(QStringLiteral("Button5"), ControlKind::Button)),
@@ -38,7 +36,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
       Label15(form_.Add(QStringLiteral("Label15"), ControlKind::Label)),
       Label61(form_.Add(QStringLiteral("Label61"), ControlKind::Label)),
-      Label30(form_.Add(QStringLiteral("Label30"), ControlKind::Label)),
       eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
       Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
       btFlags(form_.Add(QStringLiteral("btFlags"), ControlKind::Button)),
@@ -74,6 +71,8 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Ladder(Sheet),
       Writers(RowWriterContext{connection_, Sheet, Product, prompts_, ePrecoMinimo, lblCodigo,
                                userName_}),
+      Records(Sheet, connection_, Link),
+      TargetMargin(Sheet, prompts_, Label8),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -83,6 +82,10 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
                       connection_.Connect();
                   },
               }) {
+    Link.showStatus = [this](const QString& text) { ShowStatus(text); };
+    Link.hideStatus = [this] { HideStatus(); };
+    Link.code = [this] { return Code(); };
+    Link.reference = [this] { return ReferenceCode(); };
     Panel1.setVisible(false);
     eProgressBar.setVisible(false);
     // A connect that waits on its server shows which one and lets the window paint; Esc
@@ -141,7 +144,10 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         return false;
     };
     eCodigo.onKeyPress = [this](KeyPress& key) { eCodigoKeyPress(key); };
-    WireTargetMargin();
+    eCodigo.onEnter = [this, inner = eCodigo.onEnter] {
+        TargetMargin.ForgetStatus();
+        if (inner) inner();
+    };
     eCodigo.setText(QStringLiteral("0"));
     lblCodigo.onClick = [this] { lblCodigoClick(); };
     lblProduto.onClick = [this] { lblCodigoClick(); };
@@ -262,10 +268,10 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     process.BatchActive = false;
     process.BatchCalculation = false;
 
-    Label57.setText(QString());
+    Records.Label57.setText(QString());
     Label1.setText(QString());
     Label8.setText(QString());
-    LabelLucroVeldra.setText(QString());
+    Records.LabelLucroVeldra.setText(QString());
 
     // VELDRA is shown, but the connection stays on the host's path until a store is
     // picked.

@@ -20,11 +20,13 @@
 #include "data/Connection.h"
 #include "data/PanelReads.h"
 #include "diag/AppExceptionHandler.h"
+#include "plugin/CalculationRecords.h"
+#include "plugin/CashPriceForMargin.h"
 #include "plugin/RowWriters.h"
+#include "plugin/WindowLink.h"
 #include "pricing/Engine.h"
 #include "pricing/Ladder.h"
 #include "pricing/Sheet.h"
-#include "pricing/TargetMargin.h"
 #include "publish/SavePreview.h"
 
 namespace quiravo {
@@ -174,25 +176,6 @@ class TFormPrincipal {
     // letter ("-" keeps it).
     void WriteBatchFlags(int code, const std::array<QString, 6>& flags, const QString& abc);
 
-    // --- previous prices and calculation records -------------------------------------
-    // Copies the current prices of a family (a reference code) or of one group row into
-    // preco_anterior, before a batch run overwrites them.
-    void SavePreviousPrices(int code);
-    // "Último Cálculo: " and who calculated the product last, from log_calculo.
-    void ShowLastCalculation();
-    // The head store's prices and margin of the product, beside the sheet.
-    void ShowHeadStorePrices();
-    // Refills the sheet's purchase and tax inputs from the family's last calculation.
-    void ReloadLastCalculation();
-
-    // --- the cash price for a wanted margin ------------------------------------------
-    // Ctrl+M on the sheet and the entry of eLucro's menu: asks for the margin wanted.
-    void TargetMarginClick();
-    // Finds the lowest cash price that gives the margin, types it into VlCalculado1 and
-    // leaves it as a clerk would (the ladder and the calculation follow); the status label
-    // Label8 tells the price chosen and its margin. Nothing is saved.
-    TargetMarginResult ApplyTargetMargin(long double wantedMargin);
-
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     // Lets the window paint in the middle of a step. The person's input that reaches the
@@ -289,13 +272,11 @@ class TFormPrincipal {
     Control& lblCodigo;
     Control& lblItens;
     Control& Grupo;
-    Control& Label57;
     // The status line under the sheet: what the last save wrote.
     Control& lblGravado;
     Control& Label1;
     Control& Label8;
     Control& eProgressBar;
-    Control& LabelLucroVeldra;
     Control& btGravar;
     Control& btRepetir;
     Control& Button5;
@@ -303,7 +284,6 @@ class TFormPrincipal {
     Control& panCompras;
     Control& Label15;
     Control& Label61;
-    Control& Label30;
     Control& eAutomatico;
     Control& Button7;
     Control& btFlags;
@@ -345,6 +325,12 @@ class TFormPrincipal {
     PriceLadder Ladder;
     // The writers of the save's rows.
     RowWriters Writers;
+    // What the panels may ask of the window.
+    WindowLink Link;
+    // The last calculation, the head store's prices, the previous prices.
+    CalculationRecords Records;
+    // Ctrl+M: the cash price for a wanted margin.
+    CashPriceForMargin TargetMargin;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -364,8 +350,6 @@ class TFormPrincipal {
     void WireProductFlags();
     void SavePromotionFlag(int flag);
     int FlagsProduct() const;
-    void WireTargetMargin();
-    QString targetStatus_;  // what Label8 shows of the last price for a margin
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.

@@ -11,7 +11,7 @@
 namespace quiravo {
 
 void InstallTargetMargin(QWidget& sheet, TFormPrincipal& form) {
-    auto open = [&form] { form.Run([&form] { form.TargetMarginClick(); }); };
+    auto open = [&form] { form.Run([&form] { form.TargetMargin.Click(); }); };
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), &sheet);
     shortcut->setObjectName(QStringLiteral("scMargemDesejada"));
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);

@@ -6,8 +6,8 @@
 #include "batch/BatchList.h"
 #include "batch/ColumnConfig.h"
 #include "batch/SpreadsheetImport.h"
-#include "demo/DemoChain.h"
 #include "data/Connection.h"
+#include "demo/DemoChain.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
 

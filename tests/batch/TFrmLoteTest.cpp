@@ -7,12 +7,12 @@
 
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
-#include "workbook/Workbook.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "support/QtPrint.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
+#include "workbook/Workbook.h"
 
 namespace quiravo {
 namespace {

@@ -14,11 +14,11 @@
 #include "batch/ColumnConfig.h"
 #include "batch/ListFile.h"
 #include "cli/BatchCommand.h"
-#include "demo/DemoChain.h"
 #include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
+#include "demo/DemoChain.h"
 #include "support/TestChain.h"
 
 namespace quiravo {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "demo/DemoChain.h"
 #include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/Statement.h"
+#include "demo/DemoChain.h"
 #include "support/TestChain.h"
 
 namespace quiravo {

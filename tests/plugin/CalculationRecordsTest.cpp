@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
+#include "plugin/CalculationRecords.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Today.h"
@@ -47,9 +49,9 @@ TEST_F(CalculationRecordsTest, TheLoadBringsBackTheLastCalculation) {
     Load(5000101);  // a group product: the family's record serves it
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
     PricingSheet& s = window->Sheet;
-    EXPECT_EQ(window->Label57.text(), "Último Cálculo:  em ");  // 5000101 has no log row
-    EXPECT_EQ(window->Label30.text(), "NOVO CÁLCULO - CÁLCULO EM LOTE");
-    EXPECT_TRUE(window->Label30.visible());
+    EXPECT_EQ(window->Records.Label57.text(), "Último Cálculo:  em ");  // 5000101 has no log row
+    EXPECT_EQ(window->Records.Label30.text(), "NOVO CÁLCULO - CÁLCULO EM LOTE");
+    EXPECT_TRUE(window->Records.Label30.visible());
     EXPECT_EQ(s.eNF.text(), "80,00");
     EXPECT_EQ(s.ePedido.text(), "78,00");
     EXPECT_EQ(s.eICMS_Entrada.text(), "12,00");
@@ -60,7 +62,7 @@ TEST_F(CalculationRecordsTest, TheLoadBringsBackTheLastCalculation) {
     EXPECT_EQ(s.eFilial.text(), "0,00");  // Vlr_Filial 0: the typed row's branch cost, none
 
     Load(1000101);
-    EXPECT_EQ(window->Label57.text(), "Último Cálculo: ANA em 01/12/2026 10:15:00");
+    EXPECT_EQ(window->Records.Label57.text(), "Último Cálculo: ANA em 01/12/2026 10:15:00");
     EXPECT_EQ(s.eCAT.text(), "100,00");        // already 1 or more: not replaced by the stored 60
     EXPECT_EQ(s.vDespesas.text(), "12,0000");  // price 1 × expenses
     EXPECT_EQ(s.eFilial.text(), "55,00");      // Vlr_Filial 0: the product's own branch cost
@@ -68,7 +70,7 @@ TEST_F(CalculationRecordsTest, TheLoadBringsBackTheLastCalculation) {
     // Without a record: the default entry ICMS of an interactive load and today's date.
     const test::Today today;
     Load(1000202);
-    EXPECT_FALSE(window->Label30.visible());
+    EXPECT_FALSE(window->Records.Label30.visible());
     EXPECT_EQ(s.eICMS_Entrada.text(), "6,00");
     EXPECT_TRUE(today.Is(s.eDataEntrada.text())) << s.eDataEntrada.text().toStdString();
     EXPECT_EQ(s.eNF.text(), "0,00");
@@ -81,12 +83,12 @@ TEST_F(CalculationRecordsTest, TheHeadStoresPricesAndMarginFromAnotherStore) {
     PricingSheet& s = window->Sheet;
     EXPECT_EQ(s.headStore[0]->text(), "111,00");
     EXPECT_EQ(s.headStore[5]->text(), "105,00");
-    EXPECT_EQ(window->LabelLucroVeldra.text(), "Lucro Veldra: 12,35");
+    EXPECT_EQ(window->Records.LabelLucroVeldra.text(), "Lucro Veldra: 12,35");
     EXPECT_EQ(s.current[0]->text(), "100,00");  // OLIRA's own prices
     EXPECT_EQ(window->AIBKWT().DatabaseName(), chain->Path("OLIRA"));
 
     Load(1000202);  // priced at the head store, never calculated there
-    EXPECT_EQ(window->LabelLucroVeldra.text(), "Produtos não calculado na Veldra");
+    EXPECT_EQ(window->Records.LabelLucroVeldra.text(), "Produtos não calculado na Veldra");
     EXPECT_EQ(s.headStore[0]->text(), "0,00");
 
     // The head store unreachable: the error, and the window still on OLIRA.
@@ -108,7 +110,7 @@ TEST_F(CalculationRecordsTest, PreviousPricesOfAFamilyOrOfOneRow) {
         return SelectRows(window->AIBKWT(), erp::preco_anterior, "codigo_promocional", code);
     };
     const test::Today today;
-    window->Run([&] { window->SavePreviousPrices(1000101); });
+    window->Run([&] { window->Records.SavePreviousPrices(1000101); });
     ASSERT_EQ(previous(1000101).size(), 1u);
     ASSERT_EQ(previous(5000101).size(), 1u);
     const Row row = previous(1000101)[0];
@@ -123,10 +125,41 @@ TEST_F(CalculationRecordsTest, PreviousPricesOfAFamilyOrOfOneRow) {
     chain->Sql("VELDRA",
                "update produtos set veldra1 = 95 where codigo = 5000101;"
                "update produtos set veldra1 = 999 where codigo = 1000101;");
-    window->Run([&] { window->SavePreviousPrices(5000101); });  // a group code: only itself
+    window->Run([&] { window->Records.SavePreviousPrices(5000101); });  // a group code: only itself
     EXPECT_EQ(previous(5000101)[0].Double("preco1"), 95);
     EXPECT_EQ(previous(1000101)[0].Double("preco1"), 100);
     EXPECT_TRUE(previous(1000202).empty());
+}
+
+// The panel alone, on a connection and a bare sheet: what it reads, and the status panel
+// shown while it reads and hidden after.
+class CalculationRecordsPanelTest : public test::ChainTest {};
+
+TEST_F(CalculationRecordsPanelTest, TheLastCalculationIsReadWithoutAWindow) {
+    chain->Sql("VELDRA", kStore);
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    FormModel form;
+    PricingSheet sheet(form);
+    QStringList status;
+    WindowLink link;
+    link.showStatus = [&](const QString& text) { status << text; };
+    link.hideStatus = [&] { status << "-"; };
+    link.code = [] { return 1000101; };
+    link.reference = [] { return std::optional<int>(1000101); };
+    CalculationRecords records(sheet, connection, link);
+    EXPECT_EQ(&form.Get("Label57"), &records.Label57);  // the window's names
+
+    records.ShowLastCalculation();
+    EXPECT_EQ(records.Label57.text(), "Último Cálculo: ANA em 01/12/2026 10:15:00");
+    records.ReloadLastCalculation();
+    EXPECT_EQ(records.Label30.text(), "NOVO CÁLCULO - CÁLCULO EM LOTE");
+    EXPECT_EQ(sheet.eNF.text(), "80,00");
+    EXPECT_EQ(sheet.eDataEntrada.text(), "20/11/2026");
+    EXPECT_EQ(status, QStringList({"Verificando último cálculo do produto", "-",
+                                   "Verificando último cálculo do produto", "-"}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class TFormPrincipalTest : public test::ChainTest {
 TEST_F(TFormPrincipalTest, StartConnectsToTheHostsPathAndSelectsVeldra) {
     Process().BatchActive = true;
     Process().BatchCalculation = true;
-    form->Label57.setText("old");
+    form->Records.Label57.setText("old");
     // The host's path is not the VELDRA path of "dbconfig.ini".
     Start(chain->Path("OLIRA"));
     EXPECT_EQ(form->AIBKWT().DatabaseName(), chain->Path("OLIRA"));
@@ -42,7 +42,7 @@ TEST_F(TFormPrincipalTest, StartConnectsToTheHostsPathAndSelectsVeldra) {
     EXPECT_EQ(Process().CurrentStoreName, "VELDRA");
     EXPECT_EQ(form->Form().FocusedName(), "eCodigo");
     EXPECT_EQ(form->FCaption.text(), "Quiravo Painel");
-    EXPECT_EQ(form->Label57.text(), "");
+    EXPECT_EQ(form->Records.Label57.text(), "");
     EXPECT_FALSE(Process().BatchActive);
     EXPECT_FALSE(Process().BatchCalculation);
     EXPECT_EQ(form->panCompras.left(), 7);

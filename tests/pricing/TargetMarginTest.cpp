@@ -6,6 +6,7 @@
 #include "core/Decimal.h"
 #include "data/ProcessState.h"
 #include "data/StoreRegistry.h"
+#include "plugin/CashPriceForMargin.h"
 #include "plugin/TFormPrincipal.h"
 #include "plugin/TargetMarginDialog.h"
 #include "pricing/Engine.h"
@@ -184,7 +185,7 @@ TEST_F(TargetMarginTest, TheWindowTypesThePriceAndLeavesIt) {
     // A rate typed and not yet left counts: the window leaves it before the search.
     window.Form().SetFocus(&s.eICMS_Entrada);
     s.eICMS_Entrada.setText("7");
-    const TargetMarginResult r = window.ApplyTargetMargin(25);
+    const TargetMarginResult r = window.TargetMargin.Apply(25);
     ASSERT_EQ(r.outcome, TargetOutcome::Reached);
     EXPECT_EQ(s.calculated[0]->text(), FormatDecimal(r.price, 2, true));
     EXPECT_EQ(s.Read(s.eLucro), r.margin);
@@ -199,7 +200,7 @@ TEST_F(TargetMarginTest, TheWindowTypesThePriceAndLeavesIt) {
 
     // Not reachable: a message, the status line, nothing typed.
     LeaveCash(r.price);
-    window.ApplyTargetMargin(99);
+    window.TargetMargin.Apply(99);
     EXPECT_EQ(s.calculated[0]->text(), price);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].contains("não alcançável"));
@@ -247,22 +248,22 @@ TEST_F(TargetMarginTest, TheDialogAsksForTheMarginAndChecksIt) {
         dialog.Get("eMargem").setText(typed);
         return true;
     };
-    window.TargetMarginClick();
+    window.TargetMargin.Click();
     EXPECT_EQ(prompts.dialogs, QStringList{"Margem desejada (%)"});
     EXPECT_EQ(s.calculated[0]->text(), "200,00");
     typed = "trinta";
-    window.TargetMarginClick();
+    window.TargetMargin.Click();
     EXPECT_EQ(prompts.messages, QStringList{TargetMarginDialog::kInvalidMessage});
     EXPECT_EQ(s.calculated[0]->text(), "200,00");
     typed = "30";
-    window.TargetMarginClick();
+    window.TargetMargin.Click();
     EXPECT_EQ(s.calculated[0]->text(), "317,54");
     EXPECT_EQ(s.eLucro.text(), "30,00");
     EXPECT_EQ(prompts.messages.size(), 1);
 
     // No product: said at once, nothing asked.
     window.eCodigo.setText("0");
-    window.TargetMarginClick();
+    window.TargetMargin.Click();
     EXPECT_EQ(prompts.dialogs.size(), 3);
     EXPECT_EQ(prompts.messages.last(),
               "Nenhum produto carregado para calcular o preço pela margem");
@@ -372,6 +373,28 @@ TEST_F(TargetMarginTest, SeededRandomSheetsOverEveryStoreAndKind) {
     EXPECT_GT(noCost, 0);
     EXPECT_GT(withPoints, 300);
     EXPECT_GT(snapped, 100);  // cases where the next lower price was a point, not a cent
+}
+
+// The action alone, on a bare sheet: with no product nothing is asked, and a new entry
+// clears only the status it wrote itself.
+TEST(CashPriceForMarginTest, NoProductAsksNothingAndOnlyItsOwnStatusIsCleared) {
+    FormModel form;
+    form.Add("eCodigo", ControlKind::Edit).setText("0");  // what the sheet reads the code from
+    PricingSheet sheet(form);
+    Control& label = form.Add("Label8", ControlKind::Label);
+    test::ScriptedPrompts prompts;
+    CashPriceForMargin action(sheet, prompts, label);
+    action.Click();
+    EXPECT_TRUE(prompts.dialogs.isEmpty());
+    EXPECT_EQ(prompts.messages,
+              QStringList{"Nenhum produto carregado para calcular o preço pela margem"});
+    EXPECT_EQ(action.Apply(30).outcome, TargetOutcome::NoProduct);
+    EXPECT_EQ(label.text(), prompts.messages.last());
+    action.ForgetStatus();
+    EXPECT_EQ(label.text(), "");
+    label.setText("Gravado");  // someone else's status stays
+    action.ForgetStatus();
+    EXPECT_EQ(label.text(), "Gravado");
 }
 
 }  // namespace

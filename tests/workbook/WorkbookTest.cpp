@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "support/WorkbookFixtures.h"
 #include "workbook/CsvReader.h"
 #include "workbook/Workbook.h"
 #include "workbook/XlsReader.h"
-#include "support/WorkbookFixtures.h"
 
 namespace quiravo {
 

@@ -1,7 +1,10 @@
 // The cash price for a wanted margin, in the window: the dialog, the price typed and left,
 // the status label.
-#include "plugin/TFormPrincipal.h"
+#include "plugin/CashPriceForMargin.h"
+
+#include "core/Prompts.h"
 #include "plugin/TargetMarginDialog.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
 namespace {
@@ -14,21 +17,20 @@ QString BlockedText(TargetOutcome outcome) {
 
 }  // namespace
 
-void TFormPrincipal::WireTargetMargin() {
-    // A new product entry: the last price for a margin is no news any more.
-    eCodigo.onEnter = [this, inner = eCodigo.onEnter] {
-        if (!targetStatus_.isEmpty() && Label8.text() == targetStatus_) {
-            Label8.setText(QString());
-            Label8.setHint(QString());
-        }
-        targetStatus_.clear();
-        if (inner) inner();
-    };
+CashPriceForMargin::CashPriceForMargin(PricingSheet& sheet, Prompts& prompts, Control& status)
+    : sheet_(sheet), prompts_(prompts), status_(status) {}
+
+void CashPriceForMargin::ForgetStatus() {
+    if (!shown_.isEmpty() && status_.text() == shown_) {
+        status_.setText(QString());
+        status_.setHint(QString());
+    }
+    shown_.clear();
 }
 
-void TFormPrincipal::TargetMarginClick() {
+void CashPriceForMargin::Click() {
     // Nothing to ask when no price could be set.
-    if (const auto blocked = TargetSearchBlocked(Sheet)) {
+    if (const auto blocked = TargetSearchBlocked(sheet_)) {
         prompts_.Message(BlockedText(*blocked), MessageIcon::Information);
         return;
     }
@@ -40,11 +42,7 @@ void TFormPrincipal::TargetMarginClick() {
             dialog.Form().RequestClose(true);
             return;
         }
-        if (!targetStatus_.isEmpty() && Label8.text() == targetStatus_) {
-            Label8.setText(QString());
-            Label8.setHint(QString());
-        }
-        targetStatus_.clear();
+        ForgetStatus();
         prompts_.Message(TargetMarginDialog::kInvalidMessage, MessageIcon::Warning);
         dialog.Form().SetFocus(&dialog.eMargem);
         dialog.eMargem.selectAll();
@@ -57,30 +55,30 @@ void TFormPrincipal::TargetMarginClick() {
         prompts_.Message(TargetMarginDialog::kInvalidMessage, MessageIcon::Warning);
         return;
     }
-    ApplyTargetMargin(*margin);
+    Apply(*margin);
 }
 
-TargetMarginResult TFormPrincipal::ApplyTargetMargin(long double wantedMargin) {
-    Control& cash = *Sheet.calculated[0];
+TargetMarginResult CashPriceForMargin::Apply(long double wantedMargin) {
+    Control& cash = *sheet_.calculated[0];
     TargetMarginResult result;
     // Into the cash price first, as the clerk would go: whatever was typed elsewhere is
     // left (and calculated) before the search copies the sheet.
-    if (const auto blocked = TargetSearchBlocked(Sheet)) {
+    if (const auto blocked = TargetSearchBlocked(sheet_)) {
         result.outcome = *blocked;
-    } else if (!form_.SetFocus(&cash) || form_.Focused() != &cash) {
+    } else if (!sheet_.form.SetFocus(&cash) || sheet_.form.Focused() != &cash) {
         result.outcome = TargetOutcome::PriceLocked;
     } else {
-        result = FindCashPriceForMargin(Sheet, wantedMargin);
+        result = FindCashPriceForMargin(sheet_, wantedMargin);
     }
-    targetStatus_ = TargetMarginStatus(result);
-    Label8.setText(targetStatus_);
-    Label8.setHint(targetStatus_);
+    shown_ = TargetMarginStatus(result);
+    status_.setText(shown_);
+    status_.setHint(shown_);
     if (result.reached()) {
         // Typed, then Enter: leaving derives the ladder and runs the calculation.
-        Sheet.Write(cash, result.price);
-        form_.SelectNext(true);
+        sheet_.Write(cash, result.price);
+        sheet_.form.SelectNext(true);
     } else {
-        prompts_.Message(targetStatus_, MessageIcon::Information);
+        prompts_.Message(shown_, MessageIcon::Information);
     }
     return result;
 }
