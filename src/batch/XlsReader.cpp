@@ -81,11 +81,20 @@ SheetCells XlsReader::ReadSheet(int index) {
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
                     cell = CellValue::Txt(QString::fromUtf8(value.value.text_value));
                     break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME: {
+                    // The library gives these as texts: "2024-01-15", "2024-01-15 10:30:00",
+                    // "10:30:00".
+                    const QString text = QString::fromUtf8(value.value.text_value);
+                    const auto serial = value.type == FREEXL_CELL_TIME
+                                            ? workbook_detail::SerialOfTime(text)
+                                            : workbook_detail::SerialOfDateTime(text);
+                    cell = serial ? CellValue::Date(*serial) : CellValue::Txt(text);
+                    break;
+                }
                 default:
                     break;
             }

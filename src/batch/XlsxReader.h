@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <vector>
 
 #include "batch/Workbook.h"
 
@@ -21,12 +22,17 @@ class XlsxReader : public WorkbookSource {
 
   private:
     void ReadSharedStrings();
+    void ReadDateStyles();
     std::unique_ptr<ZipPackage> package_;
     QStringList names_;
     QStringList parts_;  // the worksheet part of each sheet, in tab order
     QString sharedStringsPart_;
     bool sharedStringsRead_ = false;
     QStringList sharedStrings_;
+    QString stylesPart_;
+    // Per cell style (the cells' s="n"): whether its number format shows a date or time.
+    std::vector<bool> dateStyles_;
+    double dateOffset_ = 0;  // 1462 in workbooks that count days from 1904
 };
 
 }  // namespace quiravo

@@ -22,6 +22,15 @@ void PrintTo(const CellValue& v, std::ostream* os) {
         case CellValue::Kind::Text:
             *os << "text \"" << v.text.toStdString() << "\"";
             break;
+        case CellValue::Kind::Date:
+            *os << "date " << v.number << " \"" << v.text.toStdString() << "\"";
+            break;
+        case CellValue::Kind::Boolean:
+            *os << "boolean " << v.number;
+            break;
+        case CellValue::Kind::Error:
+            *os << "error \"" << v.text.toStdString() << "\"";
+            break;
     }
 }
 
@@ -194,8 +203,8 @@ TEST_F(WorkbookTest, ExcelPartsRichTextFormulasAndChartSheets) {
     EXPECT_EQ(wb.Cell("A2"), N(1000001));
     EXPECT_EQ(wb.Cell("B2"), T("1000001"));
     EXPECT_EQ(wb.Cell("C2"), T(" 12,50 "));
-    EXPECT_EQ(wb.Cell("D2"), N(1));
-    EXPECT_EQ(wb.Cell("E2"), T("#N/A"));
+    EXPECT_EQ(wb.Cell("D2"), CellValue::Bool(true));
+    EXPECT_EQ(wb.Cell("E2"), CellValue::Err("#N/A"));
     EXPECT_EQ(wb.Cell("F2"), N(0.33333333333333331));
     EXPECT_EQ(wb.Cell("A3"), N(7));
     EXPECT_TRUE(wb.Cell("B3").isEmpty());
@@ -271,6 +280,143 @@ TEST_F(WorkbookTest, CsvAsABrazilianSpreadsheetSavesIt) {
             EXPECT_EQ(wb.Cell(address), value);
         }
     }
+}
+
+// Dates and true/false values are kept apart from numbers by every format that has them;
+// a .csv holds only texts.
+TEST_F(WorkbookTest, DatesAndBooleansAreNotNumbers) {
+    const std::vector<FixtureSheet> book = {{QStringLiteral("Datas"),
+                                             {{"A1", CellValue::Date(45306)},
+                                              {"B1", CellValue::Bool(true)},
+                                              {"C1", CellValue::Bool(false)},
+                                              {"D1", N(45306)}}}};
+    const std::vector<Writer> writers = {
+        {"libxlsxwriter", "a.xlsx", [](const QString& p, const auto& s) { test::WriteXlsx(p, s); },
+         WorkbookFormat::Xlsx},
+        {"office suite .ods", "c.ods", test::WriteOds, WorkbookFormat::Ods},
+        {"legacy .xls (its library gives true/false cells as 1 and 0)", "d.xls",
+         [](const QString& p, const auto& s) { test::WriteXls(p, s); }, WorkbookFormat::Xls},
+    };
+    EXPECT_EQ(CellValue::Date(45306).text, "15/01/2024");
+    EXPECT_EQ(CellValue::Bool(true).text, "VERDADEIRO");
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        writer.write(File(writer.file), book);
+        Workbook wb = Workbook::Open(File(writer.file));
+        wb.SelectSheet(1);
+        EXPECT_EQ(wb.Cell("A1"), CellValue::Date(45306));
+        EXPECT_EQ(wb.Cell("D1"), N(45306));
+        if (writer.format == WorkbookFormat::Xls) continue;
+        EXPECT_EQ(wb.Cell("B1"), CellValue::Bool(true));
+        EXPECT_EQ(wb.Cell("C1"), CellValue::Bool(false));
+    }
+}
+
+// In .xlsx a date is a number whose cell style shows a date: the built-in formats of dates
+// and times, and custom codes with days, months, years, hours or seconds outside quotes and
+// brackets.
+TEST_F(WorkbookTest, XlsxNumberFormatsThatShowDates) {
+    struct Case {
+        const char* format;  // numFmtId:formatCode of the cell's style
+        bool date;
+    };
+    const Case cases[] = {
+        {"0:", false},
+        {"2:", false},
+        {"14:", true},
+        {"20:", true},
+        {"22:", true},
+        {"46:", true},
+        {"49:", false},
+        {"164:dd/mm/yyyy", true},
+        {"165:[h]:mm", true},
+        {"166:[$-F800]dddd", true},
+        {"167:\"R$\" #,##0.00", false},
+        {"168:[Red]0.00", false},
+        {"169:0.00\\h", false},
+        {"170:0.00E+00", false},
+        {"171:\"dia\" 0", false},
+    };
+    for (bool date1904 : {false, true}) {
+        QByteArray formats, styles;
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.format);
+            const QString id = text.section(QLatin1Char(':'), 0, 0);
+            const QString code = text.section(QLatin1Char(':'), 1);
+            if (id.toInt() >= 164)
+                formats += QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"%2\"/>")
+                               .arg(id, code.toHtmlEscaped())
+                               .toUtf8();
+            styles += QStringLiteral("<xf numFmtId=\"%1\"/>").arg(id).toUtf8();
+        }
+        QByteArray rows;
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" s=\"%2\"><v>45306.5</v></c></row>")
+                        .arg(i + 1)
+                        .arg(i)
+                        .toUtf8();
+        const QString path = File(date1904 ? "datas1904.xlsx" : "datas.xlsx");
+        test::WriteZip(
+            path,
+            {{"[Content_Types].xml", "<Types/>"},
+             {"_rels/.rels",
+              "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/officeDocument\" "
+              "Target=\"xl/workbook.xml\"/></Relationships>"},
+             {"xl/workbook.xml",
+              "<workbook xmlns:r=\"r\"><workbookPr date1904=\"" +
+                  QByteArray(date1904 ? "1" : "0") +
+                  "\"/><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/worksheet\" "
+              "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+              "Type=\"http://x/styles\" Target=\"styles.xml\"/></Relationships>"},
+             {"xl/styles.xml", "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" +
+                                   styles + "</cellXfs></styleSheet>"},
+             {"xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+        Workbook wb = Workbook::Open(path);
+        wb.SelectSheet(1);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(cases[i].format);
+            EXPECT_EQ(wb.Cell(i + 1, 1), cases[i].date ? CellValue::Date(date1904 ? 46768.5 : 45306.5)
+                                                       : N(45306.5));
+        }
+        if (!date1904) {
+            EXPECT_EQ(wb.Cell(3, 1).text, "15/01/2024 12:00:00");
+        }
+    }
+}
+
+// .ods writes dates and times as ISO texts, errors as strings marked as errors.
+TEST_F(WorkbookTest, OdsDatesTimesAndErrors) {
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"A\"><table:table-row>"
+        "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-15\">"
+        "<text:p>15/01/24</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"date\" "
+        "office:date-value=\"2024-01-15T06:00:00\"><text:p>x</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"time\" office:time-value=\"PT18H00M00S\">"
+        "<text:p>18:00</text:p></table:table-cell>"
+        "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"string\" "
+        "office:string-value=\"\" calcext:value-type=\"error\"><text:p>#DIV/0!</text:p>"
+        "</table:table-cell>"
+        "</table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    const QString path = File("datas.ods");
+    test::WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                          {"content.xml", content}});
+    Workbook wb = Workbook::Open(path);
+    wb.SelectSheet(1);
+    EXPECT_EQ(wb.Cell("A1"), CellValue::Date(45306));
+    EXPECT_EQ(wb.Cell("B1"), CellValue::Date(45306.25));
+    EXPECT_EQ(wb.Cell("C1"), CellValue::Date(0.75));
+    EXPECT_EQ(wb.Cell("C1").text, "18:00:00");
+    EXPECT_EQ(wb.Cell("D1"), CellValue::Err("#DIV/0!"));
 }
 
 TEST_F(WorkbookTest, FilesThatAreNoWorkbookSayWhatIsWrong) {

@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <QDate>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -104,6 +105,26 @@ QString OdsCell(const FixtureCell& cell) {
                     .arg(v, note, QString(v).replace(QLatin1Char('.'), QLatin1Char(',')));
         }
     }
+    if (cell.value.kind == CellValue::Kind::Date) {
+        const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(cell.value.number));
+        return QStringLiteral(
+                   "<table:table-cell office:value-type=\"date\" office:date-value=\"%1\" "
+                   "calcext:value-type=\"date\"><text:p>%2</text:p></table:table-cell>")
+            .arg(day.toString(Qt::ISODate), cell.value.text);
+    }
+    if (cell.value.kind == CellValue::Kind::Boolean)
+        return QStringLiteral(
+                   "<table:table-cell office:value-type=\"boolean\" "
+                   "office:boolean-value=\"%1\" calcext:value-type=\"boolean\">"
+                   "<text:p>%2</text:p></table:table-cell>")
+            .arg(cell.value.number != 0 ? QStringLiteral("true") : QStringLiteral("false"),
+                 cell.value.text);
+    if (cell.value.kind == CellValue::Kind::Error)
+        return QStringLiteral(
+                   "<table:table-cell table:formula=\"of:=NA()\" office:value-type=\"string\" "
+                   "office:string-value=\"\" calcext:value-type=\"error\">"
+                   "<text:p>%1</text:p></table:table-cell>")
+            .arg(cell.value.text);
     if (cell.value.isText()) {
         QStringList lines = cell.value.text.split(QLatin1Char('\n'));
         QString paragraphs;
@@ -280,6 +301,8 @@ void WriteXlsx(const QString& path, const std::vector<FixtureSheet>& sheets, Xls
     format_set_num_format(money, "\"R$\" #,##0.00");
     lxw_format* percent = workbook_add_format(book);
     format_set_num_format(percent, "0%");
+    lxw_format* day = workbook_add_format(book);
+    format_set_num_format_index(day, 14);
     for (const FixtureSheet& sheet : sheets) {
         lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name.toUtf8().constData());
         for (const Placed& p : InOrder(sheet)) {
@@ -293,6 +316,10 @@ void WriteXlsx(const QString& path, const std::vector<FixtureSheet>& sheets, Xls
             } else if (p.cell->value.isText()) {
                 worksheet_write_string(ws, row, col, p.cell->value.text.toUtf8().constData(),
                                        nullptr);
+            } else if (p.cell->value.kind == CellValue::Kind::Date) {
+                worksheet_write_number(ws, row, col, p.cell->value.number, day);
+            } else if (p.cell->value.kind == CellValue::Kind::Boolean) {
+                worksheet_write_boolean(ws, row, col, p.cell->value.number != 0, nullptr);
             }
         }
     }
@@ -442,7 +469,7 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool
     for (int i = 0; i < (small ? 16 : 200); ++i) {
         QByteArray xf;
         PutU16(xf, 0);
-        PutU16(xf, 0);
+        PutU16(xf, i == 16 ? 14 : 0);  // the cell format of dates: "dd/mm/yyyy"
         PutU16(xf, i < 15 ? 0xFFF5 : 0x0001);
         xf.append(QByteArray(14, '\0'));
         Record(globals, 0x00E0, xf);
@@ -492,10 +519,15 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool
             QByteArray c;
             PutU16(c, static_cast<quint16>(p.row - 1));
             PutU16(c, static_cast<quint16>(p.column - 1));
-            PutU16(c, 15);
-            if (p.cell->value.isNumber()) {
+            const bool date = p.cell->value.kind == CellValue::Kind::Date;
+            PutU16(c, date ? 16 : 15);
+            if (p.cell->value.isNumber() || date) {
                 PutDouble(c, p.cell->value.number);
                 Record(stream, 0x0203, c);
+            } else if (p.cell->value.kind == CellValue::Kind::Boolean) {
+                c.append(static_cast<char>(p.cell->value.number != 0));
+                c.append('\0');
+                Record(stream, 0x0205, c);
             } else if (p.cell->value.isText()) {
                 PutU32(c, strings.indexOf(p.cell->value.text));
                 Record(stream, 0x00FD, c);
