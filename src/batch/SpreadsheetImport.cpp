@@ -246,8 +246,8 @@ class RowReader {
     // A cell in a message: a huge number short ("1e+300"), anything else as the list reads it.
     QString Shown(const CellValue& cell) const {
         if (cell.isNumber() && std::fabs(cell.number) >= 1e15)
-            return QString::number(cell.number, 'g', 6).replace(QLatin1Char('.'),
-                                                                 locale_.decimalPoint());
+            return QString::number(cell.number, 'g', 6)
+                .replace(QLatin1Char('.'), locale_.decimalPoint());
         return CellText(cell, locale_);
     }
     static QString KindOf(const CellValue& cell) {
@@ -341,8 +341,8 @@ class Importer {
             QString tableMark;
             if (Configured(table.EntraSaiTabela) && !reference)
                 tableMark = cells_
-                                .Field(table.EntraSaiTabela, row, QStringLiteral("a marca de tabela"),
-                                       FieldOf(Tabela).size)
+                                .Field(table.EntraSaiTabela, row,
+                                       QStringLiteral("a marca de tabela"), FieldOf(Tabela).size)
                                 .trimmed()
                                 .toUpper();
 
@@ -418,8 +418,7 @@ class Importer {
                                                            : QStringLiteral("-"));
             list_.Set(item, Tabela, tableMark);
             list_.Set(item, RegraPrecoCalculo, table.RegraPrecoCalculo);
-            if (!reference && Configured(table.Quantidade))
-                list_.Set(item, Quantidade, quantity);
+            if (!reference && Configured(table.Quantidade)) list_.Set(item, Quantidade, quantity);
 
             if (table.HasPrices && product.minimum > 0 && product.minimum2 > 0 &&
                 settings_.obeyMinimum) {

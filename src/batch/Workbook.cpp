@@ -2,10 +2,10 @@
 
 #include <QDate>
 #include <QDir>
-#include <QTime>
-#include <cmath>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
+#include <cmath>
 
 #include "batch/CsvReader.h"
 #include "batch/OdsReader.h"

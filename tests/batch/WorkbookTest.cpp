@@ -363,23 +363,22 @@ TEST_F(WorkbookTest, XlsxNumberFormatsThatShowDates) {
               "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/officeDocument\" "
               "Target=\"xl/workbook.xml\"/></Relationships>"},
              {"xl/workbook.xml",
-              "<workbook xmlns:r=\"r\"><workbookPr date1904=\"" +
-                  QByteArray(date1904 ? "1" : "0") +
+              "<workbook xmlns:r=\"r\"><workbookPr date1904=\"" + QByteArray(date1904 ? "1" : "0") +
                   "\"/><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
              {"xl/_rels/workbook.xml.rels",
               "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/worksheet\" "
               "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
               "Type=\"http://x/styles\" Target=\"styles.xml\"/></Relationships>"},
-             {"xl/styles.xml", "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" +
-                                   styles + "</cellXfs></styleSheet>"},
+             {"xl/styles.xml", "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" + styles +
+                                   "</cellXfs></styleSheet>"},
              {"xl/worksheets/sheet1.xml",
               "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
         Workbook wb = Workbook::Open(path);
         wb.SelectSheet(1);
         for (int i = 0; i < int(std::size(cases)); ++i) {
             SCOPED_TRACE(cases[i].format);
-            EXPECT_EQ(wb.Cell(i + 1, 1), cases[i].date ? CellValue::Date(date1904 ? 46768.5 : 45306.5)
-                                                       : N(45306.5));
+            EXPECT_EQ(wb.Cell(i + 1, 1),
+                      cases[i].date ? CellValue::Date(date1904 ? 46768.5 : 45306.5) : N(45306.5));
         }
         if (!date1904) {
             EXPECT_EQ(wb.Cell(3, 1).text, "15/01/2024 12:00:00");

@@ -428,6 +428,41 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0);
 }
 
+// `price --set` types only what the clerk can: a locked cell or a fraction in a
+// whole-number cell is refused with exit status 2, naming it, before anything is typed.
+TEST_F(SavingTest, QuiravoPriceRefusesLockedCellsAndFractionsInWholeNumberCells) {
+    const QString whole = QStringLiteral(" (um número inteiro de 0 a 2147483647)");
+    struct Case {
+        const char* field;
+        const char* value;
+        QString error;
+    };
+    const Case cases[] = {
+        {"eCAT", "50",
+         QStringLiteral("o campo \"eCAT\" está bloqueado na janela para este produto: não pode "
+                        "ser digitado")},
+        {"eQde503", "0,5", QStringLiteral("valor inválido para --set eQde503: \"0,5\"") + whole},
+        {"eQde503", "-0,4", QStringLiteral("valor inválido para --set eQde503: \"-0,4\"") + whole},
+        {"eQde503", "1000,5",
+         QStringLiteral("valor inválido para --set eQde503: \"1000,5\"") + whole},
+        {"eQuantMaxima", "1,5",
+         QStringLiteral("valor inválido para --set eQuantMaxima: \"1,5\"") + whole},
+    };
+    const auto before = chain->Fingerprint();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        PriceOptions options;
+        options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
+                        test::TestChain::Password(), false,    {}};
+        options.cash = 100;
+        options.fields = {{"eNF", "40"}, {c.field, c.value}};
+        const ShowResult result = RunPrice(options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.error, c.error);
+    }
+    EXPECT_TRUE(before == chain->Fingerprint());
+}
+
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
     PriceOptions options;
     options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
