@@ -13,7 +13,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "HostWindow.h"
 
@@ -30,8 +32,10 @@ QString TakeWide(WideResultFn fn) {
 // Ctrl+C and SIGTERM close the host as its window's close button does: the signal only
 // writes a byte, the event loop does the closing.
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t stopSignalled = 0;
 
 void OnStopSignal(int) {
+    stopSignalled = 1;
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -96,7 +100,8 @@ int main(int argc, char** argv) {
         if (!ok) return 0;
     }
 
-    HostWindow window(entry, login);
+    auto host = std::make_unique<HostWindow>(entry, login);
+    HostWindow& window = *host;
     // Fitted to the screen by the window manager; a plain size when it is not maximised.
     window.resize(1280, 720);
     window.showMaximized();
@@ -133,5 +138,14 @@ int main(int argc, char** argv) {
     // Opened from the running event loop, so that a signal during the opening ends it too.
     if (options.isSet(open)) QTimer::singleShot(0, &window, [&window] { window.OpenPlugin(); });
     const int status = app.exec();
+    // The windows go first: the plug-in's window detaches from its databases.
+    host.reset();
+    if (stopSignalled) {
+        // Stopped by a signal: a connect the plug-in gave up on may still wait inside the
+        // database client, which would hold the exit until the client's own time-out.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
     return status;
 }

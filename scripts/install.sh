@@ -9,11 +9,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   liborcus-dev libfreexl-dev libxlsxwriter-dev
   libminizip-dev clang-format
+  clang libclang-rt-14-dev
   xvfb xauth imagemagick fonts-liberation openbox xdotool
 )
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  # The status read whole, then compared (no pipe into grep -q under pipefail).
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == *"install ok installed"* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""

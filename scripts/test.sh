@@ -3,7 +3,9 @@
 # builds, starts the local Firebird server and
 # runs the whole suite; then builds the project again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (in build-asan/) and runs the whole suite there too, database
-# tests included. QUIRAVO_SKIP_SANITIZERS=1 leaves the second run out (a quick local run).
+# tests included, and last builds the fuzz targets of the file readers with clang (in
+# build-fuzz/) and runs each a fixed number of times (tests/fuzz/run.sh).
+# QUIRAVO_SKIP_SANITIZERS=1 leaves the sanitized run and the fuzzing out (a quick local run).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$here/scripts/install.sh"
@@ -29,3 +31,4 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 \
 LSAN_OPTIONS="suppressions=$here/tests/sanitizers/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure --parallel "$(nproc)" "$@"
+bash "$here/tests/fuzz/run.sh"

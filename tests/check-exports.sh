@@ -7,5 +7,7 @@ expected=$(printf '%s\n' CallProc Category CategoryIcon Description SelectIcon |
 if [ "$exports" != "$expected" ]; then
   echo "exports do plug-in:"; echo "$exports"; exit 1
 fi
-nm -D --defined-only "$host" | awk '{print $3}' | grep -qx SetLibOpen || {
-  echo "o hospedeiro não exporta SetLibOpen"; exit 1; }
+# The whole list first, then the search: grep -q stops reading at its first match, and
+# the writer killed by SIGPIPE would fail the pipeline under pipefail.
+host_exports=$(nm -D --defined-only "$host" | awk '{print $3}')
+grep -qx SetLibOpen <<<"$host_exports" || { echo "o hospedeiro não exporta SetLibOpen"; exit 1; }

@@ -11,7 +11,15 @@ bash "$here/scripts/create-chain.sh" --server localhost "$folder" "$base/host"
 count=$(ls "$folder"/*.fdb | wc -l)
 [ "$count" -eq 14 ] || { echo "esperados 14 bancos, há $count" >&2; exit 1; }
 grep -qF "VELDRA=localhost:$folder/veldra.fdb" "$base/host/dbconfig.ini"
-echo "select count(*) from produtos;" >"$base/q.sql"
-isql-fb -q -b -i "$base/q.sql" "localhost:$folder/veldra.fdb" | grep -q 0
-echo "select count(*) from valores_padrao;" >"$base/q.sql"
-isql-fb -q -b -i "$base/q.sql" "localhost:$folder/suporte.fdb" | grep -q 0
+# Each table is there and empty. isql's output is read whole before it is looked at: a
+# reader that stops at its first match (grep -q) would leave isql writing into a closed
+# pipe, and under pipefail that SIGPIPE fails the script now and then.
+empty() {
+  local out
+  echo "select count(*) from $2;" >"$base/q.sql"
+  out=$(isql-fb -q -b -i "$base/q.sql" "localhost:$folder/$1")
+  [ "$(awk 'NF == 1 && $1 ~ /^[0-9]+$/ {print $1}' <<<"$out")" = 0 ] ||
+    { echo "$1: $2 não está vazia: $out" >&2; exit 1; }
+}
+empty veldra.fdb produtos
+empty suporte.fdb valores_padrao

@@ -1,6 +1,7 @@
 #include "batch/BatchRun.h"
 
 #include "batch/TFrmLote.h"
+#include "core/Decimal.h"
 
 namespace quiravo {
 
@@ -91,8 +92,8 @@ bool NoNewPrices(const BatchList& list, int row) {
 }
 
 bool IsCalculationRule(const BatchList& list, int row) {
-    const QVariant rule = list.Value(row, RegraPrecoCalculo);
-    return !rule.isNull() && rule.toInt() == 0;
+    // An empty rule (an item typed in by hand) reads 0, as every empty number of the list.
+    return list.Number(row, RegraPrecoCalculo) == 0;
 }
 
 std::optional<int> OriginToUpdate(const BatchList& list, int row) {
@@ -129,6 +130,38 @@ std::optional<std::array<long double, 6>> DefinedPrices(const BatchList& list, i
         if (!(prices[i] > 0)) return std::nullopt;
     }
     return prices;
+}
+
+namespace {
+
+// The first new price of the item below its minimum (price 1 against PrecoMinimo, the
+// others against PrecoMinimo2), as "Preço 2 abaixo do mínimo: 1,00 < 71,90".
+QString BelowMinimum(const BatchList& list, int row) {
+    for (int i = 0; i < 6; ++i) {
+        const double price = list.Number(row, NovoPreco1 + i);
+        const double minimum = list.Number(row, i == 0 ? PrecoMinimo : PrecoMinimo2);
+        if (price > 0 && price < minimum)
+            return QStringLiteral("Preço %1 abaixo do mínimo: %2 < %3")
+                .arg(i + 1)
+                .arg(FormatDecimal(price, 2, true), FormatDecimal(minimum, 2, true));
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString MarkedNotDoneReason(const BatchList& list, int row) {
+    if (const QString own = BelowMinimum(list, row); !own.isEmpty()) return own;
+    const QVariant reference = list.Value(row, CodRef);
+    for (int other = 0; other < list.Count(); ++other) {
+        if (other == row || reference.isNull() || list.Value(other, CodRef) != reference ||
+            list.String(other, Calculado) != kCalculatedNo)
+            continue;
+        if (const QString below = BelowMinimum(list, other); !below.isEmpty())
+            return QStringLiteral("Mesma linha da planilha que o código %1 (%2)")
+                .arg(list.Text(other, Codigo), below);
+    }
+    return QStringLiteral("Já marcado \"NÃO\" na lista");
 }
 
 bool BatchRunResult::AllDone() const {

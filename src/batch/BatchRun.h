@@ -51,7 +51,7 @@ bool PurchaseFlagsGiven(const BatchList& list, int row);
 int QuantityOf(const QString& text);
 // NovoPreco1 .. NovoPreco6 all exactly 0.
 bool NoNewPrices(const BatchList& list, int row);
-// RegraPrecoCalculo 0: only price 1 is given, the rest follows from it.
+// RegraPrecoCalculo 0 (also when empty): only price 1 is given, the rest follows from it.
 bool IsCalculationRule(const BatchList& list, int row);
 // The fiscal origin to write for the item: origins 0 to 8 of reference codes only.
 std::optional<int> OriginToUpdate(const BatchList& list, int row);
@@ -61,6 +61,11 @@ QStringList QuantityFieldsOf(int code);
 // Price-definition mode, rule other than 0: each new price, or the current one where
 // none is given; nothing when any of the six is still not above 0.
 std::optional<std::array<long double, 6>> DefinedPrices(const BatchList& list, int row);
+
+// Why an item comes to the run already marked "NÃO", for the result window: a new price
+// below the product's minimum ("Obedecer Valor Mínimo" at the import), another product of
+// the same spreadsheet row refused so, or a mark left from an earlier run.
+QString MarkedNotDoneReason(const BatchList& list, int row);
 
 // What became of an item.
 enum class ItemOutcome {

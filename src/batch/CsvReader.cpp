@@ -8,6 +8,10 @@
 
 namespace quiravo {
 
+namespace {
+constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+}
+
 QString CsvReader::Decode(const QByteArray& bytes) {
     if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
@@ -43,7 +47,7 @@ QChar CsvReader::Separator(QStringView text) {
     return tabs >= commas ? QLatin1Char('\t') : QLatin1Char(',');
 }
 
-SheetCells CsvReader::Parse(QStringView text) {
+SheetCells CsvReader::Parse(QStringView text, workbook_detail::CellBudget* budget) {
     // Excel writes and reads a first line "sep=;" that names the separator; it is not a row.
     QChar separator;
     if (text.size() >= 5 && text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) &&
@@ -61,14 +65,20 @@ SheetCells CsvReader::Parse(QStringView text) {
     QString field;
     bool wasQuoted = false;
     auto endField = [&] {
-        if (!field.isEmpty()) cells.Set(row, column, CellValue::Txt(field));
+        if (!field.isEmpty() && row <= kMaxSheetRow && column <= kMaxSheetColumn) {
+            if (budget) {
+                budget->Cells(1);
+                budget->Text(field.size());
+            }
+            cells.Set(row, column, CellValue::Txt(field));
+        }
         field.clear();
         wasQuoted = false;
-        ++column;
+        if (column <= kMaxSheetColumn) ++column;
     };
     auto endRow = [&] {
         endField();
-        ++row;
+        if (row <= kMaxSheetRow) ++row;
         column = 1;
     };
     const qsizetype n = text.size();
@@ -115,13 +125,21 @@ CsvReader::CsvReader(const QString& path) : name_(QFileInfo(path).completeBaseNa
         throw WorkbookError(QStringLiteral("Não foi possível abrir a planilha \"%1\": o arquivo "
                                            "não pôde ser lido.")
                                 .arg(workbook_detail::Shown(path)));
+    // The text is held twice while it is read (bytes and characters): a file far larger than
+    // any buyer's list is refused before it is read.
+    if (file.size() > kMaxFileBytes)
+        throw WorkbookError(QStringLiteral("A planilha \"%1\" é grande demais para importar: o "
+                                           "arquivo passa de %2 MB.")
+                                .arg(workbook_detail::Shown(path))
+                                .arg(kMaxFileBytes / (1024 * 1024)));
     const QByteArray bytes = file.readAll();
     const QString text = Decode(bytes);
     if (text.contains(QChar(0)))
         throw WorkbookError(QStringLiteral("O arquivo \"%1\" não é uma planilha em formato "
                                            "conhecido (xlsx, ods, xls ou csv).")
                                 .arg(workbook_detail::Shown(path)));
-    cells_ = Parse(text);
+    workbook_detail::CellBudget budget(path);
+    cells_ = Parse(text, &budget);
 }
 
 }  // namespace quiravo

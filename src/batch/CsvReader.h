@@ -18,7 +18,9 @@ class CsvReader : public WorkbookSource {
     // The file's bytes as text (exposed for tests of the encodings).
     static QString Decode(const QByteArray& bytes);
     static QChar Separator(QStringView text);
-    static SheetCells Parse(QStringView text);
+    // Cells past the last row or column a sheet can have are not kept; with a budget, the
+    // cells kept count against it.
+    static SheetCells Parse(QStringView text, workbook_detail::CellBudget* budget = nullptr);
 
   private:
     QString name_;

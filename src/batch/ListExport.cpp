@@ -95,23 +95,21 @@ void ExportList(const BatchList& list, const std::array<bool, kFieldCount>& show
     auto check = [&](lxw_error result) {
         if (result != LXW_NO_ERROR && error == LXW_NO_ERROR) error = result;
     };
-    lxw_col_t column = 0;
+    // Each field has its own column, hidden or not (field i in column i + 1, counted from
+    // 0 here): a sheet keeps its layout whatever the list hides.
     for (int field = 0; field < kFieldCount; ++field) {
         if (!shown[field]) continue;
-        check(xlsx.writeString(sheet, 0, column++, FieldOf(field).Label().toUtf8().constData(),
-                               nullptr));
+        check(xlsx.writeString(sheet, 0, static_cast<lxw_col_t>(field),
+                               FieldOf(field).Label().toUtf8().constData(), nullptr));
     }
     lxw_row_t row = 1;
     for (int item : list.VisibleRows()) {
-        column = 0;
         for (int field = 0; field < kFieldCount; ++field) {
             if (!shown[field]) continue;
+            const auto column = static_cast<lxw_col_t>(field);
             const QVariant& value = list.Value(item, field);
             const ListField& f = FieldOf(field);
-            if (value.isNull()) {
-                ++column;
-                continue;
-            }
+            if (value.isNull()) continue;
             if (f.type == FieldType::String) {
                 check(xlsx.writeString(sheet, row, column, value.toString().toUtf8().constData(),
                                        nullptr));
@@ -122,7 +120,6 @@ void ExportList(const BatchList& list, const std::array<bool, kFieldCount>& show
                     check(xlsx.writeNumber(sheet, row, column, number,
                                            f.twoDecimals ? twoDecimals : nullptr));
             }
-            ++column;
         }
         ++row;
     }

@@ -13,10 +13,11 @@ namespace quiravo {
 // it has no extension or ends in ".xls".
 QString SpreadsheetFileName(const QString& chosen);
 
-// Writes the shown fields of the items that pass the list's filter, in field order
-// without gaps: numbers as numbers ("0.00" fields with two decimals), texts as texts,
-// null fields as empty cells. The file is written beside its final name and renamed, so
-// that a failed export never leaves half a workbook. Throws AppError with the reason.
+// Writes the shown fields of the items that pass the list's filter, each field in its own
+// column (field i in column i + 1; a hidden field leaves its column empty): numbers as numbers
+// ("0.00" fields with two decimals), texts as texts, null fields as empty cells. The file is
+// written beside its final name and renamed, so that a failed export never leaves half a workbook.
+// Throws AppError with the reason.
 void ExportList(const BatchList& list, const std::array<bool, kFieldCount>& shown,
                 const QString& path);
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -12,6 +13,9 @@
 
 namespace quiravo {
 namespace {
+
+// A list of kMaxListItems items written in full takes well under this.
+constexpr qint64 kMaxFileBytes = 1024LL * 1024 * 1024;
 
 const char* TypeName(FieldType type) {
     switch (type) {
@@ -190,6 +194,11 @@ std::vector<ListItem> ParseListPacket(const QByteArray& packet, const QString& p
             case Where::RowData: {
                 if (name != QLatin1String("ROW"))
                     fail(QString(), QStringLiteral("elemento <%1> dentro dos dados").arg(name));
+                if (static_cast<qsizetype>(items.size()) == kMaxListItems)
+                    fail(QString(), QStringLiteral("a lista passa de %1 itens, o máximo de uma "
+                                                   "lista")
+                                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                 .toString(kMaxListItems)));
                 ListItem item;
                 for (const QXmlStreamAttribute& attribute : attributes) {
                     const QString attributeName = attribute.name().toString();
@@ -268,6 +277,11 @@ std::vector<ListItem> ReadListFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw ListFileError(path, 0, QString(),
                             QStringLiteral("não foi possível abrir (%1)").arg(file.errorString()));
+    if (file.size() > kMaxFileBytes)
+        throw ListFileError(path, 0, QString(),
+                            QStringLiteral("o arquivo passa de %1 MB, muito mais do que a maior "
+                                           "lista ocupa")
+                                .arg(kMaxFileBytes / (1024 * 1024)));
     return ParseListPacket(file.readAll(), path);
 }
 

@@ -31,6 +31,10 @@ class ListFileError : public AppError {
 // The packet of a list: METADATA/FIELDS with every field (i4, string with WIDTH, r8),
 // ROWDATA with one ROW per item and one attribute per field that is not null.
 QByteArray ListPacket(const std::vector<ListItem>& items);
+// The most items a list file may hold, far above any batch (a buyer's sheet has a few tens
+// of thousands of rows, and a run saves its items one by one): a file past it is refused
+// before more items are kept.
+constexpr qsizetype kMaxListItems = 100000;
 // Reads a whole packet; throws ListFileError (path only names the source in the message).
 std::vector<ListItem> ParseListPacket(const QByteArray& packet, const QString& path);
 

@@ -346,13 +346,10 @@ class Importer {
                                 .trimmed()
                                 .toUpper();
 
-            QVariant origin;
             QString flags[6];
             QVariant flag6;
             QString abc, compras[3], obs;
             if (reference) {
-                if (Configured(config_.Origem))
-                    origin = cells_.Integer(config_.Origem, row, QStringLiteral("a origem"));
                 // Flag 6 is a whole number; it is read as one before its text is taken.
                 if (Configured(config_.Flag[5]))
                     flag6 = cells_.Integer(config_.Flag[5], row, QStringLiteral("o Flag 6"));
@@ -385,6 +382,12 @@ class Importer {
             QString quantity;
             if (!reference && Configured(table.Quantidade))
                 quantity = cells_.Quantity(table.Quantidade, row);
+
+            // Read as a number only for a row that becomes an item: a bad origin on a row
+            // that gives nothing else does not end the import.
+            QVariant origin;
+            if (reference && Configured(config_.Origem))
+                origin = cells_.Integer(config_.Origem, row, QStringLiteral("a origem"));
 
             const int item = list_.Append();
             list_.Set(item, CodRef, code);
@@ -479,6 +482,8 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
     ImportResult result;
     int row = std::max(config.Cabecalho, 0);
     for (;;) {
+        // No sheet has a row past its last: there the list ends, as at an empty code cell.
+        if (row >= kMaxSheetRow) break;
         if (progress && progress->CancelRequested()) {
             result.cancelled = true;
             result.status = QStringLiteral(

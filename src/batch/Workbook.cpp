@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTime>
 #include <cmath>
 
@@ -24,6 +25,26 @@ QString Shown(const QString& path) {
 void Damaged(const QString& path, const QString& what) {
     throw WorkbookError(
         QStringLiteral("A planilha \"%1\" está danificada: %2.").arg(Shown(path), what));
+}
+
+void CellBudget::Cells(qint64 count) {
+    cells_ += count;
+    if (count > kMaxCells || cells_ > kMaxCells)
+        throw WorkbookError(
+            QStringLiteral("A planilha \"%1\" é grande demais para importar: ela "
+                           "passa de %2 células preenchidas.")
+                .arg(Shown(path_),
+                     QLocale(QLocale::Portuguese, QLocale::Brazil).toString(kMaxCells)));
+}
+
+void CellBudget::Text(qint64 characters) {
+    text_ += characters;
+    if (characters > kMaxTextCharacters || text_ > kMaxTextCharacters)
+        throw WorkbookError(
+            QStringLiteral("A planilha \"%1\" é grande demais para importar: ela "
+                           "passa de %2 caracteres de texto.")
+                .arg(Shown(path_),
+                     QLocale(QLocale::Portuguese, QLocale::Brazil).toString(kMaxTextCharacters)));
 }
 
 }  // namespace workbook_detail
@@ -137,7 +158,7 @@ int ColumnNumber(const QString& letters) {
         if (u < 'A' || u > 'Z') return 0;
         number = number * 26 + (u - 'A' + 1);
     }
-    return number <= 16384 ? number : 0;
+    return number <= kMaxSheetColumn ? number : 0;
 }
 
 QString ColumnLetters(int column) {
@@ -156,7 +177,7 @@ bool ParseCellAddress(const QString& address, int* row, int* column) {
         const char16_t u = address[i].unicode();
         if (u < '0' || u > '9') return false;
         r = r * 10 + (u - '0');
-        if (r > 1048576) return false;
+        if (r > kMaxSheetRow) return false;
     }
     if (r < 1) return false;
     *row = static_cast<int>(r);

@@ -66,6 +66,10 @@ class SheetCells {
     int lastRow_ = 0;
 };
 
+// The largest sheet a spreadsheet program makes: its last row and its last column.
+constexpr int kMaxSheetRow = 1048576;
+constexpr int kMaxSheetColumn = 16384;
+
 // "A" -> 1, "Z" -> 26, "AA" -> 27; 0 when the text is not a column name.
 int ColumnNumber(const QString& letters);
 // 1 -> "A", 28 -> "AB".
@@ -131,6 +135,23 @@ std::optional<double> SerialOfTime(QStringView text);
 // The file as the messages name it.
 QString Shown(const QString& path);
 [[noreturn]] void Damaged(const QString& path, const QString& what);
+
+// What one workbook may make the program hold, far above any buyer's sheet (a few tens of
+// thousands of rows): a file past it is refused, naming the limit, before it is kept.
+constexpr qint64 kMaxCells = 4000000;
+constexpr qint64 kMaxTextCharacters = 100000000;
+class CellBudget {
+  public:
+    explicit CellBudget(QString path) : path_(std::move(path)) {}
+    // About to keep `count` more cells / `characters` more characters of text.
+    void Cells(qint64 count);
+    void Text(qint64 characters);
+
+  private:
+    QString path_;
+    qint64 cells_ = 0;
+    qint64 text_ = 0;
+};
 }  // namespace workbook_detail
 
 }  // namespace quiravo

@@ -1,10 +1,101 @@
 #include "batch/XlsReader.h"
 
+#include <dlfcn.h>
 #include <freexl.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "batch/XlsHelperLimits.h"
 
 namespace quiravo {
+
+namespace {
+
+// How long the reading process may take (it bounds its own processor time as well).
+constexpr int kTimeoutMs = 180 * 1000;
+// What it may write back: the cells and text of a workbook within its budget.
+constexpr qsizetype kMaxOutput = 512LL * 1024 * 1024;
+
+// The output of the reading process, read with every length checked against what is left.
+class Output {
+  public:
+    explicit Output(const QByteArray& bytes) : bytes_(bytes) {}
+    bool Take(qsizetype n, const char** data) {
+        if (n < 0 || bytes_.size() - at_ < n) return false;
+        *data = bytes_.constData() + at_;
+        at_ += n;
+        return true;
+    }
+    bool Kind(char* kind) {
+        const char* d = nullptr;
+        if (!Take(1, &d)) return false;
+        *kind = *d;
+        return true;
+    }
+    bool U16(quint16* v) {
+        const char* d = nullptr;
+        if (!Take(2, &d)) return false;
+        *v = qFromLittleEndian<quint16>(d);
+        return true;
+    }
+    bool U32(quint32* v) {
+        const char* d = nullptr;
+        if (!Take(4, &d)) return false;
+        *v = qFromLittleEndian<quint32>(d);
+        return true;
+    }
+    bool F64(double* v) {
+        const char* d = nullptr;
+        if (!Take(8, &d)) return false;
+        const quint64 bits = qFromLittleEndian<quint64>(d);
+        std::memcpy(v, &bits, 8);
+        return true;
+    }
+    bool Text(QString* text) {
+        quint32 n = 0;
+        const char* d = nullptr;
+        if (!U32(&n) || !Take(static_cast<qsizetype>(n), &d)) return false;
+        *text = QString::fromUtf8(d, static_cast<qsizetype>(n));
+        return true;
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+  private:
+    const QByteArray& bytes_;
+    qsizetype at_ = 0;
+};
+
+// The reading process gets no more of this process's environment than a sanitized build
+// needs: no credentials travel with it.
+QProcessEnvironment HelperEnvironment() {
+    const QProcessEnvironment mine = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "LD_LIBRARY_PATH"})
+        if (mine.contains(QLatin1String(name)))
+            env.insert(QLatin1String(name), mine.value(QLatin1String(name)));
+    return env;
+}
+
+}  // namespace
+
+QString XlsReader::HelperPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&XlsReader::HelperPath), &info) && info.dli_fname) {
+        const QString beside = QFileInfo(QFile::decodeName(info.dli_fname))
+                                   .absoluteDir()
+                                   .filePath(QLatin1String(xls_helper::kExecutable));
+        if (QFileInfo(beside).isExecutable()) return beside;
+    }
+    return QStringLiteral(QUIRAVO_XLS_HELPER);
+}
 
 void XlsReader::Fail(int code) const {
     switch (code) {
@@ -27,81 +118,157 @@ void XlsReader::Fail(int code) const {
     }
 }
 
-XlsReader::XlsReader(const QString& path) : path_(path) {
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle_);
-    if (opened != FREEXL_OK) {
-        if (handle_) freexl_close(handle_);
-        handle_ = nullptr;
-        Fail(opened);
+CellValue XlsReader::TaggedCell(char tag, const QString& text) const {
+    std::optional<double> serial;
+    switch (tag) {
+        case 't':
+            return CellValue::Txt(text);
+        case 'd':
+            serial = text.size() == 10 ? workbook_detail::SerialOfDateTime(text) : std::nullopt;
+            break;
+        case 'D':
+            serial = text.size() > 10 ? workbook_detail::SerialOfDateTime(text) : std::nullopt;
+            break;
+        case 'h':
+            serial = workbook_detail::SerialOfTime(text);
+            if (serial && *serial >= 1) serial.reset();
+            break;
+        default:
+            Unreadable();
     }
-    unsigned int protection = 0;
-    if (freexl_get_info(handle_, FREEXL_BIFF_PASSWORD, &protection) == FREEXL_OK &&
-        protection == FREEXL_BIFF_OBFUSCATED)
+    if (serial) return CellValue::Date(*serial);
+    // A date freexl could not put as one: still a date, never a text of the list, shown as
+    // it came.
+    CellValue cell = CellValue::Date(std::numeric_limits<double>::quiet_NaN());
+    cell.text = text;
+    return cell;
+}
+
+void XlsReader::Unreadable() const {
+    workbook_detail::Damaged(path_, QStringLiteral("o conteúdo .xls não pôde ser lido"));
+}
+
+XlsReader::XlsReader(const QString& path) : XlsReader(path, HelperPath()) {}
+
+XlsReader::XlsReader(const QString& path, const QString& helper) : path_(path) {
+    if (!QFileInfo(path).isReadable()) Fail(FREEXL_FILE_NOT_FOUND);
+    QProcess process;
+    process.setProcessEnvironment(HelperEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(helper, {QFileInfo(path).absoluteFilePath()}, QIODevice::ReadOnly);
+    if (!process.waitForStarted())
+        throw WorkbookError(
+            QStringLiteral("Não foi possível abrir a planilha \"%1\": o leitor "
+                           "de arquivos .xls (%2) não pôde ser iniciado.")
+                .arg(workbook_detail::Shown(path_), QDir::toNativeSeparators(helper)));
+    const auto stop = [&] {
+        process.kill();
+        process.waitForFinished();
+    };
+    QByteArray output;
+    const QDeadlineTimer deadline(kTimeoutMs);
+    for (;;) {
+        const bool more = process.waitForReadyRead(
+            static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        output += process.readAllStandardOutput();
+        if (output.size() > kMaxOutput) {
+            stop();
+            workbook_detail::CellBudget(path_).Cells(workbook_detail::kMaxCells + 1);
+        }
+        if (!more) {
+            if (process.state() == QProcess::NotRunning) break;
+            if (deadline.hasExpired()) {
+                stop();
+                Unreadable();
+            }
+        }
+    }
+    output += process.readAllStandardOutput();
+    // Killed by a signal (a memory error in freexl, its limits) or ended with an error: the
+    // file is refused, whatever it wrote.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) Unreadable();
+    Parse(output);
+}
+
+void XlsReader::Parse(const QByteArray& bytes) {
+    Output out(bytes);
+    const char* magic = nullptr;
+    quint32 version = 0;
+    char kind = 0;
+    if (!out.Take(4, &magic) || std::memcmp(magic, "QXLS", 4) != 0 || !out.U32(&version) ||
+        version != xls_helper::kFormatVersion || !out.Kind(&kind))
+        Unreadable();
+    if (kind == 'E') {
+        quint32 code = 0;
+        if (!out.U32(&code)) Unreadable();
+        Fail(static_cast<int>(code));
+    }
+    quint32 count = 0;
+    const char* obfuscated = nullptr;
+    if (kind != 'W' || !out.Take(1, &obfuscated) || !out.U32(&count) || count > 65535) Unreadable();
+    if (*obfuscated)
         throw WorkbookError(QStringLiteral("A planilha \"%1\" está protegida por senha: salve-a "
                                            "sem senha para importar.")
                                 .arg(workbook_detail::Shown(path_)));
-    unsigned int count = 0;
-    if (const int rc = freexl_get_info(handle_, FREEXL_BIFF_SHEET_COUNT, &count); rc != FREEXL_OK)
-        Fail(rc);
-    for (unsigned int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        if (const int rc =
-                freexl_get_worksheet_name(handle_, static_cast<unsigned short>(i), &name);
-            rc != FREEXL_OK)
-            Fail(rc);
-        names_.append(QString::fromUtf8(name ? name : ""));
+    for (quint32 i = 0; i < count; ++i) {
+        QString name;
+        if (!out.Text(&name)) Unreadable();
+        names_.append(name);
     }
-}
-
-XlsReader::~XlsReader() {
-    if (handle_) freexl_close(handle_);
-}
-
-SheetCells XlsReader::ReadSheet(int index) {
-    if (const int rc = freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index));
-        rc != FREEXL_OK)
-        Fail(rc);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (const int rc = freexl_worksheet_dimensions(handle_, &rows, &columns); rc != FREEXL_OK)
-        Fail(rc);
-    SheetCells cells;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue value;
-            if (const int rc = freexl_get_cell_value(handle_, r, c, &value); rc != FREEXL_OK)
-                Fail(rc);
+    workbook_detail::CellBudget budget(path_);
+    sheets_.resize(count);
+    std::size_t sheet = 0;
+    bool inSheet = false;
+    for (;;) {
+        if (!out.Kind(&kind)) Unreadable();
+        if (kind == 'Z') break;
+        if (kind == 'L') budget.Cells(workbook_detail::kMaxCells + 1);
+        if (kind == 'S' && !inSheet && sheet < sheets_.size()) {
+            inSheet = true;
+        } else if (kind == 'X' && inSheet) {
+            inSheet = false;
+            ++sheet;
+        } else if (kind == 'E' && inSheet) {
+            quint32 code = 0;
+            if (!out.U32(&code)) Unreadable();
+            sheets_[sheet] = {static_cast<int>(code), {}};
+            inSheet = false;
+            ++sheet;
+        } else if ((kind == 'N' || kind == 'T') && inSheet) {
+            quint32 row = 0;
+            quint16 column = 0;
+            if (!out.U32(&row) || !out.U16(&column) || row >= kMaxSheetRow ||
+                column >= kMaxSheetColumn)
+                Unreadable();
             CellValue cell;
-            switch (value.type) {
-                case FREEXL_CELL_INT:
-                    cell = CellValue::Num(value.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell = CellValue::Num(value.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell = CellValue::Txt(QString::fromUtf8(value.value.text_value));
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME: {
-                    // The library gives these as texts: "2024-01-15", "2024-01-15 10:30:00",
-                    // "10:30:00".
-                    const QString text = QString::fromUtf8(value.value.text_value);
-                    const auto serial = value.type == FREEXL_CELL_TIME
-                                            ? workbook_detail::SerialOfTime(text)
-                                            : workbook_detail::SerialOfDateTime(text);
-                    cell = serial ? CellValue::Date(*serial) : CellValue::Txt(text);
-                    break;
-                }
-                default:
-                    break;
+            if (kind == 'N') {
+                double number = 0;
+                if (!out.F64(&number)) Unreadable();
+                cell = CellValue::Num(number);
+            } else {
+                char tag = 0;
+                QString text;
+                if (!out.Kind(&tag) || !out.Text(&text)) Unreadable();
+                budget.Text(text.size());
+                cell = TaggedCell(tag, text);
             }
-            cells.Set(static_cast<int>(r) + 1, c + 1, std::move(cell));
+            if (!cell.isEmpty()) budget.Cells(1);
+            sheets_[sheet].cells.Set(static_cast<int>(row) + 1, column + 1, std::move(cell));
+        } else {
+            Unreadable();
         }
     }
-    return cells;
+    if (inSheet || !out.AtEnd()) Unreadable();
+}
+
+XlsReader::~XlsReader() = default;
+
+SheetCells XlsReader::ReadSheet(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= sheets_.size())
+        Fail(FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
+    if (sheets_[index].error != 0) Fail(sheets_[index].error);
+    return std::move(sheets_[index].cells);
 }
 
 }  // namespace quiravo

@@ -170,7 +170,8 @@ bool XlsxReader::Recognises(const ZipPackage& package) {
            main.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive);
 }
 
-XlsxReader::XlsxReader(std::unique_ptr<ZipPackage> package) : package_(std::move(package)) {
+XlsxReader::XlsxReader(std::unique_ptr<ZipPackage> package)
+    : package_(std::move(package)), budget_(package_->Path()) {
     const QString& path = package_->Path();
     const QString main = MainPart(*package_);
     const auto rels = ReadRelationships(*package_, main);
@@ -210,13 +211,19 @@ XlsxReader::~XlsxReader() = default;
 void XlsxReader::ReadSharedStrings() {
     sharedStringsRead_ = true;
     if (sharedStringsPart_.isEmpty()) return;
-    QXmlStreamReader xml(package_->Read(sharedStringsPart_));
+    const auto part = package_->Stream(sharedStringsPart_);
+    QXmlStreamReader xml(part.get());
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+        if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
+            budget_.Cells(1);
             sharedStrings_.append(ReadStringItem(xml));
+            budget_.Text(sharedStrings_.constLast().size());
+        }
     }
+    part->CheckIntact();
     CheckXml(package_->Path(), sharedStringsPart_, xml);
+    part->Finish();
 }
 
 void XlsxReader::ReadDateStyles() {
@@ -250,7 +257,12 @@ SheetCells XlsxReader::ReadSheet(int index) {
     }
     const QString& path = package_->Path();
     const QString& part = parts_[index];
-    QXmlStreamReader xml(package_->Read(part));
+    const auto stream = package_->Stream(part);
+    QXmlStreamReader xml(stream.get());
+    const auto check = [&] {
+        stream->CheckIntact();
+        CheckXml(path, part, xml);
+    };
     SheetCells cells;
     int row = 0, column = 0;
     bool inData = false;
@@ -262,14 +274,26 @@ SheetCells XlsxReader::ReadSheet(int index) {
         if (name == QLatin1String("sheetData")) {
             inData = true;
         } else if (inData && name == QLatin1String("row")) {
+            // A row number comes from the file: it is checked before it counts on.
             const auto r = xml.attributes().value(QLatin1String("r"));
-            row = r.isEmpty() ? row + 1 : r.toInt();
+            bool ok = true;
+            const qint64 number = r.isEmpty() ? qint64{row} + 1 : r.toLongLong(&ok);
+            if (!ok || number < 1 || number > kMaxSheetRow)
+                Damaged(path, QStringLiteral("a parte \"%1\" tem uma linha de número inválido "
+                                             "(\"%2\")")
+                                  .arg(part)
+                                  .arg(r.isEmpty() ? QString::number(number) : r.toString()));
+            row = static_cast<int>(number);
             column = 0;
-            if (row < 1) BadXml(path, part, xml);
         } else if (inData && name == QLatin1String("c")) {
             const auto attrs = xml.attributes();
             const auto ref = attrs.value(QLatin1String("r"));
             if (ref.isEmpty()) {
+                if (column == kMaxSheetColumn)
+                    Damaged(path, QStringLiteral("a parte \"%1\" tem uma célula depois da última "
+                                                 "coluna (linha %2)")
+                                      .arg(part)
+                                      .arg(row));
                 ++column;
             } else {
                 int refRow = 0;
@@ -300,7 +324,7 @@ SheetCells XlsxReader::ReadSheet(int index) {
                     break;
                 }
             }
-            CheckXml(path, part, xml);
+            check();
             CellValue cell;
             if (type == QLatin1String("inlineStr")) {
                 if (hasInline)
@@ -337,10 +361,15 @@ SheetCells XlsxReader::ReadSheet(int index) {
                                   dateStyles_[style];
                 cell = date ? CellValue::Date(number + dateOffset_) : CellValue::Num(number);
             }
+            if (!cell.isEmpty()) {
+                budget_.Cells(1);
+                if (type != QLatin1String("s")) budget_.Text(cell.text.size());
+            }
             cells.Set(row, column, std::move(cell));
         }
     }
-    CheckXml(path, part, xml);
+    check();
+    stream->Finish();
     return cells;
 }
 

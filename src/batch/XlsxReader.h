@@ -24,6 +24,8 @@ class XlsxReader : public WorkbookSource {
     void ReadSharedStrings();
     void ReadDateStyles();
     std::unique_ptr<ZipPackage> package_;
+    // Shared strings and every sheet read count against one budget.
+    workbook_detail::CellBudget budget_;
     QStringList names_;
     QStringList parts_;  // the worksheet part of each sheet, in tab order
     QString sharedStringsPart_;

@@ -352,6 +352,8 @@ CalcResult RunCalc(const QByteArray& input) {
         } catch (const ArithmeticError& error) {
             throw InputError(error.message());
         }
+        // The window's run stops without a word; the command says where.
+        if (sheet.unfinished) throw InputError(UnfinishedCalculationText(*sheet.unfinished));
 
         QJsonObject out{{"fields", SheetFieldsToJson(window)},
                         {"messages", QJsonArray::fromStringList(prompts.messages)}};

@@ -28,6 +28,13 @@ class ArithmeticError : public AppError {
     using AppError::AppError;
 };
 
+// The person ended a wait (Esc, or closing the window): the step stops where it is, and
+// since they asked for it, nothing is shown or logged.
+class StepStopped : public AppError {
+  public:
+    using AppError::AppError;
+};
+
 // The class name written to the error log, e.g. "quiravo::DatabaseError".
 QString ExceptionClassName(const std::exception& error);
 // The message of any exception, decoded as UTF-8 when it is not one of ours.

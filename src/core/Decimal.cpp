@@ -147,6 +147,16 @@ long double FromCents(std::int64_t cents) {
     return static_cast<long double>(cents) / 100;
 }
 
+std::int64_t ToUnits(long double value, int decimals) {
+    if (std::isfinite(value) && std::fabs(value) * PowerOfTen(decimals) >= 1e18L)
+        throw ArithmeticError(QStringLiteral("Valor fora do intervalo do campo"));
+    return ScaledRound(value, decimals, Ties::AwayFromZero);
+}
+
+long double FromUnits(std::int64_t units, int decimals) {
+    return static_cast<long double>(units) / PowerOfTen(decimals);
+}
+
 QString FormatDecimal(long double value, int decimals, bool thousands) {
     const std::int64_t units = ScaledRound(value, decimals, Ties::AwayFromZero);
     // The digits of |units| from the last; then the text from its end: decimals, the comma,

@@ -29,6 +29,12 @@ inline constexpr long double kLargestDecimal = 1e14L;
 std::int64_t ToCents(long double value);
 // The amount of a count of cents, for writing into a cell (which rounds it back exactly).
 long double FromCents(std::int64_t cents);
+// The same at any number of decimals: ToCents(v) is ToUnits(v, 2). Prices are compared on
+// finer counts where a fraction of a cent decides (a value just below a midpoint between
+// two standard prices). Throws ArithmeticError as ToCents does, and when the count does not
+// fit in 64 bits (10^18 units or more).
+std::int64_t ToUnits(long double value, int decimals);
+long double FromUnits(std::int64_t units, int decimals);
 
 // Brazilian style, rounded half away from zero: "1.234,56" with thousands points,
 // "1234,5600" without.

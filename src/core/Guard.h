@@ -1,5 +1,6 @@
 // Every handler the window or a dialog runs goes through Guarded: an exception that
-// escapes it reaches the application-wide handler, and the window keeps working.
+// escapes it reaches the application-wide handler, and the window keeps working. A step
+// the person stopped (StepStopped) just ends.
 #pragma once
 
 #include <exception>
@@ -19,6 +20,8 @@ template <class Handler>
 void Guarded(ErrorSink& sink, Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
+    } catch (const StepStopped&) {
+        // Asked for by the person at the window: no error.
     } catch (const std::exception& error) {
         sink.HandleAppException(error);
     } catch (...) {

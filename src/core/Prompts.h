@@ -66,8 +66,14 @@ class Prompts {
     virtual QString SaveFileName(const QString& title, const QString& filter) = 0;
     // Opens a file with the desktop's application for its kind, when there is one.
     virtual void OpenWithDefaultApplication(const QString& path) { (void)path; }
-    // Lets the window paint and handle input in the middle of a long operation.
+    // Lets the window paint in the middle of a long operation. The person's input to the
+    // window is not taken meanwhile, so that nothing changes the store, the product or the
+    // sheet under the operation, nor starts another: only Esc and closing the window are
+    // answered, and both ask the operation to stop (TakeStopRequest).
     virtual void ProcessPendingEvents() = 0;
+    // True once after Esc or a close of the window arrived while pending events ran: a
+    // wait that can end early (a connect) ends. While the window is closing it stays true.
+    virtual bool TakeStopRequest() { return false; }
 };
 
 // The busy cursor for the length of a scope, however the scope ends.

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +15,14 @@ namespace quiravo {
 namespace {
 
 std::atomic<int> abandonedConnects{0};
+std::atomic<int> lostAttachments{0};
 
 QString WhatHappened(ConnectFailure kind, int seconds) {
     switch (kind) {
         case ConnectFailure::TimedOut:
+            // Without a limit of ours the client library gave up after its own wait.
+            if (seconds <= 0)
+                return QStringLiteral("o servidor não respondeu no prazo do cliente Firebird");
             return QStringLiteral("o servidor não respondeu em %1 s").arg(seconds);
         case ConnectFailure::Refused:
             return QStringLiteral(
@@ -147,10 +152,18 @@ int Connection::AbandonedConnects() {
     return abandonedConnects.load();
 }
 
+int Connection::LostAttachments() {
+    return lostAttachments.load();
+}
+
 Connection::Connection() = default;
 
 Connection::~Connection() {
     DisconnectAll();
+}
+
+void Connection::SetConnectTimeoutSeconds(int seconds) {
+    connectTimeoutSeconds_ = std::clamp(seconds, 0, kLongestConnectWaitSeconds);
 }
 
 void Connection::SetCredentials(const QString& userName, const QString& password) {
@@ -186,7 +199,17 @@ void Connection::Connect() {
             pending->finished.wait_for(lock, std::chrono::milliseconds(50));
             if (pending->done || !whileConnecting) continue;
             lock.unlock();
-            whileConnecting();
+            try {
+                whileConnecting();
+            } catch (...) {
+                // The caller ended the wait: the attempt is abandoned as at the limit.
+                lock.lock();
+                if (!pending->done) {
+                    pending->abandoned = true;
+                    ++abandonedConnects;
+                }
+                throw;
+            }
             lock.lock();
         }
         if (pending->abandoned)
@@ -198,14 +221,24 @@ void Connection::Connect() {
     auto attached = std::make_unique<Attached>();
     attached->attachment = std::move(pending->attachment);
     attachments_[path] = std::move(attached);
+    lost_.erase(path);
 }
 
 void Connection::Disconnect() {
     attachments_.erase(databaseName_);  // closing rolls an open transaction back
+    lost_.erase(databaseName_);
 }
 
 void Connection::DisconnectAll() {
     attachments_.clear();
+    lost_.clear();
+}
+
+void Connection::DropLostAttachment() {
+    // Closing an attachment the server has ended only releases what the client holds.
+    if (attachments_.erase(databaseName_) == 0) return;
+    lost_.insert(databaseName_);
+    ++lostAttachments;
 }
 
 bool Connection::Connected() const {
@@ -213,7 +246,11 @@ bool Connection::Connected() const {
 }
 
 Connection::Attached& Connection::Current() {
-    const auto it = attachments_.find(databaseName_);
+    auto it = attachments_.find(databaseName_);
+    if (it == attachments_.end() && lost_.count(databaseName_) > 0) {
+        Connect();
+        it = attachments_.find(databaseName_);
+    }
     if (it == attachments_.end())
         throw DatabaseError(
             QStringLiteral("Não há conexão com o banco de dados %1").arg(databaseName_));
@@ -238,14 +275,23 @@ int Connection::PreparedStatements() const {
 
 void Connection::EndActionReads() {
     if (--actionDepth_ > 0) return;
+    QStringList gone;
     for (auto& [path, attached] : attachments_) {
         try {
             attached->reads.Commit();
-        } catch (const DatabaseError&) {
+        } catch (const fb::ServerError& error) {
             // A read transaction that cannot commit has been rolled back: nothing was written.
+            if (error.ConnectionLost()) gone << path;
+        } catch (const DatabaseError&) {
         }
         attached->attachment->ReleaseWrites();
     }
+    const QString current = databaseName_;
+    for (const QString& path : std::as_const(gone)) {
+        databaseName_ = path;
+        DropLostAttachment();
+    }
+    databaseName_ = current;
 }
 
 void Connection::BeginTrial() {

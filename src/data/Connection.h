@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "core/AppError.h"
 #include "data/ActionReads.h"
@@ -92,19 +93,28 @@ class Connection {
     void DisconnectAll();
     bool Connected() const;
 
+    // The server ended the current database's attachment (ServerError::ConnectionLost): it
+    // is closed, and the next statement on that database attaches anew on its own, as does
+    // a store switch or a visit to it.
+    void DropLostAttachment();
+    // Attachments dropped that way so far in this process.
+    static int LostAttachments();
+
     // A statement waiting longer than this on a row another workstation holds is
     // cancelled and fails; 0 waits for ever.
     int LockTimeoutSeconds() const { return lockTimeoutSeconds_; }
     void SetLockTimeoutSeconds(int seconds) { lockTimeoutSeconds_ = seconds; }
 
     // The longest wait for a server to answer a connect; 0 leaves it to the client library
-    // (about three minutes against a server that accepts and never answers).
+    // (about three minutes against a server that accepts and never answers). Held to
+    // 0..kLongestConnectWaitSeconds.
     int ConnectTimeoutSeconds() const { return connectTimeoutSeconds_; }
-    void SetConnectTimeoutSeconds(int seconds) { connectTimeoutSeconds_ = seconds; }
+    void SetConnectTimeoutSeconds(int seconds);
 
     // Called about every 50 ms on the calling thread while a connect waits for the server:
     // the window lets pending messages run here so that it keeps painting. It must not use
-    // this connection.
+    // this connection. An exception it throws ends the wait: the attempt is abandoned and
+    // Connect throws that exception.
     std::function<void()> whileConnecting;
 
     // Connects abandoned after their time ran out and still waiting inside the client
@@ -120,7 +130,8 @@ class Connection {
     // One open attachment and the transactions it holds between statements: the shared
     // read transaction of a user action (ActionReads) and a trial's transaction.
     struct Attached;
-    // The current database's attachment; throws DatabaseError when not connected.
+    // The current database's attachment; throws DatabaseError when not connected. One the
+    // server ended (DropLostAttachment) is replaced first: Connect's errors then come here.
     Attached& Current();
     // A number that changes whenever the current database is attached anew; 0 when it is
     // not attached.
@@ -148,6 +159,9 @@ class Connection {
     QString userName_;
     QString password_;
     std::map<QString, std::unique_ptr<Attached>> attachments_;  // by database path
+    // Databases whose attachment the server ended and that were not disconnected on purpose
+    // since: the next statement on one of them attaches again.
+    std::set<QString> lost_;
     int actionDepth_ = 0;
     int lockTimeoutSeconds_ = 20;
     bool trial_ = false;

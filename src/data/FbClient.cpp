@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace quiravo::fb {
@@ -167,6 +168,21 @@ bool ServerError::LockTimedOut() const {
 
 bool ServerError::UpdateConflict() const {
     return Has(isc_update_conflict);
+}
+
+bool ServerError::ConnectionLost() const {
+    static constexpr long kGone[] = {
+        isc_network_error,        // "Unable to complete network request to host"
+        isc_net_read_err,         // "Error reading data from the connection"
+        isc_net_write_err,        // "Error writing data to the connection"
+        isc_conn_lost,            // "Connection lost to pipe server"
+        isc_lost_db_connection,   // "Connection lost to database"
+        isc_att_shutdown,         // "connection shutdown"
+        isc_shutdown,             // "database ... shutdown"
+        isc_net_server_shutdown,  // "Server shutdown"
+        isc_bad_db_handle,        // "invalid database handle (no active connection)"
+    };
+    return std::any_of(std::begin(kGone), std::end(kGone), [this](long code) { return Has(code); });
 }
 
 struct Attachment::Impl {

@@ -29,6 +29,10 @@ class ServerError : public DatabaseError {
     bool Has(long code) const;
     bool LockTimedOut() const;
     bool UpdateConflict() const;
+    // The attachment itself is gone: the server ended it (a restart, a shutdown, an
+    // administrator's delete from mon$attachments) or the network between them broke. No
+    // later call on it can succeed; a fresh attachment may.
+    bool ConnectionLost() const;
 
   private:
     std::vector<long> codes_;

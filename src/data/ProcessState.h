@@ -7,6 +7,11 @@
 
 namespace quiravo {
 
+// The longest connect wait "EsperaConexaoSegundos" may ask for: an hour. A larger value
+// means "wait as long as it takes", and an hour is the longest wait that still ends and
+// that every sum on it holds.
+inline constexpr int kLongestConnectWaitSeconds = 3600;
+
 struct ProcessState {
     std::int32_t LibraryId = 0;
     QString MainDatabasePath;

@@ -102,18 +102,34 @@ void Statement::Report() const {
 }
 
 Rows Statement::Run(bool wantRows) {
+    bool reattached = false;
     // The last writer wins: a statement that lost a race for a row runs again, in a
     // transaction of its own as always, a few times with a short pause.
-    for (int attempt = 1;; ++attempt) {
+    for (int attempt = 1;;) {
+        commitSent_ = false;
         try {
             return RunOnce(wantRows);
         } catch (const fb::ServerError& error) {
+            if (error.ConnectionLost()) {
+                // The server ended the attachment: it goes, and the next statement on this
+                // database attaches anew. This one runs once more on the fresh attachment
+                // when nothing of it can have been committed: a read, or a write that failed
+                // before its commit was sent (the server rolls back what an ended attachment
+                // left open). A write whose commit was under way may have been committed,
+                // and a trial's earlier writes went with the attachment: both are reported.
+                const bool repeatable = !commitSent_ && !connection_.InTrial();
+                connection_.DropLostAttachment();
+                if (reattached || !repeatable) throw DatabaseError(error.message());
+                reattached = true;
+                continue;
+            }
             const bool conflict = error.UpdateConflict() || IsUpdateConflict(error.message());
             if (attempt >= kUpdateConflictAttempts || !conflict)
                 throw DatabaseError(error.message());
         }
         ++updateConflictRetries;
         std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+        ++attempt;
     }
 }
 
@@ -168,13 +184,17 @@ Rows Statement::RunOnce(bool wantRows) {
         // transaction when it may be a select.
         const std::optional<bool> select =
             wantRows ? attachment.KnownSelect(sql_) : std::optional<bool>(false);
-        fb::Transaction transaction = attachment.Begin(
-            select != false ? fb::TransactionKind::Read : fb::TransactionKind::Write);
+        bool writes = select == false;
+        fb::Transaction transaction =
+            attachment.Begin(writes ? fb::TransactionKind::Write : fb::TransactionKind::Read);
         if (!select.has_value() && !attachment.IsSelect(transaction, sql_)) {
             transaction.Commit();
             transaction = attachment.Begin(fb::TransactionKind::Write);
+            writes = true;
         }
         outcome = runLimited(transaction);
+        // From here on a write may be committed even when the server's answer never comes.
+        commitSent_ = writes;
         transaction.Commit();
     }
     if (!wantRows) rowsAffected_ = outcome.affected;

@@ -84,6 +84,7 @@ class Statement {
     QString sql_;
     std::vector<std::pair<QString, QVariant>> binds_;
     int rowsAffected_ = -1;
+    bool commitSent_ = false;  // the run reached the commit of a transaction that wrote
 };
 
 }  // namespace quiravo

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "data/ProcessState.h"
 #include "data/ProfileFile.h"
@@ -20,9 +21,14 @@ bool ReadStoreConfig(const QString& hostFolder, ProcessState& state) {
     const int seconds =
         profile.Value(section, QStringLiteral("EsperaBloqueioSegundos"), QString()).toInt(&ok);
     state.LockTimeoutSeconds = ok && seconds >= 0 ? seconds : 20;
-    const int connectSeconds =
-        profile.Value(section, QStringLiteral("EsperaConexaoSegundos"), QString()).toInt(&ok);
-    state.ConnectTimeoutSeconds = ok && connectSeconds >= 0 ? connectSeconds : 10;
+    // Read wide, so that a value past an int still reads as a number, and held to the
+    // longest wait before anything is computed from it.
+    const qlonglong connectSeconds =
+        profile.Value(section, QStringLiteral("EsperaConexaoSegundos"), QString()).toLongLong(&ok);
+    state.ConnectTimeoutSeconds =
+        ok && connectSeconds >= 0
+            ? int(std::min<qlonglong>(connectSeconds, kLongestConnectWaitSeconds))
+            : 10;
 
     auto read = [&](const StoreInfo& store) {
         const QString key = QString::fromLatin1(store.configKey);

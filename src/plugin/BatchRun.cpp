@@ -3,6 +3,7 @@
 // (price-definition mode), the list file and the result window.
 #include "batch/BatchRun.h"
 
+#include "batch/BatchJournal.h"
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "core/Decimal.h"
@@ -140,6 +141,14 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
         return result;
     }
 
+    // A run of this same list that ended half way is taken up where it ended: what it
+    // finished is not written again (a second save would store the new prices as the
+    // previous ones). A trial run reads the journal and never writes it.
+    BatchJournal journal(
+        BatchJournal::PathFor(environment_.ListFilePath()),
+        BatchJournal::Fingerprint(working.Items(), lote.BatchStoreName, options.noCalculation),
+        working.Items(), !connection_.InTrial());
+
     Sheet.eRodape.setCheckedSilently(false);
     process.BatchCalculation = true;
     ProgressMaximum = count;
@@ -160,9 +169,21 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
             result.endedAt = row;
             break;
         }
+        if (const auto taken = journal.Finished().find(row); taken != journal.Finished().end()) {
+            const JournalEntry& entry = taken->second;
+            working.Set(row, Calculado, entry.calculado);
+            working.Set(row, Lucro, entry.lucro);
+            working.Set(row, CustoSaida, entry.custoSaida);
+            result.items[row] = ItemResult{static_cast<ItemOutcome>(entry.outcome), entry.reason};
+            continue;
+        }
         const ListItem before = working.Item(row);
         try {
             result.items[row] = RunBatchItem(working, row, options);
+            journal.Record(row,
+                           JournalEntry{code, static_cast<int>(result.items[row].outcome),
+                                        result.items[row].reason, working.Value(row, Calculado),
+                                        working.Value(row, Lucro), working.Value(row, CustoSaida)});
         } catch (const std::exception& error) {
             // The item the error ended the run on counts as not reached: what its steps
             // wrote before the error stays written, as each write commits on its own.
@@ -178,6 +199,7 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
     }
     end.stepsOpen = false;
     prompts_.EndSteps();
+    if (!result.stopped && !result.failed) journal.Remove();
 
     eProgressBar.setVisible(false);
     prompts_.Beep();
@@ -249,10 +271,15 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
 
     if (!process.ListHasPrices) return finish(done);
 
+    // An item the import refused (a price below its minimum) or an earlier run left at
+    // "NÃO" gets no prices in either mode; it keeps its mark, and the result says why.
+    if (working.String(row, Calculado) == kCalculatedNo) {
+        PricesDefinedByBatch = false;
+        return ItemResult{ItemOutcome::Refused, MarkedNotDoneReason(working, row)};
+    }
+
     if (!options.noCalculation) {
         // Calculation mode: the window loads, calculates and saves as for a user.
-        if (working.String(row, Calculado) == kCalculatedNo)
-            return ItemResult{ItemOutcome::NotDone, {}};
         Label8.setText(CalculatingText(code, position, count));
         const long double new1 = number(NovoPreco1);
         if (!(new1 > 0)) return finish(false);
@@ -305,6 +332,10 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
                 s.Write(*s.calculated[5],
                         s.Read(*s.calculated[4]) * (process.BicycleStore ? 1.1L : 1.05L));
         }
+        // A calculation that stopped half way is not saved, nor is anything else of the
+        // item written from it.
+        if (const auto unfinished = UnfinishedCalculationRefusal())
+            return finish(false, ItemOutcome::Refused, unfinished->reason);
         working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
         working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));
         done = true;

@@ -42,6 +42,11 @@ int TFormPrincipal::Code() const {
 }
 
 void TFormPrincipal::eCodigoKeyPress(KeyPress& key) {
+    // A key that reaches the code while a step is under way is not taken.
+    if (RefuseInputDuringStep()) {
+        key.dropped = true;
+        return;
+    }
     // The code is typed like a number: digits, Backspace, Enter and Esc only.
     if (key.key == Key::Escape) {
         eCodigo.selectAll();

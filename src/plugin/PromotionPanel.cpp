@@ -161,7 +161,8 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
                 "p.Quant2, p.Quant3, p.Quant4, p.Estoque_Atual, "
                 "iif(p.Codigo >= 5000000, (select count(*) from Tabela t where t.Codigo = "
                 "p.Codigo and t.Promocao in ('50000', '60000', '70000', '80000', '90000')), 0) "
-                "as Em_Tabela from Produtos p where p.Codigo_Referencia = :Referencia"))
+                "as Em_Tabela, p.Veldra5, p.Veldra6 from Produtos p "
+                "where p.Codigo_Referencia = :Referencia"))
             .Bind("Referencia", reference)
             .Select();
     std::vector<GroupRow> groups;
@@ -172,6 +173,8 @@ std::vector<TFormPrincipal::GroupRow> TFormPrincipal::ReadPromotionGroups(Connec
             group.veldra[i] = row.value(1 + i).toDouble();
             group.quant[i] = row.value(5 + i).toInt();
         }
+        group.veldra[4] = row.value(11).toDouble();
+        group.veldra[5] = row.value(12).toDouble();
         group.stock = row.value(9).toDouble();
         group.inTable = row.value(10).toInt() > 0;
         groups.push_back(group);
@@ -191,8 +194,8 @@ void TFormPrincipal::LoadPromotionGroups() {
     loadGroups_.reset();
     familyPrices_.clear();
     for (const GroupRow& row : groups)
-        familyPrices_.insert(row.code,
-                             {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3]});
+        familyPrices_.insert(row.code, {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3],
+                                        row.veldra[4], row.veldra[5]});
     ShowPromotionGroups(groups);
     UpdatePreview();
 }
@@ -322,7 +325,7 @@ void TFormPrincipal::GroupBoxClick(int g) {
 
 void TFormPrincipal::UpdateGroupQuantities(int code, const Quantities& q) {
     Label8.setText(QStringLiteral("Atualizando o Código:  ") + QString::number(code));
-    prompts_.ProcessPendingEvents();
+    LetPendingEventsRun();
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     if (connection_.DatabaseName().toLower() == headStore.toLower()) {
         Statement(

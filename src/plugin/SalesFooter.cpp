@@ -432,7 +432,7 @@ void TFormPrincipal::Button7Click() {
         ClearFooter();
         ShowHistory(history);
     }
-    prompts_.ProcessPendingEvents();
+    LetPendingEventsRun();
     if (!failures.isEmpty())
         throw DatabaseError(QStringLiteral("Rodapé Geral: ") + failures.join(QStringLiteral("\r")));
 }

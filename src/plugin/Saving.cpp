@@ -43,6 +43,21 @@ void TFormPrincipal::btGravarClick() {
     SaveCalculation();
 }
 
+std::optional<SaveRefusal> TFormPrincipal::UnfinishedCalculationRefusal() const {
+    if (!Sheet.unfinished) return std::nullopt;
+    const UnfinishedCalculation& where = *Sheet.unfinished;
+    QString reason = QStringLiteral("Cálculo não terminou (%1").arg(where.step);
+    if (!where.cell.isEmpty()) reason += QStringLiteral(", ") + where.cell;
+    return SaveRefusal{QString(),
+                       UnfinishedCalculationText(where) +
+                           QStringLiteral("\rNada foi gravado: corrija os valores e calcule "
+                                          "de novo."),
+                       MessageIcon::Warning,
+                       QString(),
+                       false,
+                       reason + QLatin1Char(')')};
+}
+
 SaveInputs TFormPrincipal::GatherSaveInputs() const {
     const ProcessState& process = Process();
     SaveInputs in;
@@ -65,6 +80,7 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     in.batchActive = process.BatchActive;
     in.pricesDefinedByBatch = PricesDefinedByBatch;
     in.promotionsSim = eAutomatico.text() == QLatin1String("SIM");
+    in.unfinishedCalculation = UnfinishedCalculationRefusal();
     in.wholeNumberRefusal = WholeNumberCellsRefusal();
     in.maximumQuantity = Whole(Sheet.eQuantMaxima);
     in.eQde501 = Whole(eQde501);

@@ -1,5 +1,7 @@
 #include "plugin/TFormPrincipal.h"
 
+#include <utility>
+
 #include "batch/TFrmLote.h"
 #include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
@@ -83,9 +85,14 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
               }) {
     Panel1.setVisible(false);
     eProgressBar.setVisible(false);
-    // A connect that waits on its server shows which one and lets the window paint.
+    // A connect that waits on its server shows which one and lets the window paint; Esc
+    // or closing the window ends the wait.
     connection_.whileConnecting = [this] {
-        ShowStatus(ConnectingText(connection_.DatabaseName()));
+        const ScopedFlag waiting(connecting_);
+        const QString text = ConnectingText(connection_.DatabaseName());
+        ShowStatus(text);
+        if (std::exchange(stopRequested_, false))
+            throw StepStopped(QStringLiteral("Conexão interrompida: ") + text);
     };
     eLojas.setItems(StoreNames());
     eLojas.onClick = [this] { eLojasClick(); };
@@ -282,6 +289,14 @@ void TFormPrincipal::FormActivate() {
 }
 
 void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
+    if (pendingEvents_ > 0) {
+        // A step is under way: Esc ends a connect's wait, no other key is taken.
+        if (key == Key::Escape && connecting_)
+            stopRequested_ = true;
+        else
+            prompts_.Beep();
+        return;
+    }
     switch (key) {
         case Key::Escape:
             form_.SetFocus(&eCodigo);
@@ -314,7 +329,22 @@ void TFormPrincipal::ShowStatus(const QString& text) {
     Panel1.moveTo(0, Panel1.top());
     Panel1.setText(text);
     Panel1.setVisible(true);
-    prompts_.ProcessPendingEvents();
+    LetPendingEventsRun();
+}
+
+void TFormPrincipal::LetPendingEventsRun() {
+    {
+        const Depth depth(pendingEvents_);
+        prompts_.ProcessPendingEvents();
+    }
+    // Esc or a close that came meanwhile ends a connect's wait, and nothing else.
+    if (prompts_.TakeStopRequest() && connecting_) stopRequested_ = true;
+}
+
+bool TFormPrincipal::RefuseInputDuringStep() {
+    if (pendingEvents_ == 0) return false;
+    prompts_.Beep();
+    return true;
 }
 
 void TFormPrincipal::HideStatus() {
@@ -350,24 +380,60 @@ void TFormPrincipal::ReadStoreConfig() {
 }
 
 void TFormPrincipal::eLojasClick() {
+    // A pick while a step is under way (another store still connecting) is refused: the
+    // list shows again the store the window is on, or is going to.
+    if (pendingEvents_ > 0) {
+        const QString shown = switchingTo_.isEmpty() ? Process().CurrentStoreName : switchingTo_;
+        eLojas.setItemIndex(eLojas.items().indexOf(shown));
+        prompts_.Beep();
+        return;
+    }
     lblGravado.setText(QString());
+    const QString picked = eLojas.text();
     // A failed switch leaves CurrentStoreName on the previous store, so that picking the
     // same store again retries.
-    if (eLojas.text() != Process().CurrentStoreName) SwitchStoreDatabase();
-    Process().CurrentStoreName = eLojas.text();
+    if (picked != Process().CurrentStoreName) SwitchStoreDatabase();
+    Process().CurrentStoreName = picked;
     form_.SetFocus(&eCodigo);
 }
 
 void TFormPrincipal::SwitchStoreDatabase() {
-    const StoreInfo* store = FindStore(eLojas.text());
+    const QString picked = eLojas.text();
+    const StoreInfo* store = FindStore(picked);
     if (eLojas.itemIndex() < 0 || !store) return;
     const StatusScope status(*this);
+    const QString previous = connection_.DatabaseName();
+    const QString path = Process().DatabasePathOfStore(picked);
+    switchingTo_ = picked;
+    struct Done {
+        QString& switching;
+        ~Done() { switching.clear(); }
+    } done{switchingTo_};
     // The host's credentials stay. An attachment to the chosen store that is still open
     // (kept from an earlier visit or an earlier pick) is used as it is; otherwise a fresh one.
-    connection_.SetDatabaseName(Process().DatabasePathOfStore(eLojas.text()));
+    connection_.SetDatabaseName(path);
     if (!connection_.Connected()) {
         connection_.Disconnect();
-        connection_.Connect();
+        try {
+            connection_.Connect();
+        } catch (const StepStopped&) {
+            // The wait was ended: the window stays on its store and its attachment.
+            connection_.SetDatabaseName(previous);
+            eLojas.setItemIndex(eLojas.items().indexOf(Process().CurrentStoreName));
+            throw;
+        }
+    }
+    // The window works on the store the list shows and on nothing else: when the list
+    // or the connection moved while it waited, both go back to the store connected.
+    if (eLojas.text() != picked || connection_.DatabaseName() != path) {
+        const QString shown = eLojas.text();
+        connection_.SetDatabaseName(path);
+        eLojas.setItemIndex(eLojas.items().indexOf(picked));
+        prompts_.Message(QStringLiteral("A loja %1 foi escolhida enquanto a janela se conectava à "
+                                        "loja %2. A janela fica na loja %2; escolha %1 de novo "
+                                        "para trocar.")
+                             .arg(shown, picked),
+                         MessageIcon::Warning);
     }
     Process().BicycleStore = store->bicycleStore;
 }

@@ -78,6 +78,9 @@ class TFormPrincipal {
     // then holds the text of the box that said why.
     bool SaveCalculation();
     QString LastSaveRefusal;
+    // A sheet whose last calculation stopped half way is not saved: the refusal that says
+    // where it stopped, or nothing when the calculation got to its end.
+    std::optional<SaveRefusal> UnfinishedCalculationRefusal() const;
     // What a save would do now, decided from the window's state; writes nothing.
     SaveInputs GatherSaveInputs() const;
     SavePlan PlanCurrentSave() const;
@@ -114,7 +117,7 @@ class TFormPrincipal {
     // A reference product's group rows as the panel shows them, read on any connection.
     struct GroupRow {
         int code = 0;
-        double veldra[4] = {0, 0, 0, 0};
+        double veldra[6] = {0, 0, 0, 0, 0, 0};
         int quant[4] = {0, 0, 0, 0};
         double stock = 0;
         bool inTable = false;
@@ -221,6 +224,13 @@ class TFormPrincipal {
 
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
+    // Lets the window paint in the middle of a step. The person's input that reaches the
+    // window meanwhile is refused (RefuseInputDuringStep), so that nothing changes the
+    // store, the product or the sheet under the step; Esc and a close of the window end a
+    // connect's wait (the step stops with StepStopped).
+    void LetPendingEventsRun();
+    // True (and a beep) when the person acts while a step lets pending events run.
+    bool RefuseInputDuringStep();
     void HideStatus();
     // Hides the status panel when the step that showed it ends, however it ends.
     class StatusScope {
@@ -388,7 +398,7 @@ class TFormPrincipal {
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
-    QHash<int, Prices4> familyPrices_;
+    QHash<int, Prices6> familyPrices_;
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
     bool previewStale_ = true;
     bool historyRunning_ = false;
@@ -400,6 +410,19 @@ class TFormPrincipal {
     std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
     std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
     bool generalFooterRunning_ = false;
+    // Pending events are running inside a step (LetPendingEventsRun), a connect waits for
+    // its server, the wait was asked to end, and the store a switch connects to.
+    int pendingEvents_ = 0;
+    bool connecting_ = false;
+    bool stopRequested_ = false;
+    QString switchingTo_;
+    struct Depth {
+        explicit Depth(int& depth) : depth_(depth) { ++depth_; }
+        ~Depth() { --depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+        int& depth_;
+    };
 
     AppExceptionHandler errors_;
 };

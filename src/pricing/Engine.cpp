@@ -1,6 +1,8 @@
 #include "pricing/Engine.h"
 
 #include <array>
+#include <cmath>
+#include <utility>
 
 #include "core/AppError.h"
 #include "core/Decimal.h"
@@ -314,27 +316,38 @@ class Run {
         f.code = context.code;
     }
 
+    // The steps in their order, each with the name a message gives it.
     void Go() {
-        StepIpiEntrada();
-        StepSubstituicao();
-        StepPisCofinsEntrada();
-        StepFrete();
-        StepIcmsEntrada();
-        StepValorFabrica();
-        StepCat();
-        StepIpiSaida();
-        StepIcmsSaida();
-        StepPisCofinsSaida();
-        StepIncome(s.eIRPJ, s.vIRPJ, calc_.income.irpj, calc_.income.starred);
-        StepIncome(s.eCSLL, s.vCSLL, calc_.income.csll, calc_.income.starred);
-        StepDespesas();
-        StepIncome(s.ePREVIDENCIA, s.vPrevidencia, calc_.income.previdencia, false);
-        StepCartao();
-        StepCatScale();
-        StepCusto();
-        StepFilial();
-        StepLucro();
+        using Step = void (Run::*)();
+        static constexpr std::pair<const char*, Step> kSteps[] = {
+            {"IPI de entrada", &Run::StepIpiEntrada},
+            {"Substituição tributária", &Run::StepSubstituicao},
+            {"PIS e Cofins de entrada", &Run::StepPisCofinsEntrada},
+            {"Frete", &Run::StepFrete},
+            {"ICMS de entrada", &Run::StepIcmsEntrada},
+            {"Valor de Fábrica", &Run::StepValorFabrica},
+            {"CAT", &Run::StepCat},
+            {"IPI de saída", &Run::StepIpiSaida},
+            {"ICMS de saída", &Run::StepIcmsSaida},
+            {"PIS e Cofins de saída", &Run::StepPisCofinsSaida},
+            {"IRPJ", &Run::StepIrpj},
+            {"Cont. Social (CSLL)", &Run::StepCsll},
+            {"Despesas", &Run::StepDespesas},
+            {"Previdência", &Run::StepPrevidencia},
+            {"Cartão Crédito", &Run::StepCartao},
+            {"CAT sobre os impostos de saída", &Run::StepCatScale},
+            {"Custo de Saída", &Run::StepCusto},
+            {"Valor Filial", &Run::StepFilial},
+            {"Lucro", &Run::StepLucro},
+        };
+        for (const auto& [name, step] : kSteps) {
+            step_ = name;
+            (this->*step)();
+        }
     }
+
+    // The step running, or the one a failure stopped.
+    QString Step() const { return QString::fromUtf8(step_ ? step_ : ""); }
 
   private:
     Real R(const Control& c) const { return s.Read(c); }
@@ -488,6 +501,12 @@ class Run {
         if (R(rateField) > 0) W(valueField, R(rateField) / 100 * V1());
     }
 
+    void StepIrpj() { StepIncome(s.eIRPJ, s.vIRPJ, calc_.income.irpj, calc_.income.starred); }
+    void StepCsll() { StepIncome(s.eCSLL, s.vCSLL, calc_.income.csll, calc_.income.starred); }
+    void StepPrevidencia() {
+        StepIncome(s.ePREVIDENCIA, s.vPrevidencia, calc_.income.previdencia, false);
+    }
+
     void StepDespesas() {
         s.LockField(s.eDespesas);
         W(s.vDespesas, 0);
@@ -537,13 +556,16 @@ class Run {
 
     void StepLucro() {
         s.LockField(s.eLucro);
-        // A cash price of 0 has no margin: the division fails and the run ends here.
-        W(s.eLucro, RoundHalfEven(100 - R(s.eCusto) * 100 / V1(), 2));
+        // A cash price of 0 has no margin: the division fails, the cell cannot take the
+        // result and the run ends here.
+        const Real margin = 100 - R(s.eCusto) * 100 / V1();
+        W(s.eLucro, std::fabs(margin) < kLargestDecimal ? RoundHalfEven(margin, 2) : margin);
     }
 
     PricingSheet& s;
     const StoreCalculation& calc_;
     Facts f;
+    const char* step_ = nullptr;
 };
 
 }  // namespace
@@ -566,11 +588,25 @@ void PriceEngine::RecalculateSheet() {
         prompts_.Message(QString::fromUtf8(kUnknownStoreMessage), MessageIcon::None);
         return;
     }
+    Run run(sheet_, *calculation, context);
     try {
-        Run(sheet_, *calculation, context).Go();
+        run.Go();
+        sheet_.unfinished.reset();
+    } catch (const CellOverflow& overflow) {
+        // A failed run ends without a word and keeps what its steps wrote; the sheet shows
+        // how far it got and remembers where it stopped, so that it is not saved so.
+        sheet_.unfinished = UnfinishedCalculation{run.Step(), overflow.cell()};
     } catch (const std::exception&) {
-        // A failed run keeps what its steps wrote; the sheet shows how far it got.
+        sheet_.unfinished = UnfinishedCalculation{run.Step(), QString()};
     }
+}
+
+QString UnfinishedCalculationText(const UnfinishedCalculation& where) {
+    QString text = QStringLiteral("O cálculo não terminou: parou no passo \"%1\"").arg(where.step);
+    if (!where.cell.isEmpty())
+        text += QStringLiteral(", onde o valor calculado para %1 está fora do intervalo do campo")
+                    .arg(where.cell);
+    return text + QLatin1Char('.');
 }
 
 }  // namespace quiravo

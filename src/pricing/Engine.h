@@ -21,13 +21,20 @@ const StoreCalculation* StoreCalculationFor(const QString& storeName);
 // Its name (CalcVeldra, CalcBikeStores...), for reports.
 QString StoreCalculationName(const StoreCalculation& calculation);
 
+// How a message tells where a calculation stopped: "O cálculo não terminou: parou no passo
+// "IPI de entrada", onde o valor calculado para vIPI_Entrada está fora do intervalo do
+// campo."
+QString UnfinishedCalculationText(const UnfinishedCalculation& where);
+
 class PriceEngine {
   public:
     PriceEngine(PricingSheet& sheet, Prompts& prompts) : sheet_(sheet), prompts_(prompts) {}
 
     // Runs the selected store's calculation over the sheet. A code not above 0 does
     // nothing; an unknown store shows kUnknownStoreMessage; a failure inside the
-    // calculation (a cash price of 0) ends the run silently, keeping what was written.
+    // calculation (a cash price of 0, a value beyond its cell) ends the run silently,
+    // keeping what was written, and marks the sheet not calculated (PricingSheet::unfinished)
+    // until a run gets to its end.
     void RecalculateSheet();
 
   private:

@@ -1,6 +1,7 @@
 #include "pricing/Ladder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +14,26 @@ namespace {
 
 using Real = long double;
 
+// Prices are compared as whole counts of millionths: exact decimals far finer than the
+// cent, so that a value a fraction of a cent below a point or a midpoint stays below it,
+// while a true tie (the binary noise of the arithmetic dropped) still counts as one.
+// Amounts too large to count so finely in 64 bits are counted in cents.
+constexpr int kFineDecimals = 6;
+constexpr Real kFineLimit = 1e12L;
+
+int ComparisonDecimals(Real largest) {
+    return largest < kFineLimit ? kFineDecimals : 2;
+}
+
+std::vector<std::int64_t> SortedUnits(const std::vector<double>& points, int decimals) {
+    std::vector<std::int64_t> units;
+    units.reserve(points.size());
+    for (double point : points) units.push_back(ToUnits(point, decimals));
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    return units;
+}
+
 }  // namespace
 
 Divisors FiftyThousandDivisors(bool specialGoods) {
@@ -21,44 +42,54 @@ Divisors FiftyThousandDivisors(bool specialGoods) {
 
 long double CounterMultiplier(long double s) {
     struct Step {
-        std::int64_t fromCents;
+        int from;  // reais, included
         Real factor;
     };
-    static constexpr Step kSteps[] = {{9000, 1.0L},  {8000, 1.01L}, {7000, 1.02L}, {5500, 1.03L},
-                                      {3500, 1.05L}, {2500, 1.1L},  {1800, 1.13L}, {1000, 1.2L},
-                                      {500, 1.3L},   {100, 1.5L},   {0, 2.0L}};
-    const std::int64_t cents = ToCents(s);
+    static constexpr Step kSteps[] = {{90, 1.0L},  {80, 1.01L}, {70, 1.02L}, {55, 1.03L},
+                                      {35, 1.05L}, {25, 1.1L},  {18, 1.13L}, {10, 1.2L},
+                                      {5, 1.3L},   {1, 1.5L},   {0, 2.0L}};
+    // The price itself decides its band: 17,996 is below 18.
+    const int decimals = ComparisonDecimals(std::fabs(s));
+    const std::int64_t units = ToUnits(s, decimals);
     for (const Step& step : kSteps)
-        if (cents >= step.fromCents) return step.factor;
+        if (units >= ToUnits(step.from, decimals)) return step.factor;
     return 0;
 }
 
-const std::vector<std::int64_t>& PriceLadder::PointCents() const {
-    if (pointsSource_ != sheet_.standardPrices || pointCents_.empty()) {
-        pointCents_.clear();
-        pointCents_.reserve(sheet_.standardPrices.size());
-        for (double point : sheet_.standardPrices) pointCents_.push_back(ToCents(point));
-        std::sort(pointCents_.begin(), pointCents_.end());
-        pointCents_.erase(std::unique(pointCents_.begin(), pointCents_.end()), pointCents_.end());
-        pointsSource_ = sheet_.standardPrices;
+const PriceLadder::PointUnits& PriceLadder::Points() const {
+    if (points_.source != sheet_.standardPrices || points_.units.empty()) {
+        points_.source = sheet_.standardPrices;
+        Real largest = 0;
+        for (double point : points_.source) largest = std::max(largest, std::fabs(Real(point)));
+        points_.decimals = ComparisonDecimals(largest);
+        points_.units = SortedUnits(points_.source, points_.decimals);
     }
-    return pointCents_;
+    return points_;
 }
 
 long double PriceLadder::SnapToStandardPrice(long double value, long double floor) const {
     if (!sheet_.chPrecoPadrao.checked()) return value;
     if (sheet_.standardPrices.empty()) return value;
-    // Everything in whole cents: distances between prices are then exact, so a price half
+    // Everything in whole units: distances between prices are then exact, so a price half
     // way between two points goes up, as the rule says, and not by the binary noise of the
-    // subtraction.
-    const std::vector<std::int64_t>& points = PointCents();
-    std::int64_t x = ToCents(value);
-    const std::int64_t y = ToCents(floor);
+    // subtraction; and the value is compared as it is, not as its cell would round it.
+    const PointUnits& cached = Points();
+    const int decimals =
+        std::min(cached.decimals, ComparisonDecimals(std::max(std::fabs(value), std::fabs(floor))));
+    std::vector<std::int64_t> coarse;
+    if (decimals != cached.decimals) coarse = SortedUnits(sheet_.standardPrices, decimals);
+    const std::vector<std::int64_t>& points = coarse.empty() ? cached.units : coarse;
+    std::int64_t x = ToUnits(value, decimals);
+    const std::int64_t y = ToUnits(floor, decimals);
     if (x <= points.front() || x >= points.back()) return value;
-    if (x < y) x = y;
+    Real raised = value;
+    if (x < y) {
+        x = y;
+        raised = floor;
+    }
     // lo is the largest point not above x, hi the smallest not below it.
     const auto hiIt = std::lower_bound(points.begin(), points.end(), x);
-    if (hiIt == points.end()) return FromCents(x);
+    if (hiIt == points.end()) return raised;
     const std::int64_t hi = *hiIt;
     const std::int64_t lo = hi == x ? hi : *(hiIt - 1);
     std::int64_t r = x - lo >= hi - x ? hi : lo;  // a tie goes up
@@ -69,7 +100,7 @@ long double PriceLadder::SnapToStandardPrice(long double value, long double floo
         else
             r = hiIt + 1 == points.end() ? hi : *(hiIt + 1);
     }
-    return FromCents(r);
+    return FromUnits(r, decimals);
 }
 
 void PriceLadder::DeriveInstallments() {

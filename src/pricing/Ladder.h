@@ -17,7 +17,8 @@ struct Divisors {
 // Those of the 50000 group (and the 80000 rows that mirror it), for special goods or not.
 Divisors FiftyThousandDivisors(bool specialGoods);
 
-// The counter multiplier of the snapped cash price at bicycle stores.
+// The counter multiplier of the snapped cash price at bicycle stores, by the band the price
+// itself falls in (not the price rounded to the cent).
 long double CounterMultiplier(long double snappedCashPrice);
 
 class PriceLadder {
@@ -35,13 +36,18 @@ class PriceLadder {
     void UpdateCounterMargins();
 
   private:
-    // The points in whole cents, sorted and distinct; converted again only when the sheet's
-    // points change (a search for a price tries the ladder many times over the same points).
-    const std::vector<std::int64_t>& PointCents() const;
+    // The points as whole counts of small units, sorted and distinct; converted again only
+    // when the sheet's points change (a search for a price tries the ladder many times over
+    // the same points).
+    struct PointUnits {
+        std::vector<double> source;
+        int decimals = 2;
+        std::vector<std::int64_t> units;
+    };
+    const PointUnits& Points() const;
 
     PricingSheet& sheet_;
-    mutable std::vector<double> pointsSource_;
-    mutable std::vector<std::int64_t> pointCents_;
+    mutable PointUnits points_;
 };
 
 }  // namespace quiravo

@@ -7,6 +7,11 @@
 #include "data/ProcessState.h"
 
 namespace quiravo {
+
+CellOverflow::CellOverflow(const Control& cell)
+    : ArithmeticError(QStringLiteral("Valor fora do intervalo do campo %1").arg(cell.name())),
+      cell_(cell.name()) {}
+
 namespace {
 
 constexpr bool kEditable = true;
@@ -135,12 +140,15 @@ void PricingSheet::Write(Control& field, long double value) {
     const auto spec = specs_.find(&field);
     const int decimals = spec == specs_.end() ? 2 : spec->decimals;
     const bool thousands = spec == specs_.end() || spec->kind == FieldKind::Money;
+    QString text;
     try {
-        field.setText(FormatDecimal(value, decimals, thousands));
+        text = FormatDecimal(value, decimals, thousands);
     } catch (const ArithmeticError&) {
-        throw ArithmeticError(
-            QStringLiteral("Valor fora do intervalo do campo %1").arg(field.name()));
+        throw CellOverflow(field);
     }
+    // A cell that follows this one (the counter margins follow the cost and the counter
+    // prices) names itself when it cannot take its own value.
+    field.setText(text);
 }
 
 void PricingSheet::LockField(Control& field) {
@@ -224,6 +232,7 @@ const QStringList& PricingSheet::PriceColumnCaptions() {
 }
 
 void PricingSheet::Clear(const QDate& today) {
+    unfinished.reset();
     eData.setText(today.toString(QStringLiteral("dd/MM/yyyy")));
     for (Control* field :
          {&eNF,           &ePedido,      &eIPI_Entrada,  &vIPI_Entrada,    &eSubstituicao,
@@ -367,6 +376,15 @@ void PricingSheet::WireEvents() {
         if (actions.clearSavePassDone) actions.clearSavePassDone();
     };
 
+    // The out-of-state prices 1, 3 and 4 follow price 2 (as its cell rounds it); no
+    // calculation, no flag.
+    outOfState[1]->onExit = [this] {
+        const long double p2 = Read(*outOfState[1]);
+        Write(*outOfState[0], p2 - p2 * 4.5L / 100);
+        Write(*outOfState[2], p2 * 2.5L / 100 + p2);
+        Write(*outOfState[3], p2 * 5 / 100 + p2);
+    };
+
     // A typed value is shown in its field's format once the field is left, before the
     // field's own event reads it; one that cannot be taken keeps the focus in the field.
     for (auto it = specs_.begin(); it != specs_.end(); ++it) {
@@ -391,14 +409,6 @@ void PricingSheet::WireEvents() {
                 date->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
         };
     }
-
-    // The out-of-state prices 1, 3 and 4 follow price 2; no calculation, no flag.
-    outOfState[1]->onExit = [this] {
-        const long double p2 = Read(*outOfState[1]);
-        Write(*outOfState[0], p2 - p2 * 4.5L / 100);
-        Write(*outOfState[2], p2 * 2.5L / 100 + p2);
-        Write(*outOfState[3], p2 * 5 / 100 + p2);
-    };
 
     eLucro.onChange = [this] {
         const std::int64_t margin = ToCents(Read(eLucro));

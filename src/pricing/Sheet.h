@@ -11,11 +11,23 @@
 #include <optional>
 #include <vector>
 
+#include "core/AppError.h"
 #include "core/FormModel.h"
 
 namespace quiravo {
 
 enum class FieldKind { Money, Float, Numeric };
+
+// A value a cell cannot hold (beyond its range, or no number at all): "Valor fora do
+// intervalo do campo vIPI_Entrada".
+class CellOverflow : public ArithmeticError {
+  public:
+    explicit CellOverflow(const Control& cell);
+    const QString& cell() const { return cell_; }
+
+  private:
+    QString cell_;
+};
 
 // Product kinds the store rules tell apart (derived from name, label and class).
 struct ProductKinds {
@@ -72,6 +84,13 @@ struct ManualRateMemory {
     void Reset() { *this = ManualRateMemory(); }
 };
 
+// Where the last calculation stopped before its end: the step, and the cell whose computed
+// value it could not take (empty when no cell was being written).
+struct UnfinishedCalculation {
+    QString step;
+    QString cell;
+};
+
 // Routines of the calculation that the cells' events call; empty ones do nothing.
 struct SheetActions {
     std::function<void()> recalculate;           // RecalculateSheet
@@ -124,6 +143,9 @@ class PricingSheet {
     std::array<long double, 4> quoteMemory{};
     long double outputIcmsMemory = 0;
     bool changed = false;  // the sheet-changed flag that F5 requires
+    // Set when the last calculation stopped half way, cleared by one that gets to its end
+    // (and by clearing the sheet): a sheet so left is not calculated and is not saved.
+    std::optional<UnfinishedCalculation> unfinished;
     // The loaded product; the calculation reads its context (Context()).
     LoadedProduct product;
     // The standard price points (tbPrecosPadrao), distinct and ascending.

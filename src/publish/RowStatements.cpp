@@ -41,7 +41,62 @@ QString Step(const QString& table, int key) {
     return QStringLiteral("gravando %1 %2").arg(table).arg(key);
 }
 
+struct TextColumn {
+    const char* table;
+    const char* column;
+    int size;
+};
+// The text columns of the three tables, as db/store.sql declares them (a test holds them
+// against the server's own description of a store database).
+constexpr TextColumn kTextColumns[] = {
+    {"Produtos", "nome", 120},   {"Produtos", "tipo", 40},       {"Produtos", "cor", 40},
+    {"Produtos", "classe", 60},  {"Produtos", "filo", 10},       {"Produtos", "fabricante", 60},
+    {"Produtos", "unidade", 6},  {"Produtos", "ean", 20},        {"Produtos", "cest", 10},
+    {"Produtos", "ncm", 10},     {"Produtos", "tabela", 2},      {"Produtos", "cst_icms", 3},
+    {"Produtos", "cst_ipi", 3},  {"Produtos", "cst_pis", 3},     {"Produtos", "cst_cofins", 3},
+    {"Produtos", "obs", 400},    {"Produtos", "novidades", 20},  {"Produtos", "calc_auto", 3},
+    {"Produtos", "site", 1},     {"Calculo", "loja", 20},        {"Calculo", "usuario", 31},
+    {"Calculo", "lancado", 3},   {"Calculo", "novo_calculo", 1}, {"Calculo", "calculo_lote", 1},
+    {"Calculo", "arquivo", 255}, {"Tabela", "promocao", 10},     {"Tabela", "loja", 20},
+    {"Tabela", "classe", 60},    {"Tabela", "nome", 120},        {"Tabela", "filo", 10},
+    {"Tabela", "titulo", 40},
+};
+
+// The spreadsheet of a batch as its column keeps it: the end of a longer path, where the
+// file's own name is; an empty text (never null) outside a batch or without a spreadsheet.
+QString BatchFileColumnText(const RowInputs& in) {
+    if (!in.batchCalculation || in.batchFileName.isEmpty()) return QStringLiteral("");
+    return in.batchFileName.right(
+        TextColumnSize(QStringLiteral("Calculo"), QStringLiteral("arquivo")));
+}
+
 }  // namespace
+
+int TextColumnSize(const QString& table, const QString& column) {
+    for (const TextColumn& text : kTextColumns)
+        if (table.compare(QLatin1String(text.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QLatin1String(text.column), Qt::CaseInsensitive) == 0)
+            return text.size;
+    return 0;
+}
+
+std::optional<QString> TextTooLongForColumn(const std::vector<PlannedStatement>& statements) {
+    for (const PlannedStatement& statement : statements)
+        for (const auto& [column, value] : statement.values) {
+            if (value.typeId() != QMetaType::QString) continue;
+            const int size = TextColumnSize(statement.table, column);
+            const int length = static_cast<int>(value.toString().size());
+            if (size > 0 && length > size)
+                return QStringLiteral(
+                           "O texto de %1.%2 do código %3 tem %4 caracteres e a coluna guarda "
+                           "no máximo %5: nada foi gravado.")
+                    .arg(statement.table, column)
+                    .arg(statement.key)
+                    .arg(length)
+                    .arg(size);
+        }
+    return std::nullopt;
+}
 
 long double ExpensePercentForGroup(const QString& group, const ProductKinds& kinds) {
     struct Row {
@@ -194,7 +249,7 @@ std::optional<PlannedStatement> CalculationRecordStatement(const RowInputs& in, 
         {QStringLiteral("Lancado"), QStringLiteral("SIM")},
         {QStringLiteral("novo_calculo"), QStringLiteral("S")},
         {QStringLiteral("calculo_lote"), in.batchCalculation ? QStringLiteral("S") : QString("")},
-        {QStringLiteral("arquivo"), in.batchCalculation ? in.batchFileName : QString("")},
+        {QStringLiteral("arquivo"), BatchFileColumnText(in)},
     };
     static const char* const kRates[] = {"dola_negociado", "dola_calculado", "dola_pago",
                                          "dola_recalculado"};

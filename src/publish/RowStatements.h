@@ -95,4 +95,11 @@ PlannedStatement PromotionRowStatement(const RowInputs& in, int code, const Quan
 // Empty for a code outside the reference range.
 std::optional<PlannedStatement> PropagateCatStatement(int referenceCode, long double value);
 
+// The characters a text column of the tables a save writes (Produtos, Calculo, Tabela)
+// holds, as the store databases declare it; 0 for a column that is not text there.
+int TextColumnSize(const QString& table, const QString& column);
+// The first text of the statements that is longer than its column holds, as the message
+// that refuses the save (naming the table, the column and the code); nothing when all fit.
+std::optional<QString> TextTooLongForColumn(const std::vector<PlannedStatement>& statements);
+
 }  // namespace quiravo

@@ -52,6 +52,10 @@ SavePlan PlanSave(const SaveInputs& in) {
         return plan;
     }
 
+    if (in.unfinishedCalculation) {
+        plan.refusal = in.unfinishedCalculation;
+        return plan;
+    }
     if (in.wholeNumberRefusal) {
         plan.refusal = in.wholeNumberRefusal;
         return plan;
@@ -222,6 +226,15 @@ SavePlan PlanSave(const SaveInputs& in) {
                       : QStringLiteral("Delete From Tabela Where promocao in ('90000', 'NULO') ");
     plan.statements.push_back(std::move(cleanUp));
     plan.outOfStatePass = in.outOfStatePass;
+
+    // Every statement commits on its own: a text its column cannot hold refuses the whole
+    // save here, before the first one, instead of failing the save half-way.
+    if (const std::optional<QString> tooLong = TextTooLongForColumn(plan.statements)) {
+        plan.refusal = SaveRefusal{
+            QString(), *tooLong, MessageIcon::Warning, QStringLiteral("eCodigo"), false, *tooLong};
+        plan.statements.clear();
+        plan.outOfStatePass = false;
+    }
     return plan;
 }
 

@@ -45,6 +45,9 @@ struct SaveInputs {
     bool batchActive = false;
     bool pricesDefinedByBatch = false;
     bool promotionsSim = false;  // eAutomatico shows "SIM"
+    // The last calculation stopped half way: its half-computed sheet is refused with this
+    // message before anything the sheet's values decide.
+    std::optional<SaveRefusal> unfinishedCalculation;
     // The first cell stored as a whole number (a quantity, the CAT) that its column cannot
     // hold: the save is refused with this message before the minimum prices are checked.
     std::optional<SaveRefusal> wholeNumberRefusal;

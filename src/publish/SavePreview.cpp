@@ -9,7 +9,7 @@ bool PreviewRow::Changes(int i) const {
     return RoundHalfAwayFromZero((*current)[i], 2) != RoundHalfAwayFromZero(planned[i], 2);
 }
 
-std::vector<PreviewRow> PreviewRows(const SavePlan& plan, const QHash<int, Prices4>& current) {
+std::vector<PreviewRow> PreviewRows(const SavePlan& plan, const QHash<int, Prices6>& current) {
     std::vector<PreviewRow> rows;
     if (!plan.Writes()) return rows;
     for (const PlannedStatement& statement : plan.statements) {
@@ -40,12 +40,12 @@ QString PreviewText(const SavePlan& plan, const std::vector<PreviewRow>& rows) {
         out += QString::number(row.code).leftJustified(9) + row.group.leftJustified(7) +
                QStringLiteral("atual  ");
         if (row.current)
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 6; ++i)
                 out += cell(FormatDecimal((*row.current)[i], 2, true) + QLatin1Char(' '));
         out += QLatin1Char('\n') + QString(16, QLatin1Char(' ')) + QStringLiteral("F5     ");
         for (int i = 0; i < 6; ++i)
             out += cell(FormatDecimal(row.planned[i], 2, true) +
-                        (i < 4 && row.Changes(i) ? QLatin1Char('*') : QLatin1Char(' ')));
+                        (row.Changes(i) ? QLatin1Char('*') : QLatin1Char(' ')));
         out += QLatin1Char('\n');
     }
     for (const PlannedStatement& statement : plan.statements)

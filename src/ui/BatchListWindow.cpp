@@ -225,6 +225,10 @@ void BatchListWindow::BuildWidgets() {
     cancelImport->setObjectName(QStringLiteral("btCancelarImportacao"));
     cancelImport->setAutoDefault(false);
     importBar->addWidget(cancelImport);
+    // While the import lets the window paint, its cancel button and the window's close
+    // (which cancels too) still answer.
+    prompts_.KeepLive(cancelImport);
+    prompts_.KeepLive(this);
     root->addLayout(importBar);
     connect(&lote_->lblImportacao, &Control::changed, progress, [this, progress] {
         progress->setVisible(lote_->Importing);

@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/AppError.h"
 #include "core/FormModel.h"
@@ -237,8 +240,132 @@ QString QtPrompts::SaveFileName(const QString& title, const QString& filter) {
     return QFileDialog::getSaveFileName(parent_, title, QString(), filter);
 }
 
+// While pending events run: the person's input to the prompts' window is refused, Esc and
+// a close of it ask the operation to stop, and the close is made again once the operation
+// is over. Other windows (a box, the run's progress box with "Parar") take their input.
+class QtPrompts::InputLock : public QObject {
+  public:
+    explicit InputLock(QtPrompts& prompts) : prompts_(prompts) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QWidget* window = prompts_.parent_ ? prompts_.parent_->window() : nullptr;
+        if (!window) return false;
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Close) {
+            if (watched != window || IsLive(window)) return false;
+            prompts_.stopRequested_ = true;
+            prompts_.closing_ = true;
+            event->ignore();
+            QueueClose(window);
+            return true;
+        }
+        if (!IsInput(type)) return false;
+        QWidget* target = Target(watched, event, window);
+        if (!target || (target != window && IsLive(target))) return false;
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            prompts_.stopRequested_ = true;
+        return true;
+    }
+
+  private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::InputMethod:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::TabletPress:
+            case QEvent::TabletRelease:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+    // The widget of the locked window the event is for, or nothing when it is for another
+    // window. A mouse event comes to the window's native window first (before the click
+    // moves the focus): it is for the widget under the mouse.
+    static QWidget* Target(QObject* watched, QEvent* event, QWidget* window) {
+        if (auto* native = qobject_cast<QWindow*>(watched)) {
+            if (native != window->windowHandle()) return nullptr;
+            if (event->type() == QEvent::MouseButtonPress ||
+                event->type() == QEvent::MouseButtonRelease ||
+                event->type() == QEvent::MouseButtonDblClick) {
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                QWidget* child = window->childAt(at);
+                return child ? child : window;
+            }
+            return window;
+        }
+        // A shortcut or an action belongs to the widget it was made on.
+        QObject* object = watched;
+        while (object && !object->isWidgetType()) object = object->parent();
+        auto* widget = static_cast<QWidget*>(object);
+        if (!widget) return nullptr;
+        // A popup (a list's drop-down, a calendar) belongs to the widget that opened it.
+        QWidget* top = widget->window();
+        while (top && top->windowType() == Qt::Popup && top->parentWidget())
+            top = top->parentWidget()->window();
+        return top == window ? widget : nullptr;
+    }
+    // A live window takes its close, not the input to its controls.
+    bool IsLive(const QWidget* widget) const {
+        for (const QPointer<QWidget>& live : prompts_.live_) {
+            if (!live) continue;
+            if (live->isWindow()) {
+                if (widget == live) return true;
+                continue;
+            }
+            for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+                if (w == live) return true;
+        }
+        return false;
+    }
+    // The close comes again from the event loop: refused again while the operation still
+    // runs, done once it is over.
+    void QueueClose(QWidget* window) {
+        if (prompts_.closeQueued_) return;
+        prompts_.closeQueued_ = true;
+        QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(window)] {
+            prompts_.closeQueued_ = false;
+            if (window && !window->close() && !prompts_.closeQueued_) prompts_.closing_ = false;
+        });
+    }
+
+    QtPrompts& prompts_;
+};
+
+QtPrompts::QtPrompts(QWidget* parent)
+    : parent_(parent), lock_(std::make_unique<InputLock>(*this)) {}
+
+QtPrompts::~QtPrompts() = default;
+
 void QtPrompts::ProcessPendingEvents() {
+    if (pendingDepth_++ == 0) qApp->installEventFilter(lock_.get());
+    struct Depth {
+        QtPrompts& prompts;
+        ~Depth() {
+            if (--prompts.pendingDepth_ == 0) qApp->removeEventFilter(prompts.lock_.get());
+        }
+    } depth{*this};
     QApplication::processEvents();
+}
+
+bool QtPrompts::TakeStopRequest() {
+    const bool stop = stopRequested_;
+    if (!closing_) stopRequested_ = false;
+    return stop;
 }
 
 }  // namespace quiravo

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
+#include <memory>
 
 #include "core/Prompts.h"
 
@@ -11,7 +12,8 @@ namespace quiravo {
 
 class QtPrompts : public Prompts {
   public:
-    explicit QtPrompts(QWidget* parent) : parent_(parent) {}
+    explicit QtPrompts(QWidget* parent);
+    ~QtPrompts() override;
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     void Message(const QString& text, MessageIcon icon) override;
@@ -33,9 +35,21 @@ class QtPrompts : public Prompts {
     void OpenWithDefaultApplication(const QString& path) override;
     QString SaveFileName(const QString& title, const QString& filter) override;
     void ProcessPendingEvents() override;
+    bool TakeStopRequest() override;
+    // A widget that keeps taking the person's input while pending events run (a cancel
+    // button of the window's own); for a window, its close too.
+    void KeepLive(QWidget* widget) { live_.append(widget); }
 
   private:
+    class InputLock;
+    friend class InputLock;
     QPointer<QWidget> parent_;
+    std::unique_ptr<InputLock> lock_;
+    QList<QPointer<QWidget>> live_;
+    int pendingDepth_ = 0;
+    bool stopRequested_ = false;
+    bool closing_ = false;
+    bool closeQueued_ = false;
     // The run's progress box: window-modal, so that only its "Parar" reaches the window
     // while the run lets the events through.
     QPointer<QProgressDialog> steps_;

@@ -174,6 +174,51 @@ TEST_F(ImportWindowTest, AnErrorKeepsTheItemsAndExecutar) {
               QStringLiteral("A planilha não foi importada: a lista ficou como estava."));
 }
 
+TEST_F(ImportWindowTest, AnOriginIsReadAsANumberOnlyForARowThatBecomesAnItem) {
+    ColumnConfig config = LoadColumnConfig(ColumnConfigPath(*environment));
+    config.Origem = "D";
+    WriteColumnConfig(ColumnConfigPath(*environment), config);
+    struct Case {
+        const char* name;
+        CellValue price3;  // the price of the row whose origin is not a number
+        int items;
+        const char* error;  // nullptr: the import ends without one
+    };
+    const Case cases[] = {
+        {"nothing but the bad origin: the row is skipped", CellValue(), 2, nullptr},
+        {"the row becomes an item: its origin ends the import", N(21.9), 1,
+         "Erro: a origem \"x\" da célula D3 não é um número inteiro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.messages.clear();
+        test::WriteXlsx(sheet, {{"Compras",
+                                 {{"A2", N(1000101)},
+                                  {"B2", T("OLIRA")},
+                                  {"C2", N(55.9)},
+                                  {"D2", N(2)},
+                                  {"A3", N(1000202)},
+                                  {"B3", T("OLIRA")},
+                                  {"C3", c.price3},
+                                  {"D3", T("x")},
+                                  {"A4", N(1000101)},
+                                  {"B4", T("OLIRA")},
+                                  {"C4", N(56.9)}}}});
+        prompts.fileNames.push_back(sheet);
+        Click();
+        EXPECT_EQ(lote->csDados.Count(), c.items);
+        EXPECT_EQ(lote->csDados.Value(0, Origem).toInt(), 2);
+        if (c.error) {
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_TRUE(prompts.messages[0].startsWith(QString::fromUtf8(c.error)))
+                << prompts.messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+            EXPECT_EQ(lote->csDados.Text(1, NovoPreco1), "56,90");
+        }
+    }
+}
+
 TEST_F(ImportWindowTest, CancelButtonStopsBetweenRows) {
     // The user presses "Cancelar importação" while the window handles its pending events
     // after the first row.

@@ -95,6 +95,10 @@ TEST(ListFileTest, ABadFileIsRefusedNamingTheFileTheLineAndTheField) {
     text.replace("<ROW Codigo=\"5000001\"", "<ROW Quantidade=\"abc\" Codigo=\"5000001\"");
     QByteArray wrongType = packet;
     wrongType.replace("attrname=\"Flag6\" fieldtype=\"i4\"", "attrname=\"Flag6\" fieldtype=\"r8\"");
+    // One item more than a list may hold, a few bytes each.
+    QByteArray tooMany = packet.left(packet.indexOf("<ROWDATA>") + 9);
+    for (qsizetype i = 0; i <= kMaxListItems; ++i) tooMany += "<ROW Codigo=\"1\"/>\n";
+    tooMany += "</ROWDATA></DATAPACKET>\n";
 
     struct Case {
         const char* name;
@@ -117,6 +121,8 @@ TEST(ListFileTest, ABadFileIsRefusedNamingTheFileTheLineAndTheField) {
         {"a text as quantity", text, rowLine, "Quantidade",
          "'abc' não é válida: a quantidade é um número inteiro de 0 a 999999"},
         {"wrong field type", wrongType, -1, "Flag6", "tipo \"r8\" em vez de \"i4\""},
+        {"more items than a list may hold", tooMany, -1, "",
+         "a lista passa de 100.000 itens, o máximo de uma lista"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -670,6 +670,54 @@ TEST_F(SpreadsheetImportTest, CancelBetweenRowsKeepsTheItemsRead) {
     EXPECT_EQ(prompts.pendingEventRuns, 1);
 }
 
+// The rows the import reads stay inside the sheet: a header row at the edge of an int reads
+// nothing, and a sheet filled to its last row is read to that row.
+TEST_F(SpreadsheetImportTest, TheRowsReadEndAtTheLastRowOfASheet) {
+    ColumnConfig priced = BaseConfig();
+    priced.Tabelas[GroupNormal].Preco[0] = "C";
+    const ColumnConfig config = Finished(priced);
+    const QString small = Write(Format::Xlsx, {{"A2", N(1000000)}, {"B2", T("VELDRA")}});
+    for (const int header : {2147483647, 1048576, 1048575}) {
+        SCOPED_TRACE(header);
+        ColumnConfig far = config;
+        far.Cabecalho = header;
+        const ImportResult result = Import(small, far);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_TRUE(queriedCodes.isEmpty());
+        EXPECT_EQ(result.lastRowRead, header == 1048575 ? 1048576 : 0);
+    }
+
+    // Every row has a code, down to the last one Excel allows; the store's row is the last.
+    QByteArray rows;
+    for (int r = 2; r < kMaxSheetRow; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) +
+                "\"><v>1</v></c></row>";
+    rows +=
+        "<row r=\"1048576\"><c r=\"A1048576\"><v>1000000</v></c><c r=\"B1048576\" "
+        "t=\"inlineStr\"><is><t>VELDRA</t></is></c><c r=\"C1048576\"><v>12.5</v></c></row>";
+    const QString full = dir.filePath("cheia.xlsx");
+    test::WriteZip(
+        full,
+        {{"[Content_Types].xml", "<Types/>"},
+         {"_rels/.rels",
+          "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+          "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+          "</Relationships>"},
+         {"xl/workbook.xml",
+          "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"s1\"/></sheets>"
+          "</workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"s1\" Type=\"http://schemas.openxmlformats.org/"
+          "officeDocument/2006/relationships/worksheet\" Target=\"sheet1.xml\"/></Relationships>"},
+         {"xl/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+    const ImportResult result = Import(full, config);
+    EXPECT_EQ(result.lastRowRead, 1048576);
+    EXPECT_EQ(queriedCodes, (QList<int>{1000000}));
+    ASSERT_GE(list.Count(), 1);
+    EXPECT_EQ(Describe(list, 0, "CodRef NovoPreco1"), "CodRef=1000000 NovoPreco1=12,50");
+}
+
 TEST(ProductQuerySqlTest, GroupLinesFollowTheConfiguration) {
     ColumnConfig config;
     config.Tabelas[Group50000].Preco[0] = "F";

@@ -380,7 +380,8 @@ TEST_F(TFrmLoteTest, ExportWritesTheShownFieldsOfTheItemsThatPass) {
     EXPECT_FALSE(cells.contains("A5"));
     EXPECT_FALSE(cells.contains("B2"));  // null
 
-    // Only the items with a negative profit, and only the shown fields, without gaps.
+    // Only the items with a negative profit, and only the shown fields, each in its own
+    // column: a hidden field leaves its column empty.
     lote->OcultarColunas(false);
     lote->Run([&] { lote->MenuEntryClick(lote->btFiltro, "Lucro Negativo"); });
     const QString negative = files.filePath("negativo");
@@ -391,8 +392,21 @@ TEST_F(TFrmLoteTest, ExportWritesTheShownFieldsOfTheItemsThatPass) {
     cells = SheetCells(negative + ".xlsx");
     EXPECT_EQ(cells.value("A2"), "1000202");
     EXPECT_FALSE(cells.contains("A3"));
-    EXPECT_EQ(cells.value("D1"), "Valor Base");
-    EXPECT_EQ(cells.value("E1"), "Empresa");  // Perc and the prices are hidden
+    struct Column {
+        const char* cell;
+        const char* text;  // nullptr: the column stays empty
+    };
+    for (const Column& c :
+         {Column{"D1", "Valor Base"}, Column{"E1", nullptr}, Column{"F1", nullptr},
+          Column{"L1", nullptr}, Column{"M1", "Empresa"}, Column{"N1", nullptr},
+          Column{"AS1", "PrecoMinimo2"}, Column{"AB1", "Calculado"}, Column{"L2", nullptr},
+          Column{"AB2", "SIM"}}) {
+        SCOPED_TRACE(c.cell);
+        if (c.text)
+            EXPECT_EQ(cells.value(c.cell), QString::fromUtf8(c.text));
+        else
+            EXPECT_FALSE(cells.contains(c.cell));
+    }
 
     // Cancelled, an old-format name, a folder that does not exist.
     prompts.messages.clear();

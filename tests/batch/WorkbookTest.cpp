@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "batch/CsvReader.h"
 #include "batch/Workbook.h"
+#include "batch/XlsReader.h"
 #include "support/WorkbookFixtures.h"
 
 namespace quiravo {
@@ -289,7 +292,9 @@ TEST_F(WorkbookTest, DatesAndBooleansAreNotNumbers) {
                                              {{"A1", CellValue::Date(45306)},
                                               {"B1", CellValue::Bool(true)},
                                               {"C1", CellValue::Bool(false)},
-                                              {"D1", N(45306)}}}};
+                                              {"D1", N(45306)},
+                                              {"E1", CellValue::Date(45306.4375)},
+                                              {"F1", CellValue::Date(0.4375)}}}};
     const std::vector<Writer> writers = {
         {"libxlsxwriter", "a.xlsx", [](const QString& p, const auto& s) { test::WriteXlsx(p, s); },
          WorkbookFormat::Xlsx},
@@ -298,6 +303,8 @@ TEST_F(WorkbookTest, DatesAndBooleansAreNotNumbers) {
          [](const QString& p, const auto& s) { test::WriteXls(p, s); }, WorkbookFormat::Xls},
     };
     EXPECT_EQ(CellValue::Date(45306).text, "15/01/2024");
+    EXPECT_EQ(CellValue::Date(45306.4375).text, "15/01/2024 10:30:00");
+    EXPECT_EQ(CellValue::Date(0.4375).text, "10:30:00");
     EXPECT_EQ(CellValue::Bool(true).text, "VERDADEIRO");
     for (const Writer& writer : writers) {
         SCOPED_TRACE(writer.name);
@@ -306,6 +313,8 @@ TEST_F(WorkbookTest, DatesAndBooleansAreNotNumbers) {
         wb.SelectSheet(1);
         EXPECT_EQ(wb.Cell("A1"), CellValue::Date(45306));
         EXPECT_EQ(wb.Cell("D1"), N(45306));
+        EXPECT_EQ(wb.Cell("E1"), CellValue::Date(45306.4375));
+        EXPECT_EQ(wb.Cell("F1"), CellValue::Date(0.4375));
         if (writer.format == WorkbookFormat::Xls) continue;
         EXPECT_EQ(wb.Cell("B1"), CellValue::Bool(true));
         EXPECT_EQ(wb.Cell("C1"), CellValue::Bool(false));
@@ -489,6 +498,313 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookSayWhatIsWrong) {
         ErrorOf([&] { Workbook::Open(csv).SelectSheet(2); }),
         QStringLiteral("A planilha \"%1\" não tem a aba número 2: ela tem só uma aba.").arg(csv));
     EXPECT_TRUE(ErrorOf([&] { Workbook::Open(csv).SelectSheet(0); }).contains("aba número 0"));
+}
+
+// content.xml of an .ods with one sheet whose rows are given as XML.
+QByteArray OdsContent(const QByteArray& rows) {
+    return "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:"
+           "opendocument:xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:"
+           "table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+           "<office:spreadsheet><table:table table:name=\"A\">" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+void WriteRawOds(const QString& path, const QByteArray& rows) {
+    test::WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                          {"content.xml", OdsContent(rows)}});
+}
+
+// An .xlsx of one sheet whose <sheetData> is given, with the shared strings given.
+void WriteRawXlsx(const QString& path, const QByteArray& sheetData,
+                  const QByteArray& sharedStrings = "<sst/>") {
+    test::WriteZip(
+        path,
+        {{"[Content_Types].xml", "<Types/>"},
+         {"_rels/.rels",
+          "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+          "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+          "</Relationships>"},
+         {"xl/workbook.xml",
+          "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"s1\"/></sheets>"
+          "</workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"s1\" Type=\"http://schemas.openxmlformats.org/"
+          "officeDocument/2006/relationships/worksheet\" Target=\"sheet1.xml\"/><Relationship "
+          "Id=\"s2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+          "sharedStrings\" Target=\"strings.xml\"/></Relationships>"},
+         {"xl/strings.xml", sharedStrings},
+         {"xl/sheet1.xml", "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"}});
+}
+
+QByteArray Repeated(const QByteArray& piece, int times) {
+    QByteArray out;
+    out.reserve(piece.size() * times);
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Small hostile files: nesting deeper than any office suite writes, repeats whose product
+// is huge, row numbers at the edge of an int. Each is read or refused with a message; none
+// may crash the program or make it hold more than a workbook's budget.
+TEST_F(WorkbookTest, HostileOdsAndXlsxAreReadOrRefusedNeverFollowed) {
+    const QString tooLarge = QStringLiteral(
+        "é grande demais para importar: ela passa de 4.000.000 células preenchidas.");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> write;
+        const char* suffix;
+        std::vector<std::pair<const char*, CellValue>> cells;  // when it is read
+        QString error;                                         // the end of the refusal
+    };
+    const std::vector<Case> cases = {
+        {"spans nested 300 000 deep are text, read without recursion",
+         [](const QString& p) {
+             WriteRawOds(p,
+                         "<table:table-row><table:table-cell office:value-type=\"string\">"
+                         "<text:p>" +
+                             Repeated("<text:span>", 300000) + "fundo" +
+                             Repeated("</text:span>", 300000) +
+                             " fim</text:p></table:table-cell></table:table-row>");
+         },
+         ".ods",
+         {{"A1", T("fundo fim")}},
+         {}},
+        {"a value repeated on every row and column is refused by the product of both",
+         [](const QString& p) {
+             WriteRawOds(p,
+                         "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell"
+                         " table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
+                         "office:value=\"1\"/></table:table-row>");
+         },
+         ".ods",
+         {},
+         tooLarge},
+        {"repeats up to the last row and column: the values kept, the empties cost nothing",
+         [](const QString& p) {
+             WriteRawOds(
+                 p,
+                 "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+                 "table:number-columns-repeated=\"2\" office:value-type=\"float\" "
+                 "office:value=\"7\"/><table:table-cell table:number-columns-repeated="
+                 "\"2147483647\"/><table:table-cell table:number-columns-repeated=\"2147483647\" "
+                 "office:value-type=\"float\" office:value=\"8\"/></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"2147483647\"><table:table-cell "
+                 "table:number-columns-repeated=\"16384\"/></table:table-row>"
+                 "<table:table-row table:number-rows-repeated=\"2147483647\"><table:table-cell "
+                 "office:value-type=\"float\" office:value=\"9\"/></table:table-row>");
+         },
+         ".ods",
+         {{"A1", N(7)}, {"B2", N(7)}, {"C1", {}}, {"XFD2", {}}, {"A3", {}}, {"A1048576", {}}},
+         {}},
+        {"a row number past the last row is refused, not wrapped",
+         [](const QString& p) {
+             WriteRawXlsx(p,
+                          "<row r=\"2147483647\"><c><v>1</v></c></row><row><c><v>2</v></c>"
+                          "</row>");
+         },
+         ".xlsx",
+         {},
+         QStringLiteral("a parte \"xl/sheet1.xml\" tem uma linha de número inválido "
+                        "(\"2147483647\").")},
+        {"a row after the last row is refused",
+         [](const QString& p) {
+             WriteRawXlsx(p, "<row r=\"1048576\"><c><v>1</v></c></row><row><c><v>2</v></c></row>");
+         },
+         ".xlsx",
+         {},
+         QStringLiteral("a parte \"xl/sheet1.xml\" tem uma linha de número inválido "
+                        "(\"1048577\").")},
+        {"a cell after the last column is refused",
+         [](const QString& p) {
+             WriteRawXlsx(p, "<row r=\"3\"><c r=\"XFD3\"><v>1</v></c><c><v>2</v></c></row>");
+         },
+         ".xlsx",
+         {},
+         QStringLiteral("a parte \"xl/sheet1.xml\" tem uma célula depois da última coluna "
+                        "(linha 3).")},
+        {"the last row and the last column are cells like any other",
+         [](const QString& p) {
+             WriteRawXlsx(p, "<row r=\"1048576\"><c r=\"XFD1048576\"><v>5</v></c></row>");
+         },
+         ".xlsx",
+         {{"XFD1048576", N(5)}},
+         {}},
+        {"more texts than a workbook may hold, each a few bytes of a small file",
+         [](const QString& p) {
+             WriteRawXlsx(p, "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+                          "<sst>" + Repeated("<si/>", 4000001) + "</sst>");
+         },
+         ".xlsx",
+         {},
+         tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = File("hostil") + QLatin1String(c.suffix);
+        QFile::remove(path);
+        c.write(path);
+        if (!c.error.isEmpty()) {
+            const QString error = ErrorOf([&] { Workbook::Open(path).SelectSheet(1); });
+            EXPECT_TRUE(error.startsWith(QStringLiteral("A planilha \"%1\" ").arg(path)) &&
+                        error.endsWith(c.error))
+                << error.toStdString();
+            continue;
+        }
+        Workbook wb = Workbook::Open(path);
+        wb.SelectSheet(1);
+        for (const auto& [address, value] : c.cells) {
+            SCOPED_TRACE(address);
+            EXPECT_EQ(wb.Cell(address), value);
+        }
+    }
+}
+
+// A shell script standing in for the .xls reading process.
+QString FakeHelper(const QString& path, const QByteArray& body) {
+    test::WriteBytes(path, "#!/bin/sh\n" + body + "\n");
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    return path;
+}
+
+// freexl runs in a process of its own: whatever it does with a file, this process only
+// sees a refused file. The stand-ins die by a signal, stop half-way, write what is no
+// workbook; the hostile files damage what freexl reads at open.
+TEST_F(WorkbookTest, AnXlsThatBreaksItsReaderIsARefusedFile) {
+    const QString xls = File("lista.xls");
+    test::WriteXls(xls, {{QStringLiteral("A"), {{"A1", T("Código")}, {"B2", N(2.5)}}}});
+    const QString unreadable =
+        QStringLiteral("A planilha \"%1\" está danificada: o conteúdo .xls não pôde ser lido.")
+            .arg(xls);
+    const std::vector<std::pair<const char*, QByteArray>> helpers = {
+        {"killed by a memory error", "kill -SEGV $$"},
+        {"aborted", "kill -ABRT $$"},
+        {"ended with an error", "exit 3"},
+        {"no output", "exit 0"},
+        {"not its output", "printf 'QXLS\\002\\000\\000\\000Wx'"},
+        {"an empty workbook in another layout",
+         "printf 'QXLS\\001\\000\\000\\000W\\000\\000\\000\\000\\000Z'"},
+        {"cut in the middle of a sheet",
+         "printf 'QXLS\\002\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS'"},
+        {"a cell past the last row",
+         "printf 'QXLS\\002\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS"
+         "T\\377\\377\\377\\377\\000\\000t\\000\\000\\000\\000XZ'"},
+        {"a text cell of no kind it has",
+         "printf 'QXLS\\002\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS"
+         "T\\000\\000\\000\\000\\000\\000q\\001\\000\\000\\000xXZ'"},
+    };
+    for (const auto& [name, body] : helpers) {
+        SCOPED_TRACE(name);
+        const QString helper = FakeHelper(File("leitor.sh"), body);
+        EXPECT_EQ(ErrorOf([&] { XlsReader reader(xls, helper); }), unreadable);
+    }
+    EXPECT_TRUE(ErrorOf([&] {
+                    XlsReader reader(xls, File("nao-existe"));
+                }).contains("o leitor de arquivos .xls"));
+
+    // The reading process gets no credentials from this one's environment.
+    qputenv("ISC_PASSWORD", "segredo-do-teste");
+    const QString seen = File("ambiente.txt");
+    const QString helper = FakeHelper(File("ambiente.sh"), "env > '" + seen.toUtf8() + "'");
+    EXPECT_EQ(ErrorOf([&] { XlsReader reader(xls, helper); }), unreadable);
+    qunsetenv("ISC_PASSWORD");
+    QFile env(seen);
+    ASSERT_TRUE(env.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(env.readAll().contains("segredo-do-teste"));
+
+    // The real reader, on files whose records lie about their lengths and code page.
+    QFile file(xls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    const auto patched = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray bytes = good;
+        const qsizetype at = bytes.indexOf(from);
+        EXPECT_GE(at, 0);
+        if (at >= 0) bytes.replace(at, to.size(), to);
+        return bytes;
+    };
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"a sheet name longer than its record", patched("\x85\x00\x0A\x00",
+                                                        "\x85\x00\x0A\x00"
+                                                        "\0\0\0\0\0\0\xFF")},
+        {"a code page no converter knows",
+         patched("\x42\x00\x02\x00\xB0\x04", "\x42\x00\x02\x00\xFF\x7F")},
+        {"a string count far past the strings", patched("\xFC\x00", "\xFC\x00\x08\x00\xFF\xFF")},
+        {"the directory sector outside the file",
+         patched(QByteArray("\x01\0\0\0\x01\0\0\0", 8), QByteArray("\x01\0\0\0\xFF\xFF\0\0", 8))},
+        {"the compound file cut after its header", good.left(512)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString hostile = File("hostil.xls");
+        test::WriteBytes(hostile, bytes);
+        try {
+            Workbook wb = Workbook::Open(hostile);
+            wb.SelectSheet(1);
+        } catch (const WorkbookError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("A planilha \"%1\"").arg(hostile)))
+                << e.message().toStdString();
+        }
+    }
+}
+
+// What the reading process sends back of a text cell says what the cell holds: a text, a
+// date, a date and time or a time of day, as freexl writes them. A date it could not write
+// as one stays a date, so that no column of a list takes it.
+TEST_F(WorkbookTest, XlsTextCellsArriveAsTheKindTheirTagSays) {
+    struct Case {
+        char tag;
+        QByteArray text;
+        CellValue cell;
+    };
+    const auto odd = [](const char* shown) {
+        CellValue cell = CellValue::Date(std::numeric_limits<double>::quiet_NaN());
+        cell.text = QString::fromUtf8(shown);
+        return cell;
+    };
+    const std::vector<Case> cases = {
+        {'t', "2024-01-15", T("2024-01-15")},
+        {'d', "2024-01-15", CellValue::Date(45306)},
+        {'D', "2024-01-15 10:30:00", CellValue::Date(45306.4375)},
+        {'h', "10:30:00", CellValue::Date(0.4375)},
+        {'d', "0000-00-00", odd("0000-00-00")},
+        {'d', "2024-01-15 10:30:00", odd("2024-01-15 10:30:00")},
+        {'h', "25:00:00", odd("25:00:00")},
+    };
+    const auto u32 = [](QByteArray& b, quint32 v) {
+        for (int i = 0; i < 4; ++i) b.append(static_cast<char>(v >> (8 * i)));
+    };
+    QByteArray out("QXLS");
+    u32(out, 2);
+    out.append("W", 1).append('\0');
+    u32(out, 1);
+    u32(out, 1);
+    out.append("AS");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        out.append('T');
+        u32(out, 0);
+        out.append(static_cast<char>(i)).append('\0');
+        out.append(cases[i].tag);
+        u32(out, static_cast<quint32>(cases[i].text.size()));
+        out.append(cases[i].text);
+    }
+    out.append("XZ");
+    const QString sent = File("saida.bin");
+    test::WriteBytes(sent, out);
+    const QString xls = File("lista.xls");
+    test::WriteXls(xls, {{QStringLiteral("A"), {{"A1", T("x")}}}});
+    XlsReader reader(xls, FakeHelper(File("leitor.sh"), "cat '" + sent.toUtf8() + "'"));
+    const SheetCells cells = reader.ReadSheet(0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text.constData());
+        const CellValue& got = cells.At(1, static_cast<int>(i) + 1);
+        EXPECT_EQ(got.kind, cases[i].cell.kind);
+        EXPECT_EQ(got.text, cases[i].cell.text);
+        if (!std::isnan(cases[i].cell.number)) {
+            EXPECT_EQ(got.number, cases[i].cell.number);
+        }
+    }
 }
 
 TEST(CellAddressTest, ColumnLettersAndRows) {

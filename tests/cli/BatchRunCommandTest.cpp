@@ -2,6 +2,7 @@
 // leaves every database as it was while printing what the real run then writes.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include "batch/ColumnConfig.h"
 #include "batch/ListFile.h"
 #include "cli/BatchCommand.h"
+#include "cli/DemoChain.h"
 #include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -233,6 +235,198 @@ TEST_F(BatchRunCommandTest, ASpreadsheetIsImportedThenRun) {
         saved = saved || (statement.toObject()["key"].toInt() == 1000202 &&
                           statement.toObject()["values"].toObject()["Veldra1"].toDouble() == 30);
     EXPECT_TRUE(saved);
+}
+
+// The statements of a run on one table and code.
+std::vector<QJsonObject> StatementsOn(const QJsonObject& json, const char* table, int key) {
+    std::vector<QJsonObject> found;
+    for (const QJsonValue& statement : json["statements"].toArray())
+        if (statement["table"].toString().compare(QLatin1String(table), Qt::CaseInsensitive) == 0 &&
+            statement["key"].toInt() == key)
+            found.push_back(statement.toObject());
+    return found;
+}
+
+TEST_F(BatchRunCommandTest, AnItemBelowItsMinimumIsLeftOutInBothModesAndInADryRun) {
+    chain->Sql("VELDRA",
+               "update produtos set tabela = 'NR' where codigo in (1000101, 1000202);\n"
+               "insert into produtos_preco_minimo (produto, valor, valor2) values (1000202, 15, "
+               "19);\n");
+    ColumnConfig config;
+    config.Cabecalho = 1;
+    config.Aba = 1;
+    config.Codigo = "A";
+    config.Empresa = "B";
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    config.Tabelas[GroupNormal].Preco[1] = "D";
+    config.Tabelas[GroupNormal].RegraPrecoCalculo = RuleIndividual;
+    const QString configFile = chain->Folder() + "/colunas.ini";
+    WriteColumnConfig(configFile, config);
+    const QString sheet = chain->Folder() + "/compras.csv";
+    QFile csv(sheet);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(
+        "Codigo;Empresa;Preco 1;Preco 2\r\n1000202;VELDRA;20,00;1,00\r\n"
+        "1000101;VELDRA;150,00;155,00\r\n");
+    csv.close();
+
+    struct Case {
+        bool noCalculation;
+        bool dryRun;
+    };
+    for (const Case& c :
+         {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1%2")
+                         .arg(c.noCalculation ? "--no-calculation" : "cálculo")
+                         .arg(c.dryRun ? " --dry-run" : "")
+                         .toStdString());
+        QStringList args{"--spreadsheet",  sheet,   "--config", configFile,
+                         "--obey-minimum", "--yes", "--out",    chain->Folder() + "/resultado.xml"};
+        if (c.noCalculation) args << "--no-calculation";
+        if (c.dryRun) args << "--dry-run";
+        const QStringList before = c.dryRun ? Fingerprint() : QStringList();
+        const BatchResult result = RunBatch(Args(args));
+        EXPECT_EQ(result.exitCode, 1) << result.error.toStdString();
+        const QJsonObject json = Json(result);
+        const QJsonArray items = json["items"].toArray();
+        const QJsonArray results = json["results"].toArray();
+        ASSERT_EQ(items.size(), 2);
+        ASSERT_EQ(results.size(), 2);
+        EXPECT_EQ(items[0]["Calculado"].toString(), QStringLiteral("NÃO"));
+        EXPECT_EQ(results[0]["outcome"].toString(), "refused");
+        EXPECT_EQ(results[0]["reason"].toString(),
+                  QStringLiteral("Preço 2 abaixo do mínimo: 1,00 < 19,00"));
+        EXPECT_TRUE(StatementsOn(json, "Produtos", 1000202).empty());
+        EXPECT_TRUE(StatementsOn(json, "Calculo", 1000202).empty());
+        // The run goes on with the next item.
+        EXPECT_EQ(items[1]["Calculado"].toString(), "SIM");
+        EXPECT_EQ(results[1]["outcome"].toString(), "done");
+        EXPECT_FALSE(StatementsOn(json, "Produtos", 1000101).empty());
+        if (c.dryRun) {
+            EXPECT_EQ(Fingerprint(), before);
+        }
+    }
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    const Rows prices =
+        Statement(connection,
+                  QStringLiteral("select veldra1, veldra2 from produtos where codigo = 1000202"))
+            .Select();
+    ASSERT_EQ(prices.size(), 1u);
+    EXPECT_EQ(prices[0].value(0).toDouble(), 20);
+    EXPECT_EQ(prices[0].value(1).toDouble(), 21);
+}
+
+TEST_F(BatchRunCommandTest, TheDemoSpreadsheetsRowBelowItsMinimumIsLeftOutInBothModes) {
+    // The demo's buyers' sheet: 1000020 has price 2 at 1,00, below its minimum 71,90; its
+    // 50000 row comes from the same spreadsheet row.
+    DemoChainOptions demo;
+    demo.products = 30;
+    demo.ordersPerStore = 10;
+    demo.userName = test::TestChain::User();
+    demo.password = test::TestChain::Password();
+    demo.stores = {"VELDRA"};
+    GenerateDemoChain({{"VELDRA", chain->Path("VELDRA")}}, demo);
+    const QString files = QStringLiteral(QUIRAVO_SOURCE_DIR "/scripts/demo-files/");
+    for (const char* mode : {"", "--no-calculation"}) {
+        for (const bool dryRun : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (dryRun ? " --dry-run" : ""));
+            QStringList args{"--spreadsheet",  files + "compras-exemplo.csv",
+                             "--config",       files + "config_columns.ini",
+                             "--obey-minimum", "--yes",
+                             "--out",          chain->Folder() + "/resultado.xml"};
+            if (*mode) args << mode;
+            if (dryRun) args << "--dry-run";
+            const QJsonObject json = Json(RunBatch(Args(args)));
+            const QJsonArray items = json["items"].toArray();
+            const QJsonArray results = json["results"].toArray();
+            ASSERT_EQ(items.size(), results.size());
+            int refused = 0;
+            for (int i = 0; i < items.size(); ++i) {
+                const int code = items[i]["Codigo"].toInt();
+                if (code != 1000020 && code != 5000020) continue;
+                ++refused;
+                EXPECT_EQ(items[i]["Calculado"].toString(), QStringLiteral("NÃO")) << code;
+                EXPECT_EQ(results[i]["outcome"].toString(), "refused") << code;
+                EXPECT_TRUE(results[i]["reason"].toString().contains(
+                    QStringLiteral("Preço 2 abaixo do mínimo: 1,00 < 71,90")))
+                    << results[i]["reason"].toString().toStdString();
+                // No price and no calculation record; its quantities are still written.
+                for (const QJsonObject& statement : StatementsOn(json, "Produtos", code))
+                    for (const QString& column : statement["values"].toObject().keys())
+                        EXPECT_FALSE(column.startsWith("veldra", Qt::CaseInsensitive))
+                            << code << " " << column.toStdString();
+                EXPECT_TRUE(StatementsOn(json, "Calculo", code).empty()) << code;
+            }
+            EXPECT_EQ(refused, 2);
+            EXPECT_FALSE(StatementsOn(json, "Produtos", 1000005).empty());
+        }
+    }
+}
+
+TEST_F(BatchRunCommandTest, ALongSpreadsheetPathIsKeptByItsEndAndTheRunGoesThrough) {
+    chain->Sql("VELDRA", "update produtos set tabela = 'NR' where codigo = 1000202;");
+    ColumnConfig config;
+    config.Cabecalho = 1;
+    config.Aba = 1;
+    config.Codigo = "A";
+    config.Empresa = "B";
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    const QString configFile = chain->Folder() + "/colunas.ini";
+    WriteColumnConfig(configFile, config);
+    // A path of more than 255 characters: four folders of 70 characters each.
+    QString folder = chain->Folder();
+    for (char letter : {'a', 'b', 'c', 'd'})
+        folder += QLatin1Char('/') + QString(70, QLatin1Char(letter));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString sheet = folder + "/compras-dezembro.csv";
+    ASSERT_GT(sheet.size(), 295);
+    QFile csv(sheet);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Codigo;Empresa;Preco\r\n1000202;VELDRA;30,00\r\n");
+    csv.close();
+
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "--dry-run" : "run");
+        QStringList args{"--spreadsheet",
+                         sheet,
+                         "--config",
+                         configFile,
+                         "--yes",
+                         "--out",
+                         chain->Folder() + "/resultado.xml"};
+        if (dryRun) args << "--dry-run";
+        const BatchResult result = RunBatch(Args(args));
+        EXPECT_EQ(result.exitCode, 0) << result.error.toStdString() << result.output.toStdString();
+        const std::vector<QJsonObject> records = StatementsOn(Json(result), "Calculo", 1000202);
+        ASSERT_EQ(records.size(), 1u);
+        const QString stored = records[0]["values"].toObject()["arquivo"].toString();
+        EXPECT_EQ(stored.size(), 255);
+        EXPECT_TRUE(sheet.endsWith(stored));
+        EXPECT_TRUE(stored.endsWith("/compras-dezembro.csv"));
+    }
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    const Rows rows =
+        Statement(connection, QStringLiteral("select c.arquivo, p.veldra1 from calculo c join "
+                                             "produtos p on p.codigo = c.codigo "
+                                             "where c.codigo = 1000202"))
+            .Select();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].value(0).toString().endsWith("/compras-dezembro.csv"));
+    EXPECT_EQ(rows[0].value(1).toDouble(), 30);
+
+    // Price-definition mode writes no calculation record: the path does not matter there.
+    const BatchResult direct =
+        RunBatch(Args({"--spreadsheet", sheet, "--config", configFile, "--yes", "--no-calculation",
+                       "--out", chain->Folder() + "/direto.xml"}));
+    EXPECT_EQ(direct.exitCode, 0) << direct.error.toStdString();
+    EXPECT_FALSE(StatementsOn(Json(direct), "Produtos", 1000202).empty());
+    EXPECT_TRUE(StatementsOn(Json(direct), "Calculo", 1000202).empty());
 }
 
 }  // namespace

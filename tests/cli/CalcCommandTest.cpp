@@ -171,6 +171,13 @@ TEST(CalcCommandTest, InvalidInputIsRefusedWithExitStatusTwo) {
         // A price the ladder derives beyond what its cell holds names the cell.
         {R"({"code": 1000001, "fields": {"VlCalculado1": 95000000000000}, "ladder": {"points": [9.9]}})",
          "Valor fora do intervalo do campo VlCalculado"},
+        // So does a value the calculation computes, with the step it stopped at.
+        {R"({"store": "VELDRA", "code": 1000001,
+             "fields": {"eNF": 200, "eIPI_Entrada": 99999999999999, "VlCalculado1": 200}})",
+         "O cálculo não terminou: parou no passo \"IPI de entrada\", onde o valor calculado "
+         "para vIPI_Entrada está fora do intervalo do campo."},
+        {R"({"store": "VELDRA", "code": 1000001, "fields": {"eNF": 100, "VlCalculado1": 0}})",
+         "parou no passo \"Lucro\", onde o valor calculado para eLucro"},
     };
     for (const auto& [input, message] : cases) {
         const CalcResult result = RunCalc(input);

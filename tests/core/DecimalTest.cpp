@@ -101,6 +101,28 @@ TEST(DecimalTest, MoneyInWholeCents) {
     EXPECT_THROW(ToCents(1e15L), ArithmeticError);
 }
 
+TEST(DecimalTest, FinerUnitsThanTheCent) {
+    const struct {
+        long double value;
+        int decimals;
+        std::int64_t units;
+    } cases[] = {
+        {12.43L * 1.2L, 6, 14916000},
+        {16.05L - 1.05L, 6, 15000000},
+        {19.9, 6, 19900000},
+        {-0.004L, 6, -4000},
+        {14.9999996L, 6, 15000000},
+        {8.40L, 2, 840},
+        {999999999999.99L, 6, 999999999999990000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToUnits(c.value, c.decimals), c.units) << static_cast<double>(c.value);
+    for (std::int64_t units : {0LL, 19900000LL, -2500000LL})
+        EXPECT_EQ(FromUnits(units, 6), FromCents(units / 10000)) << units;  // whole cents
+    EXPECT_EQ(ToUnits(12.43L, 2), ToCents(12.43L));
+    EXPECT_THROW(ToUnits(1e12L, 6), ArithmeticError);  // 10^18 millionths: beyond the count
+}
+
 }  // namespace
 }  // namespace quiravo
 

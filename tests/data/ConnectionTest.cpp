@@ -5,13 +5,16 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "core/AppError.h"
+#include "data/ActionReads.h"
 #include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
+#include "support/EndAttachment.h"
 #include "support/SilentServer.h"
 #include "support/TestChain.h"
 
@@ -274,6 +277,11 @@ TEST_F(ConnectionTest, TheConnectLimitIsReadFromDbconfigBesideTheLockLimit) {
         {"[quiravo]\r\nesperaconexaosegundos=0\r\n", 0},
         {"[Quiravo]\r\nEsperaConexaoSegundos=-4\r\n", 10},
         {"[Quiravo]\r\nEsperaConexaoSegundos=dez\r\n", 10},
+        // A wait past the longest ends after the longest; nothing is computed from more.
+        {"[Quiravo]\r\nEsperaConexaoSegundos=3600\r\n", 3600},
+        {"[Quiravo]\r\nEsperaConexaoSegundos=3601\r\n", 3600},
+        {"[Quiravo]\r\nEsperaConexaoSegundos=2147483646\r\n", 3600},
+        {"[Quiravo]\r\nEsperaConexaoSegundos=99999999999\r\n", 3600},
     };
     QFile file(ini);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -287,6 +295,140 @@ TEST_F(ConnectionTest, TheConnectLimitIsReadFromDbconfigBesideTheLockLimit) {
         state.ConnectTimeoutSeconds = 99;
         ASSERT_TRUE(ReadStoreConfig(chain->HostFolder(), state));
         EXPECT_EQ(state.ConnectTimeoutSeconds, c.seconds) << c.section;
+    }
+}
+
+// Statements on an attachment the server ended: from outside (an administrator's delete
+// from mon$attachments), or from inside the server once: the first row going into
+// fim_na_gravacao ends its attachment once the insert ran, so that its commit fails and
+// the client cannot know whether the commit was done. The server refuses the next call
+// it gets on an ended attachment.
+class LostAttachmentTest : public ConnectionTest {
+  protected:
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        if (HasFatalFailure()) return;
+        const QString veldra = chain->Path("VELDRA");
+        const QString file = veldra.mid(veldra.indexOf(':') + 1);  // as the server sees it
+        const QString end =
+            QStringLiteral(
+                "execute statement ('delete from mon$attachments where mon$attachment_id = ' "
+                "|| current_connection) on external '%1' with autonomous transaction;")
+                .arg(file);
+        chain->Sql("VELDRA", QStringLiteral(R"(
+create table fim_na_gravacao (id integer);
+create sequence fins_na_gravacao;
+commit;
+set term ^;
+create trigger fim_na_gravacao_ai for fim_na_gravacao after insert as
+begin
+  if (gen_id(fins_na_gravacao, 1) = 1) then
+    %1
+end^
+set term ;^)")
+                                 .arg(end));
+    }
+    int Count(const QString& sql) {
+        return Statement(connection, sql).Select()[0].value(0).toInt();
+    }
+};
+
+// Whatever the statement, the attachment the server ended is dropped and the next one is
+// fresh; what failed before anything of it could be committed ran once more on it.
+TEST_F(LostAttachmentTest, AnEndedAttachmentIsReplacedAndWhatCannotHaveBeenCommittedRunsAgain) {
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* check;  // a count that must be 1 afterwards
+    } const cases[] = {
+        {"a read", [&] { Statement(connection, "select count(*) from produtos").Select(); },
+         "select 1 from rdb$database"},
+        {"the reads of a user action",
+         [&] {
+             const ActionReads reads(connection);
+             Statement(connection, "select count(*) from produtos").Select();
+             Statement(connection, "select count(*) from tabela").Select();
+         },
+         "select 1 from rdb$database"},
+        // It fails as its transaction begins, before anything of it reached the server.
+        {"a write",
+         [&] {
+             Statement(connection, "insert into n_compras (produto) values (1000001)").Execute();
+         },
+         "select count(*) from n_compras where produto = 1000001"},
+    };
+    int lost = Connection::LostAttachments();
+    for (const Case& c : cases) {
+        const qlonglong before = test::AttachmentId(connection);
+        test::EndAttachment(chain->Path("VELDRA"), before);
+        EXPECT_NO_THROW(c.run()) << c.what;
+        EXPECT_EQ(Connection::LostAttachments(), ++lost) << c.what;
+        EXPECT_TRUE(connection.Connected()) << c.what;
+        EXPECT_NE(test::AttachmentId(connection), before) << c.what;
+        EXPECT_EQ(Count(c.check), 1) << c.what;
+    }
+}
+
+// The commit of a write was sent when the attachment ended: it may have been done, so the
+// write is not repeated; the server's error is reported and the next statement attaches
+// anew.
+TEST_F(LostAttachmentTest, AWriteEndedWhileItCommitsIsNotRepeated) {
+    const qlonglong before = test::AttachmentId(connection);
+    const int lost = Connection::LostAttachments();
+    try {
+        Statement(connection, "insert into fim_na_gravacao (id) values (1)").Execute();
+        FAIL() << "the commit of an ended attachment did not fail";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().contains("connection")) << error.what();
+    }
+    EXPECT_EQ(Connection::LostAttachments(), lost + 1);
+    EXPECT_FALSE(connection.Connected());
+    // The server ended the attachment before the commit was done: run once, the row is not
+    // there (run again, it would be: the trigger ends only the first).
+    EXPECT_EQ(Count("select count(*) from fim_na_gravacao"), 0);
+    EXPECT_EQ(Count("select gen_id(fins_na_gravacao, 0) from rdb$database"), 1);
+    EXPECT_NE(test::AttachmentId(connection), before);
+}
+
+// A trial's writes so far went with the ended attachment: its statement is not run again
+// on a fresh one, where it would see none of them.
+TEST_F(LostAttachmentTest, ATrialOnAnEndedAttachmentFails) {
+    const qlonglong id = test::AttachmentId(connection);
+    connection.BeginTrial();
+    Statement(connection, "insert into n_compras (produto) values (1000001)").Execute();
+    test::EndAttachment(chain->Path("VELDRA"), id);
+    EXPECT_THROW(Statement(connection, "select count(*) from n_compras").Select(), DatabaseError);
+    connection.EndTrial();
+    EXPECT_EQ(Count("select count(*) from n_compras"), 0);
+}
+
+TEST(ConnectLimitTest, AConnectionHoldsItsLimitToTheLongestWait) {
+    struct Case {
+        int set;
+        int held;
+    } const cases[] = {{5, 5}, {0, 0}, {-1, 0}, {3600, 3600}, {2147483647, 3600}};
+    for (const Case& c : cases) {
+        Connection connection;
+        connection.SetConnectTimeoutSeconds(c.set);
+        EXPECT_EQ(connection.ConnectTimeoutSeconds(), c.held) << c.set;
+    }
+}
+
+// With no limit of the program's own the client library gave up after its own wait: the
+// message does not claim a number of seconds nobody set.
+TEST(ConnectLimitTest, ATimedOutConnectNamesTheLimitThatRanOut) {
+    struct Case {
+        int seconds;
+        const char* says;
+    } const cases[] = {
+        {7, "o servidor não respondeu em 7 s."},
+        {0, "o servidor não respondeu no prazo do cliente Firebird."},
+    };
+    for (const Case& c : cases) {
+        const ConnectError error(ConnectFailure::TimedOut, "erp:/dados/kwt.fdb",
+                                 "connection rejected by remote interface", c.seconds);
+        EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.says))) << error.what();
+        EXPECT_FALSE(error.message().contains(" 0 s")) << error.what();
     }
 }
 

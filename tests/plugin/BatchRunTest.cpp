@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
+#include "batch/BatchJournal.h"
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "data/ErpTables.h"
@@ -318,13 +320,125 @@ TEST_F(BatchRunTest, RuleZeroTakesTheWindowsCalculationAndPriceSixFollowsTheStor
 }
 
 TEST_F(BatchRunTest, AnItemWithoutCurrentPricesKeepsTheProductsOwn) {
-    // As "Inserir Item" leaves it: a new price 1 typed in, no current prices in the list.
+    // Rule 1 and no current prices in the list (as "Inserir Item" leaves an item): a new
+    // price 1 typed in, the product's own prices for the others.
     auto lote = List(true);
-    const int row =
-        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
-    lote->csDados.Set(row, RegraPrecoCalculo, QVariant());
+    Item(*lote, 1000202, {{NovoPreco1, 20.0}, {NovoPreco5, 24.0}, {NovoPreco6, 25.0}});
     Run(*lote);
     EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
+}
+
+TEST_F(BatchRunTest, AnItemTypedInByHandHasTheLadderRuleInBothModes) {
+    // "Inserir Item" leaves the rule empty: it reads 0, price 1 given and the rest from it.
+    for (bool noCalculation : {false, true}) {
+        SCOPED_TRACE(noCalculation ? "price definition" : "calculation");
+        chain->Sql("VELDRA",
+                   "update produtos set veldra1 = 30, veldra2 = 31, veldra3 = 32, veldra4 = 33, "
+                   "veldra5 = 34, veldra6 = 35 where codigo = 1000303;");
+        int views = 0;
+        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+            if (++views > 1) return std::make_unique<ScriptedListView>(*window, nullptr);
+            return std::make_unique<ScriptedListView>(*window, [&](TFrmLote& lote) {
+                lote.eNaoCalcular.setCheckedSilently(noCalculation);
+                lote.Run([&] { lote.Button8Click(); });
+                lote.eCodigo.setText(QStringLiteral("1000303"));
+                KeyPress enter{Key::Enter, QStringLiteral("\r")};
+                lote.Run([&] { lote.eCodigo.onKeyPress(enter); });
+                ASSERT_EQ(lote.csDados.Count(), 1);
+                EXPECT_TRUE(lote.csDados.Value(0, RegraPrecoCalculo).isNull());
+                // The clerk types prices 1 and 2 into the grid; price 2 is not the rule's.
+                lote.csDados.SetText(0, NovoPreco1, QStringLiteral("100,00"));
+                lote.csDados.SetText(0, NovoPreco2, QStringLiteral("1,00"));
+                lote.btCalcularClick();
+            });
+        };
+        prompts.answers.push_back(true);
+        window->Run([&] { window->Button5.click(); });
+        window->CreateBatchListView = nullptr;
+        const std::vector<double> prices = Prices(1000303);
+        if (noCalculation) {
+            // The ladder of the direct writer from 100 as price 2.
+            EXPECT_EQ(prices, (std::vector<double>{95.5, 100, 102.5, 105, 105, 110.25}));
+        } else {
+            // Price 1 typed in; the others are the window's calculation from it.
+            EXPECT_EQ(prices[0], 100);
+            EXPECT_GT(prices[1], 100);
+        }
+        EXPECT_EQ(Calculated(ReadListFile(listFile)), QStringList{"SIM"});
+    }
+}
+
+TEST_F(BatchRunTest, AnItemTheImportRefusedGetsNoPricesInEitherMode) {
+    // "Obedecer Valor Mínimo" marked the reference item (price 2 below its minimum) and the
+    // family's other item of the same spreadsheet row "NÃO"; a third item is fine.
+    for (bool noCalculation : {false, true}) {
+        SCOPED_TRACE(noCalculation ? "price definition" : "calculation");
+        prompts.messages.clear();
+        auto lote = List(true);
+        lote->eNaoCalcular.setCheckedSilently(noCalculation);
+        lote->eSalvarPrecos.setCheckedSilently(true);
+        Item(*lote, 1000101,
+             {{NovoPreco1, 150.0},
+              {NovoPreco2, 1.0},
+              {PrecoMinimo, 71.9},
+              {PrecoMinimo2, 71.9},
+              {Calculado, "NÃO"},
+              {Flag2, "6"}});
+        Item(*lote, 5000101,
+             {{NovoPreco1, 140.0}, {PrecoMinimo, 71.9}, {PrecoMinimo2, 71.9}, {Calculado, "NÃO"}});
+        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {RegraPrecoCalculo, 0}});
+        std::vector<QString> notes;
+        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+            return std::make_unique<ScriptedListView>(
+                *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
+        };
+        const BatchRunResult result = Run(*lote);
+        window->CreateBatchListView = nullptr;
+
+        EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "NÃO", "SIM"}));
+        EXPECT_EQ(Prices(1000101), (std::vector<double>{100, 104, 108, 112, 116, 120}));
+        EXPECT_EQ(Prices(5000101), (std::vector<double>{90, 93, 95, 97, 99, 101}));
+        EXPECT_EQ(Prices(1000202)[0], noCalculation ? 19.1 : 20);
+        for (int code : {1000101, 5000101}) {
+            EXPECT_TRUE(Rows(erp::Calculo, "Codigo", code).empty()) << code;
+            EXPECT_TRUE(Rows(erp::preco_anterior, "codigo_promocional", code).empty()) << code;
+        }
+        // What is not a price is still written.
+        EXPECT_EQ(Rows(erp::N_Promocao, "Produto", 1000101).at(0).Int("flag2"), 6);
+        EXPECT_EQ(result.items[0].outcome, ItemOutcome::Refused);
+        EXPECT_EQ(notes, (std::vector<QString>{
+                             "Preço 2 abaixo do mínimo: 1,00 < 71,90",
+                             "Mesma linha da planilha que o código 1000101 (Preço 2 abaixo do "
+                             "mínimo: 1,00 < 71,90)",
+                             QString()}));
+        EXPECT_TRUE(
+            prompts.messages.last().contains("1000101 - Preço 2 abaixo do mínimo: 1,00 < 71,90"))
+            << prompts.messages.last().toStdString();
+    }
+}
+
+TEST_F(BatchRunTest, TheCalculationRecordNamesTheSpreadsheetByItsEnd) {
+    // Outside a spreadsheet an empty text, never null; a path longer than the column keeps
+    // its end, where the file's own name is.
+    const QString name = QStringLiteral("/compras-dezembro.xlsx");
+    const QString longPath = QStringLiteral("/planilhas/") + QString(280, QLatin1Char('p')) + name;
+    struct Case {
+        QString file;
+        QString stored;
+    };
+    for (const Case& c :
+         {Case{QString(), ""}, Case{name, name}, Case{longPath, longPath.right(255)}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        Process().LastSpreadsheetFile = c.file;
+        auto lote = List(true);
+        Item(*lote, 1000202, {{NovoPreco1, 20.0}, {RegraPrecoCalculo, 0}});
+        const BatchRunResult result = Run(*lote);
+        EXPECT_TRUE(result.AllDone()) << prompts.messages.join("|").toStdString();
+        const Row record = Rows(erp::Calculo, "Codigo", 1000202).at(0);
+        EXPECT_FALSE(record.IsNull("arquivo"));
+        EXPECT_EQ(record.Text("arquivo"), c.stored);
+        EXPECT_EQ(record.Text("calculo_lote"), "S");
+    }
 }
 
 TEST_F(BatchRunTest, PriceDefinitionModeWritesThePricesDirectly) {
@@ -413,6 +527,27 @@ TEST_F(BatchRunTest, TheRunRefusesWhatTheWindowRefusesInBothModes) {
     }
 }
 
+// An item whose calculation stops half way (the last record's IPI gives a value no cell
+// holds) is refused with the place it stopped at; nothing of its calculation is written, and
+// the next item is calculated and saved.
+TEST_F(BatchRunTest, AnItemWhoseCalculationStopsHalfWayIsRefused) {
+    chain->Sql("VELDRA",
+               "insert into calculo (codigo, nota_fiscal, pedido, ipi) "
+               "values (1000202, 200, 200, 99999999999999);");
+    auto lote = List(true);
+    lote->eSalvarPrecos.setCheckedSilently(true);
+    Item(*lote, 1000202, {{NovoPreco1, 60.0}, {Tabela, "S"}});
+    Item(*lote, 1000303, {{NovoPreco1, 62.0}});
+    const BatchRunResult result = Run(*lote);
+    EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "SIM"}));
+    EXPECT_EQ(result.items[0].reason, "Cálculo não terminou (IPI de entrada, vIPI_Entrada)");
+    EXPECT_EQ(Prices(1000202), (std::vector<double>{20, 21, 22, 23, 24, 25}));
+    EXPECT_EQ(Rows(erp::Calculo, "Codigo", 1000202).size(), 1u);  // the old record only
+    EXPECT_TRUE(Rows(erp::Tabela, "Codigo", 1000202).empty());
+    EXPECT_TRUE(Rows(erp::preco_anterior, "codigo_promocional", 1000202).empty());
+    EXPECT_EQ(Prices(1000303)[0], 62);
+}
+
 TEST_F(BatchRunTest, ADatabaseErrorEndsTheRunAtItsItemAndKeepsTheRecord) {
     chain->Sql("VELDRA",
                "set term ^ ;\n"
@@ -485,6 +620,93 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
     EXPECT_TRUE(prompts.messages.last().contains(
         "2 itens não foram alcançados (a partir do código 1000202)"));
     ExpectNoBatchState();
+}
+
+// A run that ended half way (here a database error; a killed process leaves the same
+// journal) is taken up by the next run of the same list: what it finished is not written
+// again, so the previous prices it stored stay those from before the first run.
+TEST_F(BatchRunTest, ARerunOfAListEndedHalfWayFinishesOnlyWhatIsLeft) {
+    chain->Sql("VELDRA",
+               "set term ^ ;\n"
+               "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
+               "create trigger bloqueia_pedal for produtos before update as begin\n"
+               "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception "
+               "preco_bloqueado;\n"
+               "end^\nset term ; ^\n");
+    auto lote = List(true);
+    lote->eNaoCalcular.setCheckedSilently(true);
+    lote->eSalvarPrecos.setCheckedSilently(true);
+    Item(*lote, 1000202, {{RegraPrecoCalculo, 0}, {NovoPreco1, 40.0}});
+    Item(*lote, 1000303, {{RegraPrecoCalculo, 0}, {NovoPreco1, 50.0}});
+    const QString journal = listFile + QStringLiteral(".andamento");
+    ASSERT_TRUE(Run(*lote).failed);
+    ASSERT_TRUE(QFile::exists(journal));
+    EXPECT_EQ(Prices(1000202)[1], 40);
+
+    chain->Sql("VELDRA", "drop trigger bloqueia_pedal;");
+    const std::vector<ListItem> before = lote->csDados.Items();
+    const BatchRunResult again = Run(*lote);
+    EXPECT_TRUE(again.AllDone());
+    EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"SIM", "SIM"}));
+    // 1000202 was not written again: its previous prices are its own from before the run.
+    const std::vector<Row> kept = Rows(erp::preco_anterior, "produto", 1000202);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Double("preco2"), 21);
+    EXPECT_EQ(Prices(1000303)[1], 50);
+    EXPECT_EQ(Rows(erp::preco_anterior, "produto", 1000303).at(0).Double("preco2"), 31);
+    // The list reached its end: nothing is left to take up, and the next run runs it all.
+    EXPECT_FALSE(QFile::exists(journal));
+    lote->csDados.Set(0, NovoPreco1, 44.0);
+    Run(*lote);
+    EXPECT_EQ(Prices(1000202)[1], 44);
+}
+
+// The journal takes only what belongs to the list being run: another list's journal, a
+// row whose code is not the list's and a line the machine stopped writing in the middle
+// are not taken.
+TEST(BatchJournal, TakesUpOnlyWhatBelongsToTheSameList) {
+    QTemporaryDir dir;
+    const QString path = BatchJournal::PathFor(dir.filePath(QStringLiteral("CalcTemp.xml")));
+    std::vector<ListItem> items(3);
+    for (int row = 0; row < 3; ++row) {
+        items[row][Codigo] = 1000101 + row;
+        items[row][NovoPreco1] = 10.0 / 3 + row;  // a value the list file rounds badly
+    }
+    const QByteArray print = BatchJournal::Fingerprint(items, "VELDRA", true);
+    // The list as a rerun reads it back from the list file is the same list.
+    EXPECT_EQ(BatchJournal::Fingerprint(ParseListPacket(ListPacket(items), "x"), "VELDRA", true),
+              print);
+    EXPECT_NE(BatchJournal::Fingerprint(items, "OLIRA", true), print);
+    EXPECT_NE(BatchJournal::Fingerprint(items, "VELDRA", false), print);
+    {
+        BatchJournal first(path, print, items, true);
+        EXPECT_TRUE(first.Finished().empty());
+        first.Record(0, JournalEntry{1000101, 1, {}, "SIM", 12.5, 7.25});
+        first.Record(1, JournalEntry{1000102, 3, "Código não encontrado", "NÃO", {}, {}});
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("1\t9999999\t1\t\t\t\t\n");  // not the list's code at that row
+    file.write("2\t1000103\t1\tU0lN\t1");   // torn: no line end
+    file.close();
+
+    const BatchJournal again(path, print, items, true);
+    ASSERT_EQ(again.Finished().size(), 2u);
+    const JournalEntry& done = again.Finished().at(0);
+    EXPECT_EQ(done.calculado.toString(), "SIM");
+    EXPECT_EQ(done.lucro.toDouble(), 12.5);
+    EXPECT_EQ(done.custoSaida.toDouble(), 7.25);
+    const JournalEntry& refused = again.Finished().at(1);
+    EXPECT_EQ(refused.reason, "Código não encontrado");
+    EXPECT_TRUE(refused.lucro.isNull());
+
+    // Another list: nothing taken; a trial run leaves the file alone, a real one restarts it.
+    items[2][NovoPreco1] = 99.0;
+    const QByteArray other = BatchJournal::Fingerprint(items, "VELDRA", true);
+    EXPECT_TRUE(BatchJournal(path, other, items, false).Finished().empty());
+    EXPECT_EQ(BatchJournal(path, print, items, false).Finished().size(), 2u);
+    EXPECT_TRUE(BatchJournal(path, other, items, true).Finished().empty());
+    EXPECT_TRUE(BatchJournal(path, print, items, true).Finished().empty());
 }
 
 TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNothing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/ErpTables.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -91,6 +92,46 @@ TEST_F(OutOfStateTest, OutOfStatePricesAreEditableAtSertavoaForReferenceProducts
     PickStore("OLIRA");
     Load(1000101);
     EXPECT_TRUE(s.outOfState[1]->readOnly());
+}
+
+// Price 2 out of the state is a money cell like the others: left, it shows its two
+// decimals, the three prices that follow it come from that value, and the save stores it so
+// in the product and its group rows.
+TEST_F(OutOfStateTest, OutOfStatePriceTwoIsRoundedAndFormattedWhenLeftAndSoSaved) {
+    chain->Sql("SUPORTE", QStringLiteral("insert into propriedade values (1, "
+                                         "'PERMISSAO_CALCULO', '%1');")
+                              .arg(test::TestChain::User()));
+    window->FormActivate();
+    const struct {
+        const char* typed;
+        const char* shown;
+        const char* prices[3];  // out-of-state prices 1, 3 and 4
+        double stored;
+    } cases[] = {
+        {"100", "100,00", {"95,50", "102,50", "105,00"}, 100},
+        {"100,555", "100,56", {"96,03", "103,07", "105,59"}, 100.56},
+        {"1.234,5", "1.234,50", {"1.178,95", "1.265,36", "1.296,23"}, 1234.5},
+        {"0,004", "0,00", {"0,00", "0,00", "0,00"}, 0},
+    };
+    PricingSheet& s = window->Sheet;
+    PickStore("SERTAVOA");
+    for (const auto& c : cases) {
+        Load(1000101);
+        window->Run([&] {
+            window->Form().SetFocus(s.outOfState[1]);
+            s.outOfState[1]->setText(c.typed);
+            window->Form().SetFocus(s.outOfState[2]);
+        });
+        EXPECT_EQ(s.outOfState[1]->text(), c.shown) << c.typed;
+        for (int i : {0, 2, 3})
+            EXPECT_EQ(s.outOfState[i]->text(), c.prices[i == 0 ? 0 : i - 1]) << c.typed << i;
+        prompts.messages.clear();
+        window->Run([&] { window->btGravar.click(); });
+        ASSERT_EQ(window->LastSaveRefusal, QString()) << prompts.messages.join("|").toStdString();
+        for (int code : {1000101, 6000101})
+            EXPECT_EQ(ReadProduct(window->AIBKWT(), code)->Double("Caldrea2"), c.stored)
+                << c.typed << " " << code;
+    }
 }
 
 }  // namespace

@@ -271,9 +271,19 @@ TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
     EXPECT_EQ((*preview[0].current)[1], 104);  // as stored
     EXPECT_TRUE(preview[0].Changes(1));
     EXPECT_FALSE(preview[0].Changes(0));  // 100 before and after
+    // The counter prices as stored, marked when the save changes them like the others.
+    EXPECT_EQ((*preview[0].current)[4], 116);
+    EXPECT_EQ((*preview[0].current)[5], 120);
+    for (int i : {4, 5})
+        EXPECT_EQ(preview[0].Changes(i),
+                  ToCents(preview[0].planned[i]) != ToCents((*preview[0].current)[i]));
     const QString text = window->lblPrevia.text();
     EXPECT_TRUE(text.contains("1000101  NORMAL atual")) << text.toStdString();
     EXPECT_TRUE(text.contains("90,21*")) << text.toStdString();
+    EXPECT_TRUE(text.contains(" 116,00     120,00 \n")) << text.toStdString();  // "atual"
+    EXPECT_TRUE(text.contains(FormatDecimal(preview[0].planned[5], 2, true) +
+                              (preview[0].Changes(5) ? "*" : " ")))
+        << text.toStdString();
 
     Save();
     ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
@@ -382,6 +392,26 @@ set term ; ^)");
 
 // A whole-number cell whose value its INTEGER column cannot take stops the save before its
 // first write, naming the cell; the window and the command line alike.
+TEST_F(SavingTest, ATextItsColumnCannotHoldIsRefusedBeforeAnyWrite) {
+    // The name the 70000 row carries into Tabela, longer than Tabela.nome: the whole save is
+    // refused, the CAT propagation and the reference's rows included.
+    Load(1000101);
+    Cash(90);
+    window->eAutomatico.setText("SIM");
+    window->Sheet.Write(window->Sheet.eCAT, 80);
+    window->Product.nome = QString(121, QLatin1Char('N'));
+    prompts.messages.clear();
+    Save();
+    EXPECT_EQ(prompts.messages,
+              QStringList{QStringLiteral("O texto de Tabela.nome do código 7000101 tem 121 "
+                                         "caracteres e a coluna guarda no máximo 120: nada foi "
+                                         "gravado.")});
+    EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
+    EXPECT_EQ(ProductRow(1000101).Double("Cat"), 60);
+    EXPECT_TRUE(Calculation(1000101).empty());
+    EXPECT_TRUE(Table(7000101).empty());
+}
+
 TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
     struct Case {
         const char* field;
@@ -536,6 +566,83 @@ TEST_F(SavingTest, APriceHalfWayBetweenTwoPointsGoesUpOnTheSheetAndThroughTheSav
     }
     EXPECT_TRUE(written);
     EXPECT_EQ(Prices(ProductRow(6000101), 6), std::vector<double>(6, 10.9));
+}
+
+// An IPI the cell takes but whose value no cell holds stops the calculation half way, as
+// silently as ever; F5, the button and the command line's save and plan then refuse the
+// sheet, saying where the calculation stopped, and write nothing. Mended, it saves.
+TEST_F(SavingTest, ACalculationThatStoppedHalfWayIsRefusedBeforeAnyWrite) {
+    PricingSheet& s = window->Sheet;
+    auto type = [&](Control& cell, const char* text) {
+        window->Run([&] {
+            window->Form().SetFocus(&cell);
+            cell.setText(text);
+            window->Form().SetFocus(&s.eQuantMaxima);
+        });
+    };
+    Load(1000101);
+    Cash(100);
+    type(s.eNF, "200");
+    type(s.eIPI_Entrada, "99.999.999.999.999");
+    EXPECT_EQ(s.vIPI_Entrada.text(), "0,0000");
+    ASSERT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    const QString stopped = QStringLiteral(
+        "O cálculo não terminou: parou no passo \"IPI de entrada\", onde o valor calculado "
+        "para vIPI_Entrada está fora do intervalo do campo.\rNada foi gravado: corrija os "
+        "valores e calcule de novo.");
+    window->Run([&] { window->FormKeyDown(Key::F5, false); });
+    Save();
+    EXPECT_EQ(prompts.messages, (QStringList{stopped, stopped}));
+    EXPECT_EQ(window->LastSaveRefusal, "Cálculo não terminou (IPI de entrada, vIPI_Entrada)");
+    EXPECT_EQ(ProductRow(1000101).Double("Veldra1"), 100);
+    EXPECT_TRUE(Calculation(1000101).empty());
+    EXPECT_EQ(ProductRow(5000101).Double("Cat"), 60);  // not even the CAT propagation
+
+    type(s.eIPI_Entrada, "10");
+    prompts.messages.clear();
+    Save();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(Calculation(1000101).size(), 1u);
+
+    PriceOptions options;
+    options.show = {chain->HostFolder(),         "VELDRA", 1000202, test::TestChain::User(),
+                    test::TestChain::Password(), false,    {}};
+    chain->Sql("VELDRA",
+               "insert into produtos (codigo, codigo_referencia, nome, filo, veldra1) "
+               "values (1000202, 1000202, 'MANETE', 'M', 40);");
+    options.cash = 100;
+    options.fields = {{"eNF", "200"}, {"eIPI_Entrada", "99999999999999"}};
+    for (bool dryRun : {true, false}) {
+        options.dryRun = dryRun;
+        const ShowResult result = RunPrice(options);
+        EXPECT_EQ(result.exitCode, 1) << dryRun;
+        const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+        EXPECT_TRUE(out["statements"].toArray().isEmpty()) << dryRun;
+        EXPECT_EQ(out["messages"].toArray().last().toString(), stopped) << dryRun;
+        EXPECT_EQ(ProductRow(1000202).Double("Veldra1"), 40) << dryRun;
+        EXPECT_TRUE(Calculation(1000202).empty()) << dryRun;
+    }
+}
+
+// At a bicycle store the counter prices come from the cash price times its band's
+// multiplier, snapped as the value stands: 12,43 × 1,2 = 14,916 is nearer 13,00 than 16,84.
+// The sheet shows it and the save writes it.
+TEST_F(SavingTest, ACounterPriceAFractionOfACentBelowAMidpointSnapsDown) {
+    chain->Sql("SUPORTE",
+               "insert into valores_padrao values (13); insert into valores_padrao values (16.84);"
+               "insert into valores_padrao values (50);");
+    PickStore("CVR-1");
+    window->FormActivate();
+    Load(1000101);
+    Cash(12.43);
+    std::vector<QString> shown;
+    for (Control* price : window->Sheet.calculated) shown.push_back(price->text());
+    EXPECT_EQ(shown, (std::vector<QString>{"12,43", "12,81", "13,00", "16,84", "13,00", "16,84"}));
+    prompts.messages.clear();
+    Save();
+    ASSERT_EQ(window->LastSaveRefusal, QString()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(Prices(ProductRow(1000101), 6),
+              (std::vector<double>{12.43, 12.81, 13, 16.84, 13, 16.84}));
 }
 
 }  // namespace

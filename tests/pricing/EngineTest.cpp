@@ -421,5 +421,66 @@ TEST_F(EngineTest, FailuresAndTheUnknownStore) {
     EXPECT_DOUBLE_EQ(V("eValorFabrica"), 9e12);
 }
 
+// A run that stops half way still ends without a word, but the sheet remembers the step and
+// the cell it stopped at, until a run gets to its end.
+TEST_F(EngineTest, ARunThatStopsMarksTheSheetUntilOneGetsToItsEnd) {
+    const struct {
+        double nf, pedido, ipi, v1;
+        const char* step;
+        const char* cell;
+    } cases[] = {
+        {200, 100, 99999999999999, 200, "IPI de entrada", "vIPI_Entrada"},
+        {9e13, 9e13, 100, 200, "Valor de Fábrica", "eValorFabrica"},
+        {100, 100, 10, 0, "Lucro", "eLucro"},  // a cash price of 0 has no margin
+    };
+    for (const auto& c : cases) {
+        Load("VELDRA", 1000101);
+        Inputs(c.nf, c.pedido, c.ipi, 0, 0, 0, c.v1);
+        Set("eLucro", 55);
+        Run();
+        ASSERT_TRUE(s.unfinished) << c.step;
+        EXPECT_EQ(s.unfinished->step, QString::fromUtf8(c.step));
+        EXPECT_EQ(s.unfinished->cell, c.cell);
+        EXPECT_EQ(V("eLucro"), 55) << c.step;  // the last step did not run
+        EXPECT_TRUE(prompts.messages.isEmpty()) << c.step;
+        // No product code: no run, and the mark stays.
+        window.eCodigo.setText("0");
+        Run();
+        EXPECT_TRUE(s.unfinished) << c.step;
+        // Mended, the next run gets to its end.
+        window.eCodigo.setText("1000101");
+        Inputs(100, 100, 10, 0, 0, 0, 200);
+        Run();
+        EXPECT_FALSE(s.unfinished) << c.step;
+        EXPECT_NE(V("eLucro"), 55) << c.step;
+    }
+    EXPECT_EQ(UnfinishedCalculationText({"IPI de entrada", "vIPI_Entrada"}),
+              "O cálculo não terminou: parou no passo \"IPI de entrada\", onde o valor "
+              "calculado para vIPI_Entrada está fora do intervalo do campo.");
+
+    // A freight beyond any price is set to 0 and the run goes on to its end.
+    Load("VELDRA", 1000101);
+    Inputs(100, 9e11, 0, 0, 99999, 0, 200);
+    Set("VlBalcao5", 1e10);
+    Set("VlBalcao6", 1e10);
+    Run();
+    EXPECT_FALSE(s.unfinished);
+    EXPECT_EQ(V("vFrete"), 0);
+    // The cost is written, but its counter margin over a counter price of 0,01 is beyond
+    // what that cell holds: the run stops there, and says which cell.
+    Load("VELDRA", 1000101);
+    Inputs(100, 9e12, 0, 0, 0, 0, 200);
+    Run();
+    ASSERT_TRUE(s.unfinished);
+    EXPECT_EQ(s.unfinished->step, QString::fromUtf8("Custo de Saída"));
+    EXPECT_EQ(s.unfinished->cell, "eDifBalcao1");
+    // Clearing the sheet clears the mark with everything else.
+    Inputs(100, 100, 10, 0, 0, 0, 0);
+    Run();
+    ASSERT_TRUE(s.unfinished);
+    s.Clear(QDate(2026, 12, 22));
+    EXPECT_FALSE(s.unfinished);
+}
+
 }  // namespace
 }  // namespace quiravo

@@ -199,16 +199,17 @@ TEST_F(LadderTest, ATieAtEachStepOfTheLadderGoesUp) {
          {62.99, 63.99, 64.99},
          59.43,
          {59.43, 61.27, 62.84, 64.99, 66.94, 70.19}},
-        {"counter price 5 at 64,49",
+        // 41,20 between 41,00 and 41,40, and 43,47 between 43,27 and 43,67, likewise.
+        {"counter price 5 at 41,20",
          1234567,
-         {62.99, 63.99, 64.99},
-         57.70,
-         {57.70, 59.48, 62.61, 62.61, 64.99, 67.62}},
-        {"counter price 6 at 64,49",
+         {41.00, 41.40},
+         36.86,
+         {36.86, 38.00, 40.00, 40.00, 41.40, 43.20}},
+        {"counter price 6 at 43,47",
          1234567,
-         {62.99, 63.99, 64.99},
-         55.02,
-         {55.02, 56.72, 59.71, 59.71, 61.50, 64.99}},
+         {43.27, 43.67},
+         37.09,
+         {37.09, 38.24, 40.25, 40.25, 41.46, 43.67}},
     };
     for (const auto& c : cases) {
         Product(c.code, "RETROVISOR", false);
@@ -218,6 +219,49 @@ TEST_F(LadderTest, ATieAtEachStepOfTheLadderGoesUp) {
         ladder.DeriveInstallments();
         EXPECT_EQ(Prices(), c.prices) << c.step << " " << c.code << " " << c.cash;
     }
+}
+
+// A value is snapped as it is, not as its cell would round it: a fraction of a cent below a
+// midpoint or a band's start stays below it; a true tie, whatever the binary noise of the
+// arithmetic that made it, still goes up.
+TEST_F(LadderTest, AValueIsComparedAsItIsNotAsItsCellWouldRoundIt) {
+    const struct {
+        std::vector<double> points;
+        long double value, floor;
+        double snapped;
+    } snaps[] = {
+        {{10, 20, 30}, 14.996L, 0, 10},           // 4,996 from 10, 5,004 from 20
+        {{10, 20, 30}, 15, 0, 20},                // the tie goes up
+        {{10, 20, 30}, 16.05L - 1.05L, 0, 20},    // a tie a hair below 15 as a long double
+        {{10, 20, 30}, 15.004L, 0, 20},           //
+        {{10, 20, 30}, 9.996L, 0, 9.996},         // below the smallest point: as it is
+        {{10, 20, 30}, 29.996L, 0, 30},           // below the largest: snapped
+        {{10, 20, 30}, 19.996L, 20, 30},          // below its floor, which is a point
+        {{13, 16.84, 50}, 12.43L * 1.2L, 0, 13},  // 1,916 from 13, 1,924 from 16,84
+        {{13, 16.84, 50}, 14.92L, 0, 16.84},      // the midpoint
+        {{13, 16.84, 50}, 14.924L, 0, 16.84},
+    };
+    for (const auto& c : snaps) {
+        s.standardPrices = c.points;
+        EXPECT_EQ(static_cast<double>(ladder.SnapToStandardPrice(c.value, c.floor)), c.snapped)
+            << static_cast<double>(c.value) << " floor " << static_cast<double>(c.floor);
+    }
+
+    // At a bicycle store the first counter price is the snapped cash price times its band's
+    // multiplier: 12,43 × 1,2 = 14,916 lies nearer 13,00 than 16,84.
+    Product(1234567, "RETROVISOR", true);
+    s.Clear(QDate(2026, 12, 22));
+    s.standardPrices = {13, 16.84, 50};
+    s.Write(*s.calculated[0], 12.43);
+    ladder.DeriveInstallments();
+    EXPECT_EQ(Prices(), (std::vector<double>{12.43, 12.81, 13, 16.84, 13, 16.84}));
+
+    const std::pair<long double, double> bands[] = {
+        {17.996L, 1.2}, {0.996L, 2.0}, {24.999L, 1.13}, {89.9999L, 1.01}, {-0.004L, 0}};
+    for (const auto& [price, factor] : bands)
+        EXPECT_EQ(static_cast<double>(CounterMultiplier(price)),
+                  static_cast<double>(static_cast<long double>(factor)))
+            << static_cast<double>(price);
 }
 
 TEST_F(LadderTest, TheLadderOfTheExamples) {

@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
+#include "data/Statement.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/Today.h"
@@ -105,6 +106,26 @@ TEST_F(RowWritersTest, TheCalculationRecord) {
     EXPECT_EQ(row.Timestamp("dola_dt_pago").date(), QDate(2026, 12, 10));
     window->Writers.WriteCalculationRecord(0, "NORMAL", {}, 0);  // nothing for code 0
     EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", 0).empty());
+}
+
+TEST_F(RowWritersTest, TheSaveMeasuresTextsWithTheColumnSizesOfTheStoreDatabase) {
+    // Every text column of the three tables a save writes, as the server describes them.
+    const Rows columns =
+        Statement(window->AIBKWT(),
+                  QStringLiteral("select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), "
+                                 "f.rdb$character_length from rdb$relation_fields rf "
+                                 "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                                 "where f.rdb$field_type in (14, 37) "
+                                 "and rf.rdb$relation_name in ('PRODUTOS', 'CALCULO', 'TABELA')"))
+            .Select();
+    ASSERT_GE(columns.size(), 30u);
+    for (const auto& column : columns) {
+        SCOPED_TRACE((column.value(0).toString() + "." + column.value(1).toString()).toStdString());
+        EXPECT_EQ(TextColumnSize(column.value(0).toString(), column.value(1).toString()),
+                  column.value(2).toInt());
+    }
+    EXPECT_EQ(TextColumnSize("Calculo", "arquivo"), 255);
+    EXPECT_EQ(TextColumnSize("Calculo", "Codigo"), 0);  // not a text
 }
 
 TEST_F(RowWritersTest, ThePromotionRow) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "core/Decimal.h"
 #include "publish/SavePlan.h"
@@ -394,8 +395,8 @@ TEST(SavePlanTest, ThePreviewOfAPlan) {
     SaveInputs in = Reference();
     in.linkedGroups[3].clear();  // no 80000 row: the mirror goes to code 0, left out
     const SavePlan plan = PlanSave(in);
-    const QHash<int, Prices4> current{{1000101, {100, 104, 106, 109}},
-                                      {5000101, {90.21L, 93, 95.38L, 97.89L}}};
+    const QHash<int, Prices6> current{{1000101, {100, 104, 106, 109, 112, 114.45L}},
+                                      {5000101, {90.21L, 93, 95.38L, 97.89L, 100.83L, 105.72L}}};
     const std::vector<PreviewRow> rows = PreviewRows(plan, current);
     std::vector<int> codes;
     for (const PreviewRow& row : rows) codes.push_back(row.code);
@@ -404,7 +405,13 @@ TEST(SavePlanTest, ThePreviewOfAPlan) {
     EXPECT_TRUE(rows[0].Changes(1));  // 104 now, 103 written
     EXPECT_FALSE(rows[1].Changes(3));
     EXPECT_TRUE(rows[2].Changes(0));  // no current prices known: every price is news
+    // The counter prices are marked like the others: 112 stays, 114,45 becomes 115.
+    EXPECT_FALSE(rows[0].Changes(4));
+    EXPECT_TRUE(rows[0].Changes(5));
+    EXPECT_TRUE(rows[2].Changes(5));
     const QString text = PreviewText(plan, rows);
+    EXPECT_TRUE(text.contains("112,00     115,00*")) << text.toStdString();
+    EXPECT_TRUE(text.contains("114,45")) << text.toStdString();  // the current price 6
     EXPECT_TRUE(text.startsWith("Código   Tabela")) << text.toStdString();
     EXPECT_TRUE(text.contains("1000101  NORMAL atual")) << text.toStdString();
     EXPECT_TRUE(text.contains("103,00*")) << text.toStdString();
@@ -425,6 +432,66 @@ TEST(SavePlanTest, ThePreviewOfAPlan) {
     EXPECT_TRUE(
         PreviewText(stops, PreviewRows(stops, current))
             .contains("A gravação pararia aqui: 'abc' não é um código de referência válido"));
+}
+
+TEST(SavePlanTest, ATextLongerThanItsColumnRefusesTheSaveBeforeTheFirstStatement) {
+    // The spreadsheet's path keeps its end, where the file's own name is; outside a batch,
+    // or in one without a spreadsheet, the column gets an empty text, never null.
+    const QString name = QStringLiteral("/compras-dezembro.xlsx");
+    const QString longPath = QStringLiteral("/planilhas") + QString(300, QLatin1Char('x')) + name;
+    struct FileCase {
+        bool batch;
+        QString file;
+        QString stored;
+    };
+    for (const FileCase& c :
+         {FileCase{true, longPath, longPath.right(255)}, FileCase{true, name, name},
+          FileCase{true, QString(), ""}, FileCase{false, name, ""}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        SaveInputs in = Reference();
+        in.rows.batchCalculation = c.batch;
+        in.rows.batchFileName = c.file;
+        const SavePlan plan = PlanSave(in);
+        ASSERT_TRUE(plan.Writes());
+        const QVariant stored = Value(plan, "Calculo", 5000101, "arquivo");
+        EXPECT_FALSE(stored.toString().isNull());
+        EXPECT_EQ(stored.toString(), c.stored);
+        EXPECT_TRUE(stored.toString().endsWith(name) || c.stored.isEmpty());
+    }
+
+    // Any other text that does not fit: the save is refused whole, naming the column.
+    struct TextCase {
+        const char* name;
+        std::function<void(SaveInputs&)> change;
+        const char* message;
+    };
+    const TextCase cases[] = {
+        {"user", [](SaveInputs& in) { in.rows.userName = QString(32, QLatin1Char('U')); },
+         "O texto de Calculo.Usuario do código 1000101 tem 32 caracteres e a coluna guarda no "
+         "máximo 31: nada foi gravado."},
+        {"name in Tabela",
+         [](SaveInputs& in) {
+             in.promotionsSim = true;
+             in.rows.product.nome = QString(121, QLatin1Char('N'));
+         },
+         "O texto de Tabela.nome do código 7000101 tem 121 caracteres e a coluna guarda no "
+         "máximo 120: nada foi gravado."},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveInputs in = Reference();
+        c.change(in);
+        const SavePlan plan = PlanSave(in);
+        ASSERT_TRUE(plan.refusal);
+        EXPECT_EQ(plan.refusal->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(plan.refusal->reason, plan.refusal->text);
+        EXPECT_TRUE(plan.statements.empty());
+        EXPECT_EQ(PreviewText(plan, PreviewRows(plan, {})), plan.refusal->text);
+    }
+    // At its size exactly a text fits.
+    SaveInputs fits = Reference();
+    fits.rows.userName = QString(31, QLatin1Char('U'));
+    EXPECT_TRUE(PlanSave(fits).Writes());
 }
 
 TEST(SavePlanTest, ProductCodeGroupsAndLabels) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <utility>
 
 #include "core/FormModel.h"
 #include "core/Prompts.h"
@@ -38,7 +39,13 @@ class ScriptedPrompts : public Prompts {
         return OpenFileName(title, filter);
     }
     QString SaveFileName(const QString& title, const QString& filter) override;
-    void ProcessPendingEvents() override { ++pendingEventRuns; }
+    // What the person does while the window lets pending events run (onPendingEvents);
+    // stopRequest stands for Esc or a close of the window arriving then.
+    void ProcessPendingEvents() override {
+        ++pendingEventRuns;
+        if (onPendingEvents) onPendingEvents();
+    }
+    bool TakeStopRequest() override { return std::exchange(stopRequest, false); }
     bool Confirm(const QString& caption, const QString& text, MessageIcon icon,
                  bool defaultYes) override {
         questionIcons << icon;
@@ -84,6 +91,8 @@ class ScriptedPrompts : public Prompts {
     int beeps = 0;
     int busyDepth = 0;
     int pendingEventRuns = 0;
+    std::function<void()> onPendingEvents;
+    bool stopRequest = false;
 };
 
 }  // namespace quiravo::test

@@ -4,9 +4,12 @@
 #include <zip.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QTime>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -106,11 +109,23 @@ QString OdsCell(const FixtureCell& cell) {
         }
     }
     if (cell.value.kind == CellValue::Kind::Date) {
-        const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(cell.value.number));
+        // A time of day alone is a duration; a date keeps its time when it has one.
+        const double days = std::floor(cell.value.number);
+        const QTime time =
+            QTime(0, 0).addSecs(static_cast<int>(std::lround((cell.value.number - days) * 86400)));
+        if (cell.value.number < 1)
+            return QStringLiteral(
+                       "<table:table-cell office:value-type=\"time\" office:time-value=\"%1\" "
+                       "calcext:value-type=\"time\"><text:p>%2</text:p></table:table-cell>")
+                .arg(time.toString(QStringLiteral("'PT'HH'H'mm'M'ss'S'")), cell.value.text);
+        const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+        const QString value = days == cell.value.number
+                                  ? day.toString(Qt::ISODate)
+                                  : QDateTime(day, time).toString(Qt::ISODate);
         return QStringLiteral(
                    "<table:table-cell office:value-type=\"date\" office:date-value=\"%1\" "
                    "calcext:value-type=\"date\"><text:p>%2</text:p></table:table-cell>")
-            .arg(day.toString(Qt::ISODate), cell.value.text);
+            .arg(value, cell.value.text);
     }
     if (cell.value.kind == CellValue::Kind::Boolean)
         return QStringLiteral(
@@ -469,7 +484,9 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool
     for (int i = 0; i < (small ? 16 : 200); ++i) {
         QByteArray xf;
         PutU16(xf, 0);
-        PutU16(xf, i == 16 ? 14 : 0);  // the cell format of dates: "dd/mm/yyyy"
+        // The cell formats of dates ("dd/mm/yyyy"), dates with a time ("dd/mm/yyyy hh:mm")
+        // and times of day ("hh:mm:ss").
+        PutU16(xf, i == 16 ? 14 : i == 17 ? 22 : i == 18 ? 21 : 0);
         PutU16(xf, i < 15 ? 0xFFF5 : 0x0001);
         xf.append(QByteArray(14, '\0'));
         Record(globals, 0x00E0, xf);
@@ -520,7 +537,8 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool
             PutU16(c, static_cast<quint16>(p.row - 1));
             PutU16(c, static_cast<quint16>(p.column - 1));
             const bool date = p.cell->value.kind == CellValue::Kind::Date;
-            PutU16(c, date ? 16 : 15);
+            const double serial = p.cell->value.number;
+            PutU16(c, !date ? 15 : serial < 1 ? 18 : serial != std::floor(serial) ? 17 : 16);
             if (p.cell->value.isNumber() || date) {
                 PutDouble(c, p.cell->value.number);
                 Record(stream, 0x0203, c);
