@@ -339,14 +339,16 @@ ShowResult RunPrice(const PriceOptions& options) {
             result.error = QStringLiteral("campo desconhecido: \"%1\"").arg(name);
             return result;
         }
-        // The window takes no keystroke in a locked cell, and a whole-number cell no
-        // fraction nor sign.
-        if (control->readOnly()) {
+        // The window takes no keystroke in a locked or disabled cell (a group's quantities
+        // are off while its row is out of the table), and a whole-number cell no fraction
+        // nor sign.
+        if (control->readOnly() || !control->enabled()) {
             result.exitCode = 2;
             result.error = QStringLiteral(
-                               "o campo \"%1\" está bloqueado na janela para este "
+                               "o campo \"%1\" está %2 na janela para este "
                                "produto: não pode ser digitado")
-                               .arg(name);
+                               .arg(name, control->readOnly() ? QStringLiteral("bloqueado")
+                                                              : QStringLiteral("desabilitado"));
             return result;
         }
         const bool whole = quantity || window.Sheet.Kind(*control) == FieldKind::Numeric;
@@ -381,8 +383,9 @@ ShowResult RunPrice(const PriceOptions& options) {
     QString lockedOnTheWay;
     window.Run([&] {
         for (const auto& [control, value] : typed) {
-            // A cell an earlier one locked: nothing more is typed and nothing is saved.
-            if (control->readOnly()) {
+            // A cell an earlier one locked or disabled: nothing more is typed and nothing is
+            // saved.
+            if (control->readOnly() || !control->enabled()) {
                 lockedOnTheWay = control->name();
                 return;
             }
@@ -421,8 +424,8 @@ ShowResult RunPrice(const PriceOptions& options) {
     if (!lockedOnTheWay.isEmpty()) {
         result.exitCode = 2;
         result.error = QStringLiteral(
-                           "o campo \"%1\" ficou bloqueado na janela depois dos "
-                           "campos anteriores: o cálculo não foi gravado")
+                           "o campo \"%1\" ficou bloqueado ou desabilitado na janela "
+                           "depois dos campos anteriores: o cálculo não foi gravado")
                            .arg(lockedOnTheWay);
         return result;
     }
