@@ -1,9 +1,11 @@
+#include <firebird/Interface.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -127,34 +129,146 @@ TEST_F(ConnectionTest, AVisitAlwaysPointsBack) {
     EXPECT_TRUE(connection.Connected());
 }
 
-TEST(ConnectFailureTest, TheClientsTextTellsWhatHappened) {
+// Status vectors as the client library gave them back (the local ones from the engine in
+// this process, the others sent by a server, which turns the system's error into its own
+// text), and a few a Windows server or a station would give.
+TEST(ConnectFailureTest, TheStatusVectorTellsWhatHappened) {
+    auto text = [](const char* value) { return reinterpret_cast<intptr_t>(value); };
     struct Case {
-        const char* text;
+        const char* what;
+        std::vector<intptr_t> vector;
+        bool clientGaveUp;
         ConnectFailure kind;
     } const cases[] = {
-        {"Unable to complete network request to host \"127.0.0.1\". Failed to establish a "
-         "connection.",
+        {"a closed port",
+         {isc_arg_gds, isc_network_error, isc_arg_string, text("127.0.0.1"), isc_arg_gds,
+          isc_net_connect_err, isc_arg_end},
+         false,
          ConnectFailure::Refused},
-        {"Unable to complete network request to host \"erp\". Failed to locate host machine. "
-         "The specified name was not found in the hosts file or Domain Name Services.",
+        {"a name that does not resolve",
+         {isc_arg_gds, isc_network_error, isc_arg_string, text("erp.invalid"), isc_arg_gds,
+          isc_net_lookup_err, isc_arg_gds, isc_host_unknown, isc_arg_end},
+         false,
          ConnectFailure::UnknownHost},
-        {"Your user name and password are not defined. Ask your database administrator to set "
-         "up a Firebird login.",
+        {"a wrong password",
+         {isc_arg_gds, isc_login, isc_arg_end},
+         false,
          ConnectFailure::WrongLogin},
-        {"I/O error during \"open\" operation for file \"/dados/kwt.fdb\" Error while trying "
-         "to open file No such file or directory",
+        {"turned away at once",
+         {isc_arg_gds, isc_connect_reject, isc_arg_end},
+         false,
+         ConnectFailure::Rejected},
+        {"the client's own wait ran out",
+         {isc_arg_gds, isc_connect_reject, isc_arg_end},
+         true,
+         ConnectFailure::TimedOut},
+        {"held by another engine",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("lock"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_already_opened, isc_arg_end},
+         false,
+         ConnectFailure::DatabaseInUse},
+        {"opened exclusively",
+         {isc_arg_gds, isc_lock_timeout, isc_arg_gds, isc_obj_in_use, isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseInUse},
+        {"shut down",
+         {isc_arg_gds, isc_shutdown, isc_arg_string, text("/dados/kwt.fdb"), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseShutDown},
+        {"no such file here",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_unix, ENOENT, isc_arg_end},
+         false,
          ConnectFailure::DatabaseMissing},
-        {"Database already opened with engine instance, incompatible with current",
-         ConnectFailure::DatabaseInUse},
-        {"lock time-out on wait transaction object /dados/kwt.fdb is in use",
-         ConnectFailure::DatabaseInUse},
-        {"database /dados/kwt.fdb shutdown", ConnectFailure::DatabaseInUse},
-        {"connection rejected by remote interface", ConnectFailure::TimedOut},
-        {"Connection timed out", ConnectFailure::TimedOut},
-        {"unsupported on-disk structure for file /dados/kwt.fdb", ConnectFailure::Other},
+        {"no such folder here",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb/x"), isc_arg_gds, isc_io_open_err, isc_arg_unix, ENOTDIR,
+          isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"no such file on a Linux server",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_interpreted,
+          text("No such file or directory"), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"no such folder on a Windows station",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("CreateFile (open)"), isc_arg_string,
+          text("d:\\kwt\\kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_win32, 3, isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"no such file on a Windows server in Portuguese",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("CreateFile (open)"), isc_arg_string,
+          text("d:\\kwt\\kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_interpreted,
+          text("O sistema não pode encontrar o arquivo especificado."), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"a file this user may not open",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_unix, EACCES, isc_arg_end},
+         false,
+         ConnectFailure::Other},
+        {"a file the server may not open",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_interpreted,
+          text("Permission denied"), isc_arg_end},
+         false,
+         ConnectFailure::Other},
+        {"not a database",
+         {isc_arg_gds, isc_bad_db_format, isc_arg_string, text("/dados/kwt.fdb"), isc_arg_end},
+         false,
+         ConnectFailure::Other},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ClassifyConnectFailure(QString::fromUtf8(c.text)), c.kind) << c.text;
+    for (const Case& c : cases) {
+        const fb::ServerError error = fb::ServerError::FromStatusVector(c.vector.data());
+        EXPECT_EQ(ClassifyConnectFailure(error, c.clientGaveUp), c.kind) << c.what;
+        EXPECT_FALSE(error.message().isEmpty()) << c.what;
+    }
+}
+
+// Each cause in Portuguese, for a store behind a server and for a file opened on this
+// computer; the client's text only as the detail line.
+TEST(ConnectFailureTest, EachCauseSaysWhatHappenedAndWhere) {
+    struct Case {
+        ConnectFailure kind;
+        const char* path;
+        const char* says;
+    } const cases[] = {
+        {ConnectFailure::Refused, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o servidor recusou a conexão (o Firebird não "
+         "está no ar ou a porta está errada)."},
+        {ConnectFailure::Rejected, "erp/3051:/dados/kwt.fdb",
+         "(servidor erp/3051, banco erp/3051:/dados/kwt.fdb): o servidor recusou a conexão assim "
+         "que foi contatado (o que atende nessa porta não aceitou o cliente Firebird)."},
+        {ConnectFailure::UnknownHost, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o nome do servidor não foi encontrado."},
+        {ConnectFailure::WrongLogin, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): usuário ou senha não aceitos pelo servidor."},
+        {ConnectFailure::DatabaseInUse, "d:\\kwt\\kwt.fdb",
+         "(arquivo local d:\\kwt\\kwt.fdb): o banco de dados está em uso exclusivo por outro "
+         "programa (um servidor Firebird ou outra estação que abriu o arquivo diretamente)."},
+        {ConnectFailure::DatabaseShutDown, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o banco de dados está fechado para "
+         "manutenção."},
+        {ConnectFailure::DatabaseMissing, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o arquivo do banco de dados não foi "
+         "encontrado no servidor."},
+        {ConnectFailure::DatabaseMissing, "/dados/kwt.fdb",
+         "(arquivo local /dados/kwt.fdb): o arquivo do banco de dados não existe neste "
+         "computador."},
+        {ConnectFailure::Other, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o servidor não abriu o banco de dados."},
+        {ConnectFailure::Other, "/dados/kwt.fdb",
+         "(arquivo local /dados/kwt.fdb): o arquivo do banco de dados não pôde ser aberto."},
+    };
+    const QString engine = QStringLiteral("Unable to complete network request to host \"erp\".");
+    for (const Case& c : cases) {
+        const ConnectError error(c.kind, QString::fromUtf8(c.path), engine, 10);
+        EXPECT_EQ(error.message(), QStringLiteral("Não foi possível conectar ao banco de dados ") +
+                                       QString::fromUtf8(c.says) + QStringLiteral("\rDetalhe: ") +
+                                       engine);
+    }
 }
 
 TEST(ConnectFailureTest, TheServerIsThePartBeforeTheColonUnlessItIsADrive) {
