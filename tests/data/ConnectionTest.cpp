@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
 #include <cerrno>
 #include <chrono>
@@ -291,12 +292,27 @@ TEST(ConnectFailureTest, TheServerIsThePartBeforeTheColonUnlessItIsADrive) {
             << c.connection;
 }
 
+// Runs a Firebird tool with the credentials of the environment; its output when it fails.
+QString RunTool(const QString& tool, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(tool, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+            .append(QStringLiteral(" (%1)").arg(tool));
+    return QString();
+}
+
 // Connects that fail for each reason the client tells apart; the error names the store,
-// the server and what happened, with the client's own text after it.
+// the server or the local file and what happened, with the client's own text on the line
+// below.
 TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
     ASSERT_TRUE(ReadStoreConfig(chain->HostFolder(), Process()));
     const QString veldra = chain->Path("VELDRA");
     const QString closed = QStringLiteral("127.0.0.1/%1").arg(test::ClosedPort());
+    const QString support = chain->Path("SUPORTE");
+    ASSERT_EQ(RunTool("gfix", {"-shut", "full", "-force", "0", support}), QString());
     struct Case {
         QString path;
         QString password;
@@ -310,10 +326,18 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
         {"localhost:/nao/existe.fdb", test::TestChain::Password(), ConnectFailure::DatabaseMissing,
          "localhost", "", "o arquivo do banco de dados não foi encontrado no servidor"},
         {closed + ":/dados/kwt.fdb", test::TestChain::Password(), ConnectFailure::Refused, closed,
-         "", "o servidor recusou a conexão"},
+         "", "o servidor recusou a conexão (o Firebird não está no ar ou a porta está errada)"},
         {"servidor-que-nao-existe.invalid:/dados/kwt.fdb", test::TestChain::Password(),
          ConnectFailure::UnknownHost, "servidor-que-nao-existe.invalid", "",
          "o nome do servidor não foi encontrado"},
+        {chain->Folder() + "/nao-existe.fdb", test::TestChain::Password(),
+         ConnectFailure::DatabaseMissing, "", "",
+         "o arquivo do banco de dados não existe neste computador"},
+        {chain->Folder() + "/nao/existe.fdb", test::TestChain::Password(),
+         ConnectFailure::DatabaseMissing, "", "",
+         "o arquivo do banco de dados não existe neste computador"},
+        {support, test::TestChain::Password(), ConnectFailure::DatabaseShutDown, "localhost",
+         "SUPORTE", "o banco de dados está fechado para manutenção"},
     };
     for (const Case& c : cases) {
         Connection other;
@@ -327,17 +351,80 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
             EXPECT_EQ(error.DatabasePath(), c.path);
             EXPECT_EQ(error.Store(), c.store) << error.what();
             EXPECT_EQ(error.Server(), c.server);
-            EXPECT_TRUE(error.message().contains(c.says)) << error.what();
-            EXPECT_TRUE(error.message().contains(c.path)) << error.what();
+            // What happened and where on the first line, the client's text only below it.
+            const QString first = error.message().section(QLatin1Char('\r'), 0, 0);
+            EXPECT_TRUE(first.endsWith(": " + c.says + ".")) << error.what();
+            EXPECT_TRUE(first.contains(c.path)) << error.what();
             const QString opening = "Não foi possível conectar ao banco de dados " + c.store;
-            EXPECT_TRUE(error.message().startsWith(opening.trimmed())) << error.what();
+            EXPECT_TRUE(first.startsWith(opening.trimmed())) << error.what();
             EXPECT_FALSE(error.ServerText().isEmpty());
-            EXPECT_TRUE(error.message().endsWith(error.ServerText())) << error.what();
+            EXPECT_EQ(error.message(), first + "\rDetalhe: " + error.ServerText());
             EXPECT_FALSE(error.message().contains("senha-errada"));
+            EXPECT_FALSE(error.message().contains(test::TestChain::Password()));
         }
         EXPECT_FALSE(other.Connected());
     }
+    EXPECT_EQ(RunTool("gfix", {"-online", support}), QString());
     Process() = ProcessState();
+}
+
+// Something listens at the port and hangs up as soon as the client has connected: the
+// client's answer comes at once, and it is not a wait that ran out.
+TEST_F(ConnectionTest, AServerThatTurnsTheClientAwayAtOnceRefusedTheConnection) {
+    test::SilentServer server;
+    ASSERT_TRUE(server.Listening());
+    Connection other;
+    other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    other.whileConnecting = [&] {
+        if (server.WaitForClient(0)) server.DropClient();
+    };
+    other.SetDatabaseName(server.DatabasePath());
+    try {
+        other.Connect();
+        FAIL() << "connected to a port that hangs up";
+    } catch (const ConnectError& error) {
+        EXPECT_EQ(error.Kind(), ConnectFailure::Rejected) << error.what();
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Não foi possível conectar ao banco de dados (servidor "
+                                 "127.0.0.1/%1, banco %2): o servidor recusou a conexão assim "
+                                 "que foi contatado (o que atende nessa porta não aceitou o "
+                                 "cliente Firebird).\rDetalhe: %3")
+                      .arg(server.Port())
+                      .arg(server.DatabasePath(), error.ServerText()));
+    }
+    EXPECT_FALSE(other.Connected());
+}
+
+// A file another program opened directly (embedded, as a station without a server does)
+// is in use for everyone else until that program closes it.
+TEST_F(ConnectionTest, AFileAnotherProgramHoldsIsInUse) {
+    const QString file = chain->Folder() + "/em-uso.fdb";
+    ASSERT_EQ(RunTool("isql-fb", {"-q"}, "create database '" + file.toUtf8() + "';\n"), QString());
+    QProcess holder;
+    holder.start("isql-fb", {"-q", file});
+    holder.write("select 'aberto' from rdb$database;\n");
+    QByteArray said;
+    while (!said.contains("aberto") && holder.waitForReadyRead(60000))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("aberto")) << said.toStdString();
+
+    Connection other;
+    other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    other.SetDatabaseName(file);
+    try {
+        other.Connect();
+        ADD_FAILURE() << "opened a file another program holds";
+    } catch (const ConnectError& error) {
+        EXPECT_EQ(error.Kind(), ConnectFailure::DatabaseInUse) << error.what();
+        EXPECT_TRUE(error.Server().isEmpty());
+        EXPECT_TRUE(error.message().startsWith(
+            "Não foi possível conectar ao banco de dados (arquivo local " + file +
+            "): o banco de dados está em uso exclusivo por outro programa"))
+            << error.what();
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(60000));
+    EXPECT_NO_THROW(other.Connect());  // closed by the other program, it opens
 }
 
 // A server that accepts and never answers holds a connect only as long as the limit; the
