@@ -160,20 +160,24 @@ QString ServerOfConnectionString(const QString& connectionString) {
     return text.left(colon);
 }
 
+QString NameOfDatabase(const QString& path) {
+    const QString store = StoreKeyOf(path);
+    const QString server = ServerOfConnectionString(path);
+    QString name = store.isEmpty() ? QStringLiteral("banco de dados")
+                                   : QStringLiteral("banco de dados %1").arg(store);
+    name += server.isEmpty() ? QStringLiteral(" (arquivo local %1)").arg(path)
+                             : QStringLiteral(" (servidor %1, banco %2)").arg(server, path);
+    return name;
+}
+
 ConnectError::ConnectError(ConnectFailure kind, const QString& databasePath,
                            const QString& serverText, int timeoutSeconds)
     : DatabaseError([&] {
-          const QString store = StoreKeyOf(databasePath);
-          const QString server = ServerOfConnectionString(databasePath);
-          QString where =
-              store.isEmpty()
-                  ? QStringLiteral("Não foi possível conectar ao banco de dados")
-                  : QStringLiteral("Não foi possível conectar ao banco de dados %1").arg(store);
-          where += server.isEmpty()
-                       ? QStringLiteral(" (arquivo local %1)").arg(databasePath)
-                       : QStringLiteral(" (servidor %1, banco %2)").arg(server, databasePath);
-          QString text = where + QStringLiteral(": ") +
-                         WhatHappened(kind, timeoutSeconds, server.isEmpty()) + QLatin1Char('.');
+          QString text =
+              QStringLiteral("Não foi possível conectar ao ") + NameOfDatabase(databasePath) +
+              QStringLiteral(": ") +
+              WhatHappened(kind, timeoutSeconds, ServerOfConnectionString(databasePath).isEmpty()) +
+              QLatin1Char('.');
           if (!serverText.isEmpty()) text += QStringLiteral("\rDetalhe: ") + serverText;
           return text;
       }()),

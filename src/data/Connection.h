@@ -64,6 +64,10 @@ ConnectFailure ClassifyConnectFailure(const fb::ServerError& error, bool clientG
 // local path, including a Windows drive (d:\kwt\dados\kwt.fdb).
 QString ServerOfConnectionString(const QString& connectionString);
 
+// How a message names a database: "banco de dados VELDRA (servidor erp, banco
+// erp:/dados/veldra.fdb)", or "(arquivo local ...)" for a file opened on this computer.
+QString NameOfDatabase(const QString& path);
+
 // Knows which database the window works on ("server:path", or a bare path for an
 // embedded file) and the user name and password the host passed; the password lives in
 // memory only. Attachments to other databases that visits opened are kept so that the

@@ -526,6 +526,11 @@ begin
   if (gen_id(fins_na_gravacao, 1) = 1) then
     %1
 end^
+create function fim_sempre returns integer as
+begin
+  %1
+  return 1;
+end^
 set term ;^)")
                                  .arg(end));
     }
@@ -580,7 +585,12 @@ TEST_F(LostAttachmentTest, AWriteEndedWhileItCommitsIsNotRepeated) {
         Statement(connection, "insert into fim_na_gravacao (id) values (1)").Execute();
         FAIL() << "the commit of an ended attachment did not fail";
     } catch (const DatabaseError& error) {
-        EXPECT_TRUE(error.message().contains("connection")) << error.what();
+        EXPECT_TRUE(error.message().startsWith(
+            "A conexão com o banco de dados (servidor localhost, banco " + chain->Path("VELDRA") +
+            ") foi encerrada enquanto a gravação era confirmada: ela pode ter sido feita ou "
+            "não.\rDetalhe: "))
+            << error.what();
+        EXPECT_TRUE(error.message().section('\r', 1).contains("connection")) << error.what();
     }
     EXPECT_EQ(Connection::LostAttachments(), lost + 1);
     EXPECT_FALSE(connection.Connected());
@@ -591,6 +601,23 @@ TEST_F(LostAttachmentTest, AWriteEndedWhileItCommitsIsNotRepeated) {
     EXPECT_NE(test::AttachmentId(connection), before);
 }
 
+// A read whose attachment ends every time it runs is reported after the one run on a fresh
+// attachment.
+TEST_F(LostAttachmentTest, AnAttachmentThatEndsAgainAfterTheReconnectIsReported) {
+    const int lost = Connection::LostAttachments();
+    try {
+        Statement(connection, "select fim_sempre() from rdb$database").Select();
+        FAIL() << "a read on an attachment that always ends went through";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().startsWith(
+            "A conexão com o banco de dados (servidor localhost, banco " + chain->Path("VELDRA") +
+            ") foi encerrada de novo, logo depois de reconectar.\rDetalhe: "))
+            << error.what();
+    }
+    EXPECT_EQ(Connection::LostAttachments(), lost + 2);
+    EXPECT_EQ(Count("select 1 from rdb$database"), 1);
+}
+
 // A trial's writes so far went with the ended attachment: its statement is not run again
 // on a fresh one, where it would see none of them.
 TEST_F(LostAttachmentTest, ATrialOnAnEndedAttachmentFails) {
@@ -598,7 +625,15 @@ TEST_F(LostAttachmentTest, ATrialOnAnEndedAttachmentFails) {
     connection.BeginTrial();
     Statement(connection, "insert into n_compras (produto) values (1000001)").Execute();
     test::EndAttachment(chain->Path("VELDRA"), id);
-    EXPECT_THROW(Statement(connection, "select count(*) from n_compras").Select(), DatabaseError);
+    try {
+        Statement(connection, "select count(*) from n_compras").Select();
+        ADD_FAILURE() << "a trial went on on a fresh attachment";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().startsWith(
+            "A conexão com o banco de dados (servidor localhost, banco " + chain->Path("VELDRA") +
+            ") foi encerrada durante a simulação: o que ela gravou até aqui foi desfeito.\r"))
+            << error.what();
+    }
     connection.EndTrial();
     EXPECT_EQ(Count("select count(*) from n_compras"), 0);
 }
