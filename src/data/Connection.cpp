@@ -300,8 +300,8 @@ Connection::Attached& Connection::Current() {
         it = attachments_.find(databaseName_);
     }
     if (it == attachments_.end())
-        throw DatabaseError(
-            QStringLiteral("Não há conexão com o banco de dados %1").arg(databaseName_));
+        throw DatabaseError(QStringLiteral("Não há conexão com o ") +
+                            NameOfDatabase(databaseName_));
     return *it->second;
 }
 

@@ -363,6 +363,14 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
             EXPECT_FALSE(error.message().contains(test::TestChain::Password()));
         }
         EXPECT_FALSE(other.Connected());
+        try {
+            other.Current();
+            ADD_FAILURE() << "a statement found an attachment to " << c.path.toStdString();
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.message(), "Não há conexão com o " + NameOfDatabase(c.path));
+            EXPECT_TRUE(error.message().startsWith(
+                ("Não há conexão com o banco de dados " + c.store).trimmed()));
+        }
     }
     EXPECT_EQ(RunTool("gfix", {"-online", support}), QString());
     Process() = ProcessState();
