@@ -109,8 +109,24 @@ QString FilterExpression(ListFilter filter) {
     return QString();
 }
 
+std::optional<QString> ListQuantity(const QString& text) {
+    const std::optional<long long> value = ParseWholeNumber(text);
+    if (!value || *value < 0 || *value > kLargestListQuantity) return std::nullopt;
+    return QString::number(*value);
+}
+
+QString ListQuantityRule() {
+    return QStringLiteral("a quantidade é um número inteiro de 0 a %1").arg(kLargestListQuantity);
+}
+
 TypedValue ParseFieldText(int field, const QString& text) {
     const ListField& f = FieldOf(field);
+    if (field == Quantidade) {
+        if (text.trimmed().isEmpty()) return {QVariant(), QString()};
+        if (const auto quantity = ListQuantity(text)) return {*quantity, QString()};
+        return {QVariant(), QStringLiteral("'%1' não é um valor válido para o campo %2: %3")
+                                .arg(text.trimmed(), f.Label(), ListQuantityRule())};
+    }
     if (f.type == FieldType::String)
         return {text.isEmpty() ? QVariant() : QVariant(text.left(f.size)), QString()};
     if (text.trimmed().isEmpty()) return {QVariant(), QString()};

@@ -101,6 +101,14 @@ struct TypedValue {
 };
 TypedValue ParseFieldText(int field, const QString& text);
 
+// An item's quantity (Quantidade) is a whole number of 0 to 999999, the six characters of
+// the field; typed with or without thousands points ("1.000"). The digits it is kept as,
+// or nothing for anything else ("abc", "1,5", "-3").
+inline constexpr int kLargestListQuantity = 999999;
+std::optional<QString> ListQuantity(const QString& text);
+// What a refused quantity is told: "... é um número inteiro de 0 a 999999".
+QString ListQuantityRule();
+
 // A field's value as the list shows it: "0.00" fields with two decimals and a decimal
 // comma ("55,00"), other floats as short as they read back, integers in decimal.
 QString DisplayText(int field, const QVariant& value);

@@ -228,6 +228,14 @@ std::vector<ListItem> ParseListPacket(const QByteArray& packet, const QString& p
                         }
                         case FieldType::String:
                             item[field] = text.toString().left(f.size);
+                            // A quantity the run would type into the window: whole.
+                            if (field == Quantidade && !text.trimmed().isEmpty()) {
+                                const auto quantity = ListQuantity(text.toString());
+                                if (!quantity)
+                                    fail(attributeName, QStringLiteral("'%1' não é válida: %2")
+                                                            .arg(text, ListQuantityRule()));
+                                item[field] = *quantity;
+                            }
                             break;
                     }
                 }

@@ -7,6 +7,7 @@
 
 #include "batch/BatchList.h"
 #include "core/AppError.h"
+#include "core/Decimal.h"
 #include "core/Prompts.h"
 #include "data/ActionReads.h"
 #include "data/Connection.h"
@@ -28,6 +29,10 @@ bool IsBlankCell(const CellValue& cell) {
             return cell.text.isEmpty();
         case CellValue::Kind::Number:
             return cell.number == 0;
+        case CellValue::Kind::Date:
+        case CellValue::Kind::Boolean:
+        case CellValue::Kind::Error:
+            return false;
     }
     return true;
 }
@@ -37,6 +42,9 @@ QString CellText(const CellValue& cell, const QLocale& locale) {
         case CellValue::Kind::Empty:
             return QString();
         case CellValue::Kind::Text:
+        case CellValue::Kind::Date:
+        case CellValue::Kind::Boolean:
+        case CellValue::Kind::Error:
             return cell.text;
         case CellValue::Kind::Number: {
             // The shortest digits that read back as the value, without exponent or grouping:
@@ -130,6 +138,7 @@ QString Address(const QString& letters, int row) {
 }
 
 std::optional<long long> WholeNumber(const CellValue& cell) {
+    if (cell.isOther()) return std::nullopt;
     if (cell.isNumber()) {
         if (cell.number != std::trunc(cell.number) || std::fabs(cell.number) > 2147483647.0)
             return std::nullopt;
@@ -181,19 +190,76 @@ class RowReader {
         return static_cast<int>(*value);
     }
 
-    // A price cell that is not blank: a number cell as it is, a text read in the locale.
+    // A price cell that is not blank: a number cell as it is, a text read in the locale. A
+    // date, a true/false value or an error is no price, nor is a number no price cell holds.
     double Price(const QString& letters, int row) const {
         const CellValue& cell = Cell(letters, row);
-        if (cell.isNumber()) return cell.number;
-        bool ok = false;
-        const double value = locale_.toDouble(cell.text.trimmed(), &ok);
+        bool ok = cell.isNumber();
+        double value = cell.number;
+        if (cell.isText()) value = locale_.toDouble(cell.text.trimmed(), &ok);
         if (!ok || !std::isfinite(value))
             throw AppError(QStringLiteral("o preço \"%1\" da célula %2 não é um número.")
                                .arg(cell.text, Address(letters, row)));
+        if (std::fabs(value) >= static_cast<double>(kLargestDecimal))
+            throw AppError(QStringLiteral("o preço \"%1\" da célula %2 está fora do intervalo: "
+                                          "o maior preço aceito é 99.999.999.999.999,99.")
+                               .arg(Shown(cell), Address(letters, row)));
         return value;
     }
 
+    // A text column of the item: the cell's text, or the number's as the list keeps it. A
+    // date, a true/false value or an error is refused, and so is a number longer than the
+    // field (a text is cut to it when stored).
+    QString Field(const QString& letters, int row, const QString& what, int size) const {
+        const CellValue& cell = Cell(letters, row);
+        if (cell.isOther())
+            throw AppError(QStringLiteral("%1 \"%2\" da célula %3 %4, não um texto.")
+                               .arg(what, cell.text, Address(letters, row), KindOf(cell)));
+        const QString text = CellText(cell, locale_);
+        if (cell.isNumber() && text.size() > size)
+            throw AppError(
+                QStringLiteral("%1 \"%2\" da célula %3 não cabe no campo (até %4 caractere(s)).")
+                    .arg(what, Shown(cell), Address(letters, row))
+                    .arg(size));
+        return text;
+    }
+
+    // A quantity: empty, or a whole number of 0 to 999999, kept as its digits.
+    QString Quantity(const QString& letters, int row) const {
+        const CellValue& cell = Cell(letters, row);
+        if (cell.isEmpty() || (cell.isText() && cell.text.trimmed().isEmpty())) return {};
+        std::optional<QString> quantity;
+        if (cell.isNumber() && cell.number == std::trunc(cell.number) && cell.number >= 0 &&
+            cell.number <= kLargestListQuantity)
+            quantity = QString::number(static_cast<int>(cell.number));
+        else if (cell.isText())
+            quantity = ListQuantity(cell.text);
+        if (!quantity)
+            throw AppError(QStringLiteral("a quantidade \"%1\" da célula %2 não é um número "
+                                          "inteiro de 0 a %3.")
+                               .arg(Shown(cell), Address(letters, row))
+                               .arg(kLargestListQuantity));
+        return *quantity;
+    }
+
   private:
+    // A cell in a message: a huge number short ("1e+300"), anything else as the list reads it.
+    QString Shown(const CellValue& cell) const {
+        if (cell.isNumber() && std::fabs(cell.number) >= 1e15)
+            return QString::number(cell.number, 'g', 6)
+                .replace(QLatin1Char('.'), locale_.decimalPoint());
+        return CellText(cell, locale_);
+    }
+    static QString KindOf(const CellValue& cell) {
+        switch (cell.kind) {
+            case CellValue::Kind::Date:
+                return QStringLiteral("é uma data");
+            case CellValue::Kind::Boolean:
+                return QStringLiteral("é um valor lógico");
+            default:
+                return QStringLiteral("é um erro de fórmula");
+        }
+    }
     const Workbook& book_;
     QLocale locale_;
 };
@@ -274,28 +340,48 @@ class Importer {
             }
             QString tableMark;
             if (Configured(table.EntraSaiTabela) && !reference)
-                tableMark = cells_.Text(table.EntraSaiTabela, row).trimmed().toUpper();
+                tableMark = cells_
+                                .Field(table.EntraSaiTabela, row,
+                                       QStringLiteral("a marca de tabela"), FieldOf(Tabela).size)
+                                .trimmed()
+                                .toUpper();
 
             QString flags[6];
             QVariant flag6;
             QString abc, compras[3], obs;
             if (reference) {
-                for (int i = 0; i < 6; ++i)
-                    if (Configured(config_.Flag[i])) flags[i] = cells_.Text(config_.Flag[i], row);
+                // Flag 6 is a whole number; it is read as one before its text is taken.
                 if (Configured(config_.Flag[5]))
                     flag6 = cells_.Integer(config_.Flag[5], row, QStringLiteral("o Flag 6"));
-                if (Configured(config_.ABC)) abc = cells_.Text(config_.ABC, row);
+                for (int i = 0; i < 6; ++i)
+                    if (Configured(config_.Flag[i]))
+                        flags[i] = i == 5 ? cells_.Text(config_.Flag[i], row)
+                                          : cells_.Field(config_.Flag[i], row,
+                                                         QStringLiteral("o Flag %1").arg(i + 1),
+                                                         FieldOf(Flag1 + i).size);
+                if (Configured(config_.ABC))
+                    abc = cells_.Field(config_.ABC, row, QStringLiteral("a classe ABC"),
+                                       FieldOf(ABC).size);
                 const QString* purchase[3] = {&config_.Compras1, &config_.Compras2,
                                               &config_.Compras3};
                 for (int i = 0; i < 3; ++i)
-                    if (Configured(*purchase[i])) compras[i] = cells_.Text(*purchase[i], row);
-                if (Configured(config_.Obs)) obs = cells_.Text(config_.Obs, row);
+                    if (Configured(*purchase[i]))
+                        compras[i] = cells_.Field(*purchase[i], row,
+                                                  QStringLiteral("o Compras %1").arg(i + 1),
+                                                  FieldOf(Compras1 + i).size);
+                if (Configured(config_.Obs))
+                    obs = cells_.Field(config_.Obs, row, QStringLiteral("a observação"),
+                                       FieldOf(Obs).size);
             }
 
             bool anything = !tableMark.isEmpty() || !abc.isEmpty() || !obs.isEmpty();
             for (int i = 0; i < 6; ++i) anything = anything || novo[i] != 0 || !flags[i].isEmpty();
             for (const QString& c : compras) anything = anything || !c.isEmpty();
             if (!anything) continue;  // the origin alone makes no item
+            // Read before the item is added, so that a refused quantity leaves no half item.
+            QString quantity;
+            if (!reference && Configured(table.Quantidade))
+                quantity = cells_.Quantity(table.Quantidade, row);
 
             // Read as a number only for a row that becomes an item: a bad origin on a row
             // that gives nothing else does not end the import.
@@ -335,8 +421,7 @@ class Importer {
                                                            : QStringLiteral("-"));
             list_.Set(item, Tabela, tableMark);
             list_.Set(item, RegraPrecoCalculo, table.RegraPrecoCalculo);
-            if (!reference && Configured(table.Quantidade))
-                list_.Set(item, Quantidade, cells_.Text(table.Quantidade, row));
+            if (!reference && Configured(table.Quantidade)) list_.Set(item, Quantidade, quantity);
 
             if (table.HasPrices && product.minimum > 0 && product.minimum2 > 0 &&
                 settings_.obeyMinimum) {
@@ -413,7 +498,11 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
         result.lastRowRead = row;
         try {
             const int code = importer.Cells().Code(config.Codigo, row);
-            const QString company = importer.Cells().Text(config.Empresa, row).trimmed().toUpper();
+            const QString company =
+                importer.Cells()
+                    .Field(config.Empresa, row, QStringLiteral("a empresa"), FieldOf(Empresa).size)
+                    .trimmed()
+                    .toUpper();
             if (company == store) {
                 importer.HandleRow(code, company, row);
                 prompts.ProcessPendingEvents();

@@ -339,6 +339,30 @@ ShowResult RunPrice(const PriceOptions& options) {
             result.error = QStringLiteral("campo desconhecido: \"%1\"").arg(name);
             return result;
         }
+        // The window takes no keystroke in a locked or disabled cell (a group's quantities
+        // are off while its row is out of the table), and a whole-number cell no fraction
+        // nor sign.
+        if (control->readOnly() || !control->enabled()) {
+            result.exitCode = 2;
+            result.error = QStringLiteral(
+                               "o campo \"%1\" está %2 na janela para este "
+                               "produto: não pode ser digitado")
+                               .arg(name, control->readOnly() ? QStringLiteral("bloqueado")
+                                                              : QStringLiteral("desabilitado"));
+            return result;
+        }
+        const bool whole = quantity || window.Sheet.Kind(*control) == FieldKind::Numeric;
+        const bool counted = quantity || control == &window.Sheet.eQuantMaxima;
+        if (const auto number = ParseWholeNumber(value);
+            whole && (!number || (counted && *number < 0))) {
+            result.exitCode = 2;
+            result.error =
+                QStringLiteral(
+                    "valor inválido para --set %1: \"%2\" (um número "
+                    "inteiro%3)")
+                    .arg(name, value, counted ? QStringLiteral(" de 0 a 2147483647") : QString());
+            return result;
+        }
         typed.emplace_back(control, value);
     }
     const auto& order = window.Form().TabOrder();
@@ -356,8 +380,15 @@ ShowResult RunPrice(const PriceOptions& options) {
     };
     const auto before = headless.prompts.messages.size();
     QJsonObject typedSheet;
+    QString lockedOnTheWay;
     window.Run([&] {
         for (const auto& [control, value] : typed) {
+            // A cell an earlier one locked or disabled: nothing more is typed and nothing is
+            // saved.
+            if (control->readOnly() || !control->enabled()) {
+                lockedOnTheWay = control->name();
+                return;
+            }
             // Leaving a group's quantities writes them to the group product at once; a dry
             // run only puts them where the save reads them.
             if (options.dryRun && !window.Sheet.IsSheetField(*control)) {
@@ -390,6 +421,14 @@ ShowResult RunPrice(const PriceOptions& options) {
         if (plan.Writes()) statements = PlanToJson(plan);
     });
     window.AIBKWT().statementRan = nullptr;
+    if (!lockedOnTheWay.isEmpty()) {
+        result.exitCode = 2;
+        result.error = QStringLiteral(
+                           "o campo \"%1\" ficou bloqueado ou desabilitado na janela "
+                           "depois dos campos anteriores: o cálculo não foi gravado")
+                           .arg(lockedOnTheWay);
+        return result;
+    }
     QJsonObject out = Report(headless, options.show.controls);
     out.insert("fields", typedSheet);
     out.insert("statements", statements);

@@ -256,6 +256,15 @@ long double ParseDecimal(const QString& text) {
     return ParseDecimalChecked(text).value;
 }
 
+std::optional<long long> ParseWholeNumber(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("-")) return std::nullopt;
+    const ParsedDecimal parsed = ParseDecimalChecked(trimmed);
+    if (parsed.status != ParseStatus::Ok || parsed.value != std::trunc(parsed.value))
+        return std::nullopt;
+    return static_cast<long long>(parsed.value);
+}
+
 namespace {
 
 constexpr long double kLargestStoredInteger = 2147483647.0L;

@@ -52,6 +52,10 @@ struct ParsedDecimal {
 };
 ParsedDecimal ParseDecimalChecked(const QString& text);
 
+// A whole number read as ParseDecimalChecked reads it ("12", "1.000", "12,0"): nothing for
+// an empty text, a fraction ("0,5", "-0,4"), a text that is no number or one too large.
+std::optional<long long> ParseWholeNumber(const QString& text);
+
 // |value| or -|value| in 15 significant digits, scientific ("3.66300000000000e+01"),
 // correctly rounded from the exact binary value: the digits every rounding above starts
 // from.

@@ -1,11 +1,15 @@
 #include "data/Connection.h"
 
+#include <firebird/Interface.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/AppError.h"
@@ -17,7 +21,8 @@ namespace {
 std::atomic<int> abandonedConnects{0};
 std::atomic<int> lostAttachments{0};
 
-QString WhatHappened(ConnectFailure kind, int seconds) {
+// What happened, for a database behind a server or a file opened on this computer.
+QString WhatHappened(ConnectFailure kind, int seconds, bool local) {
     switch (kind) {
         case ConnectFailure::TimedOut:
             // Without a limit of ours the client library gave up after its own wait.
@@ -27,19 +32,49 @@ QString WhatHappened(ConnectFailure kind, int seconds) {
         case ConnectFailure::Refused:
             return QStringLiteral(
                 "o servidor recusou a conexão (o Firebird não está no ar ou a porta está errada)");
+        case ConnectFailure::Rejected:
+            return QStringLiteral(
+                "o servidor recusou a conexão assim que foi contatado (o que atende nessa porta "
+                "não aceitou o cliente Firebird)");
         case ConnectFailure::UnknownHost:
             return QStringLiteral("o nome do servidor não foi encontrado");
         case ConnectFailure::WrongLogin:
-            return QStringLiteral("usuário ou senha não aceitos pelo servidor");
+            return local ? QStringLiteral("usuário ou senha não aceitos")
+                         : QStringLiteral("usuário ou senha não aceitos pelo servidor");
         case ConnectFailure::DatabaseInUse:
             return QStringLiteral(
-                "o banco de dados está em uso exclusivo ou fechado para manutenção");
+                "o banco de dados está em uso exclusivo por outro programa (um servidor "
+                "Firebird ou outra estação que abriu o arquivo diretamente)");
+        case ConnectFailure::DatabaseShutDown:
+            return QStringLiteral("o banco de dados está fechado para manutenção");
         case ConnectFailure::DatabaseMissing:
-            return QStringLiteral("o arquivo do banco de dados não foi encontrado no servidor");
+            return local ? QStringLiteral("o arquivo do banco de dados não existe neste computador")
+                         : QStringLiteral(
+                               "o arquivo do banco de dados não foi encontrado no servidor");
         case ConnectFailure::Other:
             break;
     }
-    return QStringLiteral("o servidor recusou a conexão");
+    return local ? QStringLiteral("o arquivo do banco de dados não pôde ser aberto")
+                 : QStringLiteral("o servidor não abriu o banco de dados");
+}
+
+// The file the engine tried to open is not there: the operating system's answer, as a
+// number when the engine ran here, as the server's own text (Linux or Windows, in English
+// or Portuguese) otherwise.
+bool NoSuchFile(const fb::ServerError& error) {
+    for (const fb::ServerError::SystemError& system : error.SystemErrors()) {
+        if (system.text.isEmpty()) {
+            if (system.windows ? (system.number == 2 || system.number == 3)  // file, path
+                               : (system.number == ENOENT || system.number == ENOTDIR))
+                return true;
+            continue;
+        }
+        for (const char* text : {"No such file or directory", "Not a directory",
+                                 "cannot find the file", "cannot find the path",
+                                 "não pode encontrar o arquivo", "não pode encontrar o caminho"})
+            if (system.text.contains(QString::fromUtf8(text), Qt::CaseInsensitive)) return true;
+    }
+    return false;
 }
 
 QString StoreKeyOf(const QString& path) {
@@ -56,7 +91,8 @@ struct PendingConnect {
     bool done = false;
     bool abandoned = false;
     std::unique_ptr<fb::Attachment> attachment;
-    QString error;
+    std::optional<fb::ServerError> error;
+    std::chrono::steady_clock::duration took{};  // how long the client library worked
 };
 
 // Attaches on the thread that runs it. An abandoned attempt closes what it opened on its
@@ -64,12 +100,16 @@ struct PendingConnect {
 void OpenOnThisThread(const std::shared_ptr<PendingConnect>& pending, const QString& path,
                       const QString& user, const QString& password, int timeoutSeconds) {
     std::unique_ptr<fb::Attachment> attachment;
-    QString error;
+    std::optional<fb::ServerError> error;
+    const auto start = std::chrono::steady_clock::now();
     try {
         attachment = fb::Attachment::Open(path, user, password, timeoutSeconds);
+    } catch (const fb::ServerError& failure) {
+        error = failure;
     } catch (const DatabaseError& failure) {
-        error = failure.message();
+        error = fb::ServerError(failure.message(), {});
     }
+    const auto took = std::chrono::steady_clock::now() - start;
     std::unique_lock lock(pending->mutex);
     if (pending->abandoned) {
         lock.unlock();
@@ -79,31 +119,26 @@ void OpenOnThisThread(const std::shared_ptr<PendingConnect>& pending, const QStr
     }
     pending->done = true;
     pending->attachment = std::move(attachment);
-    pending->error = error;
+    pending->error = std::move(error);
+    pending->took = took;
     lock.unlock();
     pending->finished.notify_all();
 }
 
 }  // namespace
 
-ConnectFailure ClassifyConnectFailure(const QString& serverText) {
-    auto has = [&](const char* text) {
-        return serverText.contains(QLatin1String(text), Qt::CaseInsensitive);
-    };
-    if (has("user name and password") || has("login") || has("password"))
-        return ConnectFailure::WrongLogin;
-    if (has("Failed to locate host") || has("not found in the hosts file") ||
-        has("Name or service not known"))
+ConnectFailure ClassifyConnectFailure(const fb::ServerError& error, bool clientGaveUp) {
+    if (error.Has(isc_login) || error.Has(isc_psw_attach)) return ConnectFailure::WrongLogin;
+    if (error.Has(isc_net_lookup_err) || error.Has(isc_host_unknown))
         return ConnectFailure::UnknownHost;
-    if (has("timed out") || has("timeout") || has("connection rejected by remote interface"))
-        return ConnectFailure::TimedOut;
-    if (has("Failed to establish a connection") || has("Connection refused"))
-        return ConnectFailure::Refused;
-    if (has("already opened with engine instance") || has("is in use") || has("shutdown"))
+    if (error.Has(isc_net_connect_err)) return ConnectFailure::Refused;
+    if (error.Has(isc_connect_reject))
+        return clientGaveUp ? ConnectFailure::TimedOut : ConnectFailure::Rejected;
+    // Another engine holds the file's lock: a server, or a station that opened it directly.
+    if (error.Has(isc_already_opened) || error.Has(isc_lock_timeout) || error.Has(isc_obj_in_use))
         return ConnectFailure::DatabaseInUse;
-    if (has("No such file or directory") || has("Error while trying to open file") ||
-        has("I/O error during \"open\""))
-        return ConnectFailure::DatabaseMissing;
+    if (error.Has(isc_shutdown)) return ConnectFailure::DatabaseShutDown;
+    if (error.Has(isc_io_open_err) && NoSuchFile(error)) return ConnectFailure::DatabaseMissing;
     return ConnectFailure::Other;
 }
 
@@ -125,21 +160,25 @@ QString ServerOfConnectionString(const QString& connectionString) {
     return text.left(colon);
 }
 
+QString NameOfDatabase(const QString& path) {
+    const QString store = StoreKeyOf(path);
+    const QString server = ServerOfConnectionString(path);
+    QString name = store.isEmpty() ? QStringLiteral("banco de dados")
+                                   : QStringLiteral("banco de dados %1").arg(store);
+    name += server.isEmpty() ? QStringLiteral(" (arquivo local %1)").arg(path)
+                             : QStringLiteral(" (servidor %1, banco %2)").arg(server, path);
+    return name;
+}
+
 ConnectError::ConnectError(ConnectFailure kind, const QString& databasePath,
                            const QString& serverText, int timeoutSeconds)
     : DatabaseError([&] {
-          const QString store = StoreKeyOf(databasePath);
-          const QString server = ServerOfConnectionString(databasePath);
-          QString where =
-              store.isEmpty()
-                  ? QStringLiteral("Não foi possível conectar ao banco de dados")
-                  : QStringLiteral("Não foi possível conectar ao banco de dados %1").arg(store);
-          where += server.isEmpty()
-                       ? QStringLiteral(" (arquivo local %1)").arg(databasePath)
-                       : QStringLiteral(" (servidor %1, banco %2)").arg(server, databasePath);
           QString text =
-              where + QStringLiteral(": ") + WhatHappened(kind, timeoutSeconds) + QLatin1Char('.');
-          if (!serverText.isEmpty()) text += QLatin1Char('\r') + serverText;
+              QStringLiteral("Não foi possível conectar ao ") + NameOfDatabase(databasePath) +
+              QStringLiteral(": ") +
+              WhatHappened(kind, timeoutSeconds, ServerOfConnectionString(databasePath).isEmpty()) +
+              QLatin1Char('.');
+          if (!serverText.isEmpty()) text += QStringLiteral("\rDetalhe: ") + serverText;
           return text;
       }()),
       kind_(kind),
@@ -215,9 +254,18 @@ void Connection::Connect() {
         if (pending->abandoned)
             throw ConnectError(ConnectFailure::TimedOut, path, QString(), connectTimeoutSeconds_);
     }
-    if (!pending->attachment)
-        throw ConnectError(ClassifyConnectFailure(pending->error), path, pending->error,
+    if (!pending->attachment) {
+        // The client's own wait: two seconds past ours, or its setting when there is no
+        // limit of ours. A rejection it reports that soon is the other end's answer.
+        const int clientLimit = connectTimeoutSeconds_ > 0 ? connectTimeoutSeconds_ + 2
+                                                           : fb::ClientConnectTimeoutSeconds();
+        const bool clientGaveUp =
+            pending->took >= std::chrono::seconds(clientLimit) - std::chrono::milliseconds(500);
+        const fb::ServerError error =
+            pending->error.value_or(fb::ServerError(QStringLiteral("falha ao conectar"), {}));
+        throw ConnectError(ClassifyConnectFailure(error, clientGaveUp), path, error.message(),
                            connectTimeoutSeconds_);
+    }
     auto attached = std::make_unique<Attached>();
     attached->attachment = std::move(pending->attachment);
     attachments_[path] = std::move(attached);
@@ -252,8 +300,8 @@ Connection::Attached& Connection::Current() {
         it = attachments_.find(databaseName_);
     }
     if (it == attachments_.end())
-        throw DatabaseError(
-            QStringLiteral("Não há conexão com o banco de dados %1").arg(databaseName_));
+        throw DatabaseError(QStringLiteral("Não há conexão com o ") +
+                            NameOfDatabase(databaseName_));
     return *it->second;
 }
 

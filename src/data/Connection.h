@@ -16,20 +16,23 @@
 
 namespace quiravo {
 
-// Why an attach failed, told apart from the client's text.
+// Why an attach failed, told apart by the codes of the client's status vector.
 enum class ConnectFailure {
-    TimedOut,         // the server accepted but did not answer within the limit
-    Refused,          // nothing listens at that address (server down, wrong port)
-    UnknownHost,      // the server's name does not resolve
-    WrongLogin,       // user name or password refused
-    DatabaseInUse,    // opened exclusively elsewhere, by another engine, or shut down
-    DatabaseMissing,  // no such database file on the server
+    TimedOut,          // the server accepted but did not answer within the limit
+    Refused,           // nothing listens at that address (server down, wrong port)
+    Rejected,          // something listens there and turned the client away at once
+    UnknownHost,       // the server's name does not resolve
+    WrongLogin,        // user name or password refused
+    DatabaseInUse,     // opened exclusively by another program (a server, another station)
+    DatabaseShutDown,  // shut down for maintenance
+    DatabaseMissing,   // no such database file (on the server, or on this computer)
     Other,
 };
 
 // A connect that failed. message() is the whole Portuguese text for the user: which
-// database (the "dbconfig.ini" key when the path is one of the chain's), which server,
-// what happened, then the client's own text on a line of its own.
+// database (the "dbconfig.ini" key when the path is one of the chain's), which server or
+// the local file, what happened; then, on a line of its own after "Detalhe: ", the
+// client's own text.
 class ConnectError : public DatabaseError {
   public:
     ConnectError(ConnectFailure kind, const QString& databasePath, const QString& serverText,
@@ -53,11 +56,17 @@ class ConnectError : public DatabaseError {
     QString serverText_;
 };
 
-// Reads the client library's text of a failed attach.
-ConnectFailure ClassifyConnectFailure(const QString& serverText);
+// Reads the status vector of a failed attach. The client says "connection rejected by
+// remote interface" both when the other end turns it away and when its own wait for an
+// answer ran out: clientGaveUp tells that the attempt lasted as long as the client's limit.
+ConnectFailure ClassifyConnectFailure(const fb::ServerError& error, bool clientGaveUp);
 // The server part of a Firebird connection string ("host", "host/port"); empty for a bare
 // local path, including a Windows drive (d:\kwt\dados\kwt.fdb).
 QString ServerOfConnectionString(const QString& connectionString);
+
+// How a message names a database: "banco de dados VELDRA (servidor erp, banco
+// erp:/dados/veldra.fdb)", or "(arquivo local ...)" for a file opened on this computer.
+QString NameOfDatabase(const QString& path);
 
 // Knows which database the window works on ("server:path", or a bare path for an
 // embedded file) and the user name and password the host passed; the password lives in

@@ -75,6 +75,21 @@ std::vector<long> ErrorCodes(IStatus* status) {
     return codes;
 }
 
+// What the operating system said, as the status vector carries it.
+std::vector<ServerError::SystemError> SystemErrorsOf(IStatus* status) {
+    std::vector<ServerError::SystemError> system;
+    const intptr_t* v = status->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t kind = v[0];
+        if (kind == isc_arg_unix || kind == isc_arg_win32)
+            system.push_back({kind == isc_arg_win32, static_cast<long>(v[1]), QString()});
+        else if (kind == isc_arg_interpreted && v[1])
+            system.push_back({false, 0, QString::fromUtf8(reinterpret_cast<const char*>(v[1]))});
+        v += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return system;
+}
+
 QString StatusText(IStatus* status) {
     char text[2048];
     Master()->getUtilInterface()->formatStatus(text, sizeof text, status);
@@ -155,8 +170,24 @@ quint32 NameHash(QStringView name) {
     return hash;
 }
 
-ServerError::ServerError(const QString& text, std::vector<long> codes)
-    : DatabaseError(text), codes_(std::move(codes)) {}
+ServerError::ServerError(const QString& text, std::vector<long> codes,
+                         std::vector<SystemError> system)
+    : DatabaseError(text), codes_(std::move(codes)), system_(std::move(system)) {}
+
+ServerError ServerError::FromStatusVector(const intptr_t* vector) {
+    IStatus* status = Master()->getStatus();
+    status->setErrors(vector);
+    ServerError error(StatusText(status), ErrorCodes(status), SystemErrorsOf(status));
+    status->dispose();
+    return error;
+}
+
+int ClientConnectTimeoutSeconds() {
+    IFirebirdConf* conf = Master()->getConfigManager()->getFirebirdConf();
+    const ISC_INT64 seconds = conf->asInteger(conf->getKey("ConnectionTimeout"));
+    conf->release();
+    return seconds > 0 && seconds < 86400 ? static_cast<int>(seconds) : 180;
+}
 
 bool ServerError::Has(long code) const {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
@@ -678,6 +709,8 @@ std::unique_ptr<Attachment> Attachment::Open(const QString& path, const QString&
     const bool failed = impl->Failed();
     const QString text = failed ? StatusText(&impl->status) : QString();
     const std::vector<long> codes = failed ? ErrorCodes(&impl->status) : std::vector<long>();
+    const std::vector<ServerError::SystemError> system =
+        failed ? SystemErrorsOf(&impl->status) : std::vector<ServerError::SystemError>();
     // The parameter block held the password: cleared before it goes back to the library.
     {
         CheckStatusWrapper local(Master()->getStatus());
@@ -689,7 +722,7 @@ std::unique_ptr<Attachment> Attachment::Open(const QString& path, const QString&
     dpb->dispose();
     if (failed) {
         impl->attachment = nullptr;
-        throw ServerError(text, codes);
+        throw ServerError(text, codes, system);
     }
     return std::unique_ptr<Attachment>(new Attachment(std::move(impl)));
 }

@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -25,8 +26,21 @@ using Binds = std::vector<std::pair<QString, QVariant>>;
 // conflict from the rest without reading the text.
 class ServerError : public DatabaseError {
   public:
-    ServerError(const QString& text, std::vector<long> codes);
+    // What the operating system said inside the vector: its error number (errno, or a
+    // Windows error code) when the engine that failed ran in this process; a server sends
+    // the same as its own text.
+    struct SystemError {
+        bool windows = false;
+        long number = 0;
+        QString text;  // empty when the number came
+    };
+
+    ServerError(const QString& text, std::vector<long> codes, std::vector<SystemError> system = {});
+    // The error a status vector describes (isc_arg_gds, isc_arg_string, ... isc_arg_end),
+    // with the client library's text of it.
+    static ServerError FromStatusVector(const intptr_t* vector);
     bool Has(long code) const;
+    const std::vector<SystemError>& SystemErrors() const { return system_; }
     bool LockTimedOut() const;
     bool UpdateConflict() const;
     // The attachment itself is gone: the server ended it (a restart, a shutdown, an
@@ -36,7 +50,12 @@ class ServerError : public DatabaseError {
 
   private:
     std::vector<long> codes_;
+    std::vector<SystemError> system_;
 };
+
+// How long the client library waits for a server to answer a connect when the attachment
+// sets no limit of its own (its ConnectionTimeout setting).
+int ClientConnectTimeoutSeconds();
 
 enum class TransactionKind {
     // Read only, read committed (the newest committed version of each row), no wait.

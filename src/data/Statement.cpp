@@ -119,7 +119,20 @@ Rows Statement::Run(bool wantRows) {
                 // and a trial's earlier writes went with the attachment: both are reported.
                 const bool repeatable = !commitSent_ && !connection_.InTrial();
                 connection_.DropLostAttachment();
-                if (reattached || !repeatable) throw DatabaseError(error.message());
+                QString what;
+                if (reattached)
+                    what = QStringLiteral("de novo, logo depois de reconectar");
+                else if (commitSent_)
+                    what = QStringLiteral(
+                        "enquanto a gravação era confirmada: ela pode ter sido feita ou não");
+                else if (!repeatable)
+                    what = QStringLiteral(
+                        "durante a simulação: o que ela gravou até aqui foi desfeito");
+                if (!what.isEmpty())
+                    throw DatabaseError(QStringLiteral("A conexão com o ") +
+                                        NameOfDatabase(connection_.DatabaseName()) +
+                                        QStringLiteral(" foi encerrada ") + what +
+                                        QStringLiteral(".\rDetalhe: ") + error.message());
                 reattached = true;
                 continue;
             }

@@ -70,15 +70,19 @@ void TFormPrincipal::WirePromotionPanel() {
             // corrected.
             quantity->onValidate = [this, quantity, suffix = group.statusSuffix] {
                 const ParsedDecimal parsed = ParseDecimalChecked(quantity->text());
-                if (parsed.status == ParseStatus::Ok &&
+                const bool whole = parsed.value == std::trunc(parsed.value);
+                if (parsed.status == ParseStatus::Ok && whole &&
                     TextFitsStoredInteger(quantity->text(), false))
                     return true;
                 const QString field = QStringLiteral("quantidade") + QString::fromUtf8(suffix);
-                prompts_.Message(parsed.status == ParseStatus::NotANumber
-                                     ? QStringLiteral("\"%1\" não é um número: digite a %2.")
-                                           .arg(quantity->text().trimmed(), field)
-                                     : StoredIntegerMessage(field, false),
-                                 MessageIcon::Warning);
+                prompts_.Message(
+                    parsed.status == ParseStatus::NotANumber
+                        ? QStringLiteral("\"%1\" não é um número: digite a %2.")
+                              .arg(quantity->text().trimmed(), field)
+                    : !whole ? QStringLiteral("\"%1\" não é um número inteiro: digite a %2.")
+                                   .arg(quantity->text().trimmed(), field)
+                             : StoredIntegerMessage(field, false),
+                    MessageIcon::Warning);
                 quantity->selectAll();
                 return false;
             };

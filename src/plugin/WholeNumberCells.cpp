@@ -15,7 +15,9 @@ std::optional<SaveRefusal> TFormPrincipal::WholeNumberCellsRefusal() const {
     };
     for (const Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60,
                                     &eQde701, &eQde702, &eQde703, &eQde704, &eQde80})
-        if (!TextFitsStoredInteger(quantity->text(), false)) return refusal(*quantity);
+        if (!TextFitsStoredInteger(quantity->text(), false) ||
+            (!quantity->text().trimmed().isEmpty() && !ParseWholeNumber(quantity->text())))
+            return refusal(*quantity);
     if (!FitsStoredInteger(Sheet.Read(Sheet.eCAT), false)) return refusal(Sheet.eCAT);
     return std::nullopt;
 }

@@ -197,8 +197,11 @@ QString PricingSheet::InputProblem(const Control& field) const {
     const QString shown = field.text().trimmed();
     if (parsed.status == ParseStatus::NotANumber)
         return QStringLiteral("\"%1\" não é um número: digite um valor para %2.").arg(shown, name);
-    // A whole-number cell goes into an integer column: 2.147.483.647 at most.
+    // A whole-number cell goes into an integer column: 2.147.483.647 at most, no fraction.
     const bool whole = Kind(field) == FieldKind::Numeric;
+    if (whole && parsed.status == ParseStatus::Ok && parsed.value != std::trunc(parsed.value))
+        return QStringLiteral("\"%1\" não é um número inteiro: digite um número inteiro para %2.")
+            .arg(shown, name);
     if (parsed.status == ParseStatus::TooLarge || (whole && !FitsStoredInteger(parsed.value, true)))
         return QStringLiteral("O valor %1 não cabe em %2: o maior valor aceito é %3.")
             .arg(shown, name,

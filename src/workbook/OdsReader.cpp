@@ -82,6 +82,9 @@ CellValue ReadCell(QXmlStreamReader& xml, CellBudget& budget) {
     }
     const QString number = attrs.value(kOffice, QLatin1String("value")).toString();
     const QString boolean = attrs.value(kOffice, QLatin1String("boolean-value")).toString();
+    const QString date = attrs.value(kOffice, QLatin1String("date-value")).toString();
+    const QString time = attrs.value(kOffice, QLatin1String("time-value")).toString();
+    const bool error = attrs.value(QLatin1String("calcext:value-type")) == QLatin1String("error");
 
     QStringList paragraphs;
     ParagraphText text(budget);
@@ -131,7 +134,16 @@ CellValue ReadCell(QXmlStreamReader& xml, CellBudget& budget) {
         const double value = number.toDouble(&ok);
         if (ok) return CellValue::Num(value);
     } else if (type == QLatin1String("boolean")) {
-        return CellValue::Num(boolean == QLatin1String("true") ? 1 : 0);
+        return CellValue::Bool(boolean == QLatin1String("true"));
+    } else if (type == QLatin1String("date")) {
+        if (const auto serial = workbook_detail::SerialOfDateTime(date))
+            return CellValue::Date(*serial);
+    } else if (type == QLatin1String("time")) {
+        if (const auto serial = workbook_detail::SerialOfTime(time))
+            return CellValue::Date(*serial);
+    } else if (error) {
+        // A formula's error: the office suite writes it as a string with the error shown.
+        return CellValue::Err(paragraphs.join(QLatin1Char('\n')));
     } else if (type == QLatin1String("string") && hasStringValue) {
         return CellValue::Txt(stringValue);
     }

@@ -1,9 +1,12 @@
 #include "workbook/Workbook.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTime>
+#include <cmath>
 
 #include "workbook/CsvReader.h"
 #include "workbook/OdsReader.h"
@@ -46,7 +49,91 @@ void CellBudget::Text(qint64 characters) {
 
 }  // namespace workbook_detail
 
+namespace workbook_detail {
+
+namespace {
+
+const QDate kSerialZero(1899, 12, 30);
+
+}  // namespace
+
+std::optional<double> SerialOfDateTime(QStringView text) {
+    const QDate date = QDate::fromString(text.left(10).toString(), Qt::ISODate);
+    if (text.size() < 10 || !date.isValid()) return std::nullopt;
+    double serial = static_cast<double>(kSerialZero.daysTo(date));
+    if (text.size() > 10) {
+        if (text[10] != QLatin1Char('T') && text[10] != QLatin1Char(' ')) return std::nullopt;
+        const auto time = SerialOfTime(text.mid(11));
+        if (!time || *time >= 1) return std::nullopt;
+        serial += *time;
+    }
+    return serial;
+}
+
+std::optional<double> SerialOfTime(QStringView text) {
+    double hours = 0, minutes = 0, seconds = 0;
+    bool ok = true;
+    if (text.startsWith(QLatin1String("PT"))) {
+        // An office duration: PT10H30M00S, any part left out.
+        double* part = nullptr;
+        qsizetype start = 2;
+        for (qsizetype i = 2; i < text.size() && ok; ++i) {
+            const QChar ch = text[i];
+            if (ch == QLatin1Char('H'))
+                part = &hours;
+            else if (ch == QLatin1Char('M'))
+                part = &minutes;
+            else if (ch == QLatin1Char('S'))
+                part = &seconds;
+            else
+                continue;
+            *part = text.mid(start, i - start).toDouble(&ok);
+            start = i + 1;
+        }
+        if (!ok || !part || start != text.size()) return std::nullopt;
+    } else {
+        const auto pieces = text.split(QLatin1Char(':'));
+        if (pieces.size() < 2 || pieces.size() > 3) return std::nullopt;
+        bool h = false, m = false, sOk = true;
+        hours = pieces[0].toDouble(&h);
+        minutes = pieces[1].toDouble(&m);
+        if (pieces.size() == 3) seconds = pieces[2].toDouble(&sOk);
+        if (!h || !m || !sOk) return std::nullopt;
+    }
+    const double serial = (hours * 3600 + minutes * 60 + seconds) / 86400;
+    if (!std::isfinite(serial) || serial < 0 || serial > 1e6) return std::nullopt;
+    return serial;
+}
+
+}  // namespace workbook_detail
+
 using workbook_detail::Shown;
+
+CellValue CellValue::Date(double serial) {
+    // As the spreadsheet shows it in Brazil: the day, the time of day when there is one.
+    QString shown;
+    if (std::isfinite(serial) && std::fabs(serial) < 3e6) {
+        const double day = std::floor(serial);
+        const auto seconds = static_cast<int>(std::lround((serial - day) * 86400)) % 86400;
+        const QTime time = QTime(0, 0).addSecs(seconds);
+        const QDate date = workbook_detail::kSerialZero.addDays(static_cast<qint64>(day));
+        if (day == 0 && seconds > 0)
+            shown = time.toString(QStringLiteral("HH:mm:ss"));
+        else if (seconds == 0)
+            shown = date.toString(QStringLiteral("dd/MM/yyyy"));
+        else
+            shown = date.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(' ') +
+                    time.toString(QStringLiteral("HH:mm:ss"));
+    } else {
+        shown = QStringLiteral("(data inválida)");
+    }
+    return {Kind::Date, serial, shown};
+}
+
+CellValue CellValue::Bool(bool value) {
+    return {Kind::Boolean, value ? 1.0 : 0.0,
+            value ? QStringLiteral("VERDADEIRO") : QStringLiteral("FALSO")};
+}
 
 void SheetCells::Set(int row, int column, CellValue value) {
     if (value.isEmpty())

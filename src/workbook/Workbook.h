@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/AppError.h"
@@ -18,18 +19,26 @@ class WorkbookError : public AppError {
     using AppError::AppError;
 };
 
-// What a cell holds: nothing, a number, or a text (exactly as stored, blanks kept).
+// What a cell holds: nothing, a number, or a text (exactly as stored, blanks kept); or a
+// value that is neither, which the spreadsheet keeps apart from its numbers: a date or time
+// (`number` its serial day count from 30/12/1899, `text` as shown, "15/01/2024"), a
+// true/false value (1 or 0, "VERDADEIRO" or "FALSO") or a formula's error ("#N/A").
 struct CellValue {
-    enum class Kind { Empty, Number, Text };
+    enum class Kind { Empty, Number, Text, Date, Boolean, Error };
     Kind kind = Kind::Empty;
     double number = 0;
     QString text;
 
     static CellValue Num(double value) { return {Kind::Number, value, {}}; }
     static CellValue Txt(const QString& value) { return {Kind::Text, 0, value}; }
+    static CellValue Date(double serial);
+    static CellValue Bool(bool value);
+    static CellValue Err(const QString& shown) { return {Kind::Error, 0, shown}; }
     bool isEmpty() const { return kind == Kind::Empty; }
     bool isNumber() const { return kind == Kind::Number; }
     bool isText() const { return kind == Kind::Text; }
+    // A date, a true/false value or an error: what no column of a list takes.
+    bool isOther() const { return kind >= Kind::Date; }
     bool operator==(const CellValue&) const = default;
 };
 
@@ -118,6 +127,11 @@ class Workbook {
 };
 
 namespace workbook_detail {
+// "2024-01-15", "2024-01-15T10:30:00" or "2024-01-15 10:30:00" as a serial day count;
+// nothing for another text.
+std::optional<double> SerialOfDateTime(QStringView text);
+// "10:30:00" or "PT10H30M00S" as a fraction of a day; nothing for another text.
+std::optional<double> SerialOfTime(QStringView text);
 // The file as the messages name it.
 QString Shown(const QString& path);
 [[noreturn]] void Damaged(const QString& path, const QString& what);

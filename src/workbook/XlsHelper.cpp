@@ -7,7 +7,10 @@
 //   'W' u8 protected u32 n   the workbook: n sheet names follow, each u32 length + UTF-8
 //   'S'                      the next sheet: 'E' i32 code, or cells up to 'X'
 //   'N' u32 row u16 column f64 value       a number (row and column from 0)
-//   'T' u32 row u16 column u32 length UTF-8 a text
+//   'T' u32 row u16 column u8 tag u32 length UTF-8
+//                            a text as freexl gives it, the tag saying what the cell holds:
+//                            't' a text, 'd' a date ("2024-01-15"), 'D' a date and time
+//                            ("2024-01-15 10:30:00"), 'h' a time of day ("10:30:00")
 //   'X'                      the sheet's end
 //   'L'                      the workbook holds more than a workbook may (the reader's limit)
 //   'Z'                      the end
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     Bound();
     Bytes("QXLS", 4);
-    U32(1);
+    U32(quiravo::xls_helper::kFormatVersion);
     const void* handle = nullptr;
     const int opened = freexl_open(argv[1], &handle);
     if (opened != FREEXL_OK) return Refused(opened);
@@ -136,6 +139,10 @@ int main(int argc, char** argv) {
                         Byte('T');
                         U32(r);
                         U16(c);
+                        Byte(value.type == FREEXL_CELL_DATE       ? 'd'
+                             : value.type == FREEXL_CELL_DATETIME ? 'D'
+                             : value.type == FREEXL_CELL_TIME     ? 'h'
+                                                                  : 't');
                         Text(value.value.text_value);
                         text += value.value.text_value ? std::strlen(value.value.text_value) : 0;
                         break;

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QtEndian>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "workbook/XlsHelperLimits.h"
 
@@ -116,6 +118,32 @@ void XlsReader::Fail(int code) const {
     }
 }
 
+CellValue XlsReader::TaggedCell(char tag, const QString& text) const {
+    std::optional<double> serial;
+    switch (tag) {
+        case 't':
+            return CellValue::Txt(text);
+        case 'd':
+            serial = text.size() == 10 ? workbook_detail::SerialOfDateTime(text) : std::nullopt;
+            break;
+        case 'D':
+            serial = text.size() > 10 ? workbook_detail::SerialOfDateTime(text) : std::nullopt;
+            break;
+        case 'h':
+            serial = workbook_detail::SerialOfTime(text);
+            if (serial && *serial >= 1) serial.reset();
+            break;
+        default:
+            Unreadable();
+    }
+    if (serial) return CellValue::Date(*serial);
+    // A date freexl could not put as one: still a date, never a text of the list, shown as
+    // it came.
+    CellValue cell = CellValue::Date(std::numeric_limits<double>::quiet_NaN());
+    cell.text = text;
+    return cell;
+}
+
 void XlsReader::Unreadable() const {
     workbook_detail::Damaged(path_, QStringLiteral("o conteúdo .xls não pôde ser lido"));
 }
@@ -169,7 +197,7 @@ void XlsReader::Parse(const QByteArray& bytes) {
     quint32 version = 0;
     char kind = 0;
     if (!out.Take(4, &magic) || std::memcmp(magic, "QXLS", 4) != 0 || !out.U32(&version) ||
-        version != 1 || !out.Kind(&kind))
+        version != xls_helper::kFormatVersion || !out.Kind(&kind))
         Unreadable();
     if (kind == 'E') {
         quint32 code = 0;
@@ -219,10 +247,11 @@ void XlsReader::Parse(const QByteArray& bytes) {
                 if (!out.F64(&number)) Unreadable();
                 cell = CellValue::Num(number);
             } else {
+                char tag = 0;
                 QString text;
-                if (!out.Text(&text)) Unreadable();
+                if (!out.Kind(&tag) || !out.Text(&text)) Unreadable();
                 budget.Text(text.size());
-                cell = CellValue::Txt(text);
+                cell = TaggedCell(tag, text);
             }
             if (!cell.isEmpty()) budget.Cells(1);
             sheets_[sheet].cells.Set(static_cast<int>(row) + 1, column + 1, std::move(cell));

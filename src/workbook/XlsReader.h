@@ -28,6 +28,9 @@ class XlsReader : public WorkbookSource {
     };
     [[noreturn]] void Fail(int code) const;
     [[noreturn]] void Unreadable() const;
+    // A text cell of the helper's output as its tag says: a text, or a date, a date and
+    // time or a time of day in freexl's writing of them.
+    CellValue TaggedCell(char tag, const QString& text) const;
     void Parse(const QByteArray& output);
     QString path_;
     QStringList names_;

@@ -130,6 +130,37 @@ bool ParseNumber(QStringView text, double* value) {
     return !bytes.isEmpty() && result.ec == std::errc() && result.ptr == end;
 }
 
+// Whether a number format shows a date or a time: the built-in ones that do, and custom
+// codes with a day, month, year, hour or second once quoted texts, escaped characters and
+// bracketed parts (colours, locales) are left out; "[h]" is elapsed hours.
+bool IsDateFormat(int id, const QString& code) {
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47)) return true;
+    if (code.isEmpty()) return false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (quoted) {
+            quoted = ch != QLatin1Char('"');
+        } else if (ch == QLatin1Char('"')) {
+            quoted = true;
+        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;
+        } else if (ch == QLatin1Char('[')) {
+            const qsizetype end = code.indexOf(QLatin1Char(']'), i);
+            if (end < 0) return false;
+            const QString inside = code.mid(i + 1, end - i - 1).toLower();
+            if (inside == QLatin1String("h") || inside == QLatin1String("hh") ||
+                inside == QLatin1String("m") || inside == QLatin1String("mm") ||
+                inside == QLatin1String("s") || inside == QLatin1String("ss"))
+                return true;
+            i = end;
+        } else if (QStringLiteral("dmyhsDMYHS").contains(ch)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool XlsxReader::Recognises(const ZipPackage& package) {
@@ -145,11 +176,19 @@ XlsxReader::XlsxReader(std::unique_ptr<ZipPackage> package)
     const QString main = MainPart(*package_);
     const auto rels = ReadRelationships(*package_, main);
     for (const Relationship& rel : rels)
-        if (TypeIs(rel.type, QLatin1String("sharedStrings"))) sharedStringsPart_ = rel.target;
+        if (TypeIs(rel.type, QLatin1String("sharedStrings")))
+            sharedStringsPart_ = rel.target;
+        else if (TypeIs(rel.type, QLatin1String("styles")))
+            stylesPart_ = rel.target;
 
     QXmlStreamReader xml(package_->Read(main));
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("workbookPr")) {
+            const auto date1904 = xml.attributes().value(QLatin1String("date1904"));
+            if (date1904 == QLatin1String("1") || date1904 == QLatin1String("true"))
+                dateOffset_ = 1462;
+        }
         if (!xml.isStartElement() || xml.name() != QLatin1String("sheet")) continue;
         const auto attrs = xml.attributes();
         QString id;
@@ -187,8 +226,35 @@ void XlsxReader::ReadSharedStrings() {
     part->Finish();
 }
 
+void XlsxReader::ReadDateStyles() {
+    if (stylesPart_.isEmpty() || !package_->Has(stylesPart_)) return;
+    QXmlStreamReader xml(package_->Read(stylesPart_));
+    QHash<int, QString> codes;
+    bool inCellStyles = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) inCellStyles = false;
+        if (!xml.isStartElement()) continue;
+        const auto attrs = xml.attributes();
+        if (xml.name() == QLatin1String("numFmt")) {
+            codes.insert(attrs.value(QLatin1String("numFmtId")).toInt(),
+                         attrs.value(QLatin1String("formatCode")).toString());
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            inCellStyles = true;
+        } else if (inCellStyles && xml.name() == QLatin1String("xf")) {
+            const int id = attrs.value(QLatin1String("numFmtId")).toInt();
+            dateStyles_.push_back(IsDateFormat(id, codes.value(id)));
+            xml.skipCurrentElement();
+        }
+    }
+    CheckXml(package_->Path(), stylesPart_, xml);
+}
+
 SheetCells XlsxReader::ReadSheet(int index) {
-    if (!sharedStringsRead_) ReadSharedStrings();
+    if (!sharedStringsRead_) {
+        ReadSharedStrings();
+        ReadDateStyles();
+    }
     const QString& path = package_->Path();
     const QString& part = parts_[index];
     const auto stream = package_->Stream(part);
@@ -275,18 +341,25 @@ SheetCells XlsxReader::ReadSheet(int index) {
                                                  "que não existe")
                                       .arg(ref.toString(), names_[index]));
                 cell = CellValue::Txt(sharedStrings_[i]);
-            } else if (type == QLatin1String("str") || type == QLatin1String("e") ||
-                       type == QLatin1String("d")) {
+            } else if (type == QLatin1String("str")) {
                 cell = CellValue::Txt(DecodeEscapes(value));
+            } else if (type == QLatin1String("e")) {
+                cell = CellValue::Err(value.trimmed());
+            } else if (type == QLatin1String("d")) {
+                const auto serial = workbook_detail::SerialOfDateTime(value.trimmed());
+                cell = serial ? CellValue::Date(*serial) : CellValue::Txt(DecodeEscapes(value));
             } else if (type == QLatin1String("b")) {
-                cell = CellValue::Num(value.trimmed() == QLatin1String("1") ? 1 : 0);
+                cell = CellValue::Bool(value.trimmed() == QLatin1String("1"));
             } else {
                 double number = 0;
                 if (!ParseNumber(value, &number))
                     Damaged(path, QStringLiteral("a célula %1 da aba \"%2\" tem um número "
                                                  "inválido (\"%3\")")
                                       .arg(ref.toString(), names_[index], value));
-                cell = CellValue::Num(number);
+                const int style = attrs.value(QLatin1String("s")).toInt();
+                const bool date = style >= 0 && style < static_cast<int>(dateStyles_.size()) &&
+                                  dateStyles_[style];
+                cell = date ? CellValue::Date(number + dateOffset_) : CellValue::Num(number);
             }
             if (!cell.isEmpty()) {
                 budget_.Cells(1);

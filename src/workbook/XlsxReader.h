@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <vector>
 
 #include "workbook/Workbook.h"
 
@@ -21,6 +22,7 @@ class XlsxReader : public WorkbookSource {
 
   private:
     void ReadSharedStrings();
+    void ReadDateStyles();
     std::unique_ptr<ZipPackage> package_;
     // Shared strings and every sheet read count against one budget.
     workbook_detail::CellBudget budget_;
@@ -29,6 +31,10 @@ class XlsxReader : public WorkbookSource {
     QString sharedStringsPart_;
     bool sharedStringsRead_ = false;
     QStringList sharedStrings_;
+    QString stylesPart_;
+    // Per cell style (the cells' s="n"): whether its number format shows a date or time.
+    std::vector<bool> dateStyles_;
+    double dateOffset_ = 0;  // 1462 in workbooks that count days from 1904
 };
 
 }  // namespace quiravo

@@ -68,6 +68,18 @@ TEST(BatchListTest, TypedTextOfTheWrongTypeIsRefusedWithAClearMessage) {
         {Flag6, "1,5", false, QVariant(), "'1,5' não é um valor inteiro válido para o campo Flag6"},
         {Origem, "x", false, QVariant(), "'x' não é um valor inteiro válido para o campo Origem"},
         {Flag1, "ABCD", true, QStringLiteral("ABC"), ""},
+        {Quantidade, "12", true, QStringLiteral("12"), ""},
+        {Quantidade, " 1.000 ", true, QStringLiteral("1000"), ""},
+        {Quantidade, " ", true, QVariant(), ""},
+        {Quantidade, "1,5", false, QVariant(),
+         "'1,5' não é um valor válido para o campo Quantidade: a quantidade é um número inteiro "
+         "de 0 a 999999"},
+        {Quantidade, "abc", false, QVariant(),
+         "'abc' não é um valor válido para o campo Quantidade: a quantidade é um número inteiro "
+         "de 0 a 999999"},
+        {Quantidade, "-3", false, QVariant(),
+         "'-3' não é um valor válido para o campo Quantidade: a quantidade é um número inteiro "
+         "de 0 a 999999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

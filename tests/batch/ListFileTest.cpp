@@ -43,6 +43,7 @@ std::vector<ListItem> SampleItems() {
     list.Set(full, Produto, QStringLiteral("PNEU ") + QString(70, QChar(0x00E9)));
     list.Set(full, Obs, QString(160, QLatin1Char('o')));
     list.Set(full, Calculado, kCalculatedNo);
+    list.Set(full, Quantidade, QStringLiteral("120"));  // a quantity is a whole number
     list.Set(full, Lucro, -12.345678901234);
     const int sparse = list.Append();
     list.Set(sparse, Codigo, 5000001);
@@ -88,6 +89,10 @@ TEST(ListFileTest, ABadFileIsRefusedNamingTheFileTheLineAndTheField) {
     letterInCode.replace("<ROW Codigo=\"5000001\"", "<ROW Codigo=\"50A\"");
     QByteArray unknown = packet;
     unknown.replace("<ROW Codigo=\"5000001\"", "<ROW Nome=\"x\" Codigo=\"5000001\"");
+    QByteArray fraction = packet;
+    fraction.replace("<ROW Codigo=\"5000001\"", "<ROW Quantidade=\"1,5\" Codigo=\"5000001\"");
+    QByteArray text = packet;
+    text.replace("<ROW Codigo=\"5000001\"", "<ROW Quantidade=\"abc\" Codigo=\"5000001\"");
     QByteArray wrongType = packet;
     wrongType.replace("attrname=\"Flag6\" fieldtype=\"i4\"", "attrname=\"Flag6\" fieldtype=\"r8\"");
     // One item more than a list may hold, a few bytes each.
@@ -111,6 +116,10 @@ TEST(ListFileTest, ABadFileIsRefusedNamingTheFileTheLineAndTheField) {
          "o elemento principal é <planilha>, não <DATAPACKET>"},
         {"letter in a code", letterInCode, rowLine, "Codigo", "'50A' não é um valor inteiro"},
         {"undeclared field", unknown, rowLine, "Nome", "campo não definido no arquivo"},
+        {"a fraction as quantity", fraction, rowLine, "Quantidade",
+         "'1,5' não é válida: a quantidade é um número inteiro de 0 a 999999"},
+        {"a text as quantity", text, rowLine, "Quantidade",
+         "'abc' não é válida: a quantidade é um número inteiro de 0 a 999999"},
         {"wrong field type", wrongType, -1, "Flag6", "tipo \"r8\" em vez de \"i4\""},
         {"more items than a list may hold", tooMany, -1, "",
          "a lista passa de 100.000 itens, o máximo de uma lista"},

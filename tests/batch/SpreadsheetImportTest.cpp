@@ -453,6 +453,126 @@ TEST_F(SpreadsheetImportTest, AnErrorEndsTheImportAndKeepsTheItemsBeforeIt) {
     }
 }
 
+// A cell that holds no value of its column is refused, naming the cell: a date, a
+// true/false value or an error where a price, a code, a flag or a quantity goes; a number
+// its field cannot hold; a quantity that is not a whole number.
+TEST_F(SpreadsheetImportTest, CellsThatAreNotValuesOfTheirColumnAreRefused) {
+    ColumnConfig config = BaseConfig();
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    config.Tabelas[Group50000].Preco[0] = "D";
+    config.Tabelas[Group50000].Quantidade = "G";
+    config.Flag[0] = "F";
+    config.Obs = "H";
+    config = Finished(config);
+    const CellValue date = CellValue::Date(45306);
+    struct Case {
+        const char* name;
+        std::vector<Format> formats;
+        FixtureCell cell;  // put into row 3 of 1000000, whose 5000000 gets a price in D
+        const char* message;
+    };
+    const std::vector<Format> all = {Format::Xlsx, Format::Ods, Format::Xls};
+    const std::vector<Format> typed = {Format::Xlsx, Format::Ods};
+    const Case cases[] = {
+        {"a date as price",
+         all,
+         {"C3", date},
+         "Erro: o preço \"15/01/2024\" da célula C3 não é um número."},
+        {"TRUE as price",
+         typed,
+         {"C3", CellValue::Bool(true)},
+         "Erro: o preço \"VERDADEIRO\" da célula C3 não é um número."},
+        {"an error as price",
+         {Format::Ods},
+         {"C3", CellValue::Err("#N/D")},
+         "Erro: o preço \"#N/D\" da célula C3 não é um número."},
+        {"a price no price cell holds",
+         all,
+         {"C3", N(1e300)},
+         "Erro: o preço \"1e+300\" da célula C3 está fora do intervalo: o maior preço aceito é "
+         "99.999.999.999.999,99."},
+        {"a date as code",
+         all,
+         {"A3", date},
+         "Erro: o código \"15/01/2024\" da célula A3 não é um número inteiro."},
+        {"a date as flag",
+         all,
+         {"F3", date},
+         "Erro: o Flag 1 \"15/01/2024\" da célula F3 é uma data, não um texto."},
+        {"FALSE as remark",
+         typed,
+         {"H3", CellValue::Bool(false)},
+         "Erro: a observação \"FALSO\" da célula H3 é um valor lógico, não um texto."},
+        {"a flag longer than its field",
+         all,
+         {"F3", N(1e10)},
+         "Erro: o Flag 1 \"10000000000\" da célula F3 não cabe no campo (até 3 caractere(s))."},
+        {"a text as quantity",
+         all,
+         {"G3", T("abc")},
+         "Erro: a quantidade \"abc\" da célula G3 não é um número inteiro de 0 a 999999."},
+        {"a fraction as quantity",
+         all,
+         {"G3", T("1,5")},
+         "Erro: a quantidade \"1,5\" da célula G3 não é um número inteiro de 0 a 999999."},
+        {"a fractional number as quantity",
+         all,
+         {"G3", N(1.5)},
+         "Erro: a quantidade \"1,5\" da célula G3 não é um número inteiro de 0 a 999999."},
+        {"a negative quantity",
+         all,
+         {"G3", N(-2)},
+         "Erro: a quantidade \"-2\" da célula G3 não é um número inteiro de 0 a 999999."},
+        {"a quantity beyond its field",
+         all,
+         {"G3", N(1000000)},
+         "Erro: a quantidade \"1000000\" da célula G3 não é um número inteiro de 0 a 999999."},
+        {"a date as quantity",
+         all,
+         {"G3", date},
+         "Erro: a quantidade \"15/01/2024\" da célula G3 não é um número inteiro de 0 a "
+         "999999."},
+    };
+    for (const Case& c : cases) {
+        for (Format format : c.formats) {
+            SCOPED_TRACE(std::string(c.name) + " in format " + std::to_string(int(format)));
+            std::vector<FixtureCell> cells = {{"A2", N(1000001)},  {"B2", T("VELDRA")},
+                                              {"C2", N(5)},        {"A3", N(1000000)},
+                                              {"B3", T("VELDRA")}, {"D3", N(9)}};
+            std::erase_if(cells, [&](const FixtureCell& f) { return f.address == c.cell.address; });
+            cells.push_back(c.cell);
+            try {
+                Import(Write(format, cells), config);
+                ADD_FAILURE() << "no error";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message().toStdString(), std::string(c.message));
+            }
+            // The row before stays; nothing of the refused row does.
+            ASSERT_EQ(list.Count(), 1);
+            EXPECT_EQ(list.Value(0, Codigo).toInt(), 1000001);
+        }
+    }
+}
+
+// A quantity is kept as the whole number it is, however the cell holds it.
+TEST_F(SpreadsheetImportTest, QuantitiesAreWholeNumbers) {
+    ColumnConfig config = BaseConfig();
+    config.Tabelas[Group50000].Preco[0] = "D";
+    config.Tabelas[Group50000].Quantidade = "G";
+    config = Finished(config);
+    const std::pair<CellValue, const char*> cases[] = {
+        {N(3), "3"}, {T(" 12 "), "12"}, {T("1.000"), "1000"}, {N(0), "0"}, {T(""), ""}};
+    for (const auto& [cell, kept] : cases) {
+        SCOPED_TRACE(kept);
+        Import(Write(Format::Xlsx,
+                     {{"A2", N(1000000)}, {"B2", T("VELDRA")}, {"D2", N(9)}, {"G2", cell}}),
+               config);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(Describe(list, 0, "Codigo Quantidade").toStdString(),
+                  "Codigo=5000000 Quantidade=" + std::string(kept));
+    }
+}
+
 TEST_F(SpreadsheetImportTest, AWorkbookOrSheetThatCannotBeOpenedLeavesTheListAlone) {
     list.Set(list.Append(), Codigo, 1234);
     const ColumnConfig config = Finished(BaseConfig());

@@ -266,7 +266,8 @@ TEST_F(CommandLineRunTest, EveryFailureEndsWithItsStatusAndOneLineSayingWhatAndW
          {"price", "--host-dir", chain->Folder() + "/nosupport", "--store", "VELDRA", "--code",
           "1000001", "--cash", "10"},
          3,
-         "o servidor recusou a conexão"},
+         "o servidor recusou a conexão (o Firebird não está no ar ou a porta está errada). "
+         "Detalhe: "},
         {"an unknown command", {"preco"}, 2, "comando desconhecido"},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,12 @@
+#include <firebird/Interface.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -127,34 +130,146 @@ TEST_F(ConnectionTest, AVisitAlwaysPointsBack) {
     EXPECT_TRUE(connection.Connected());
 }
 
-TEST(ConnectFailureTest, TheClientsTextTellsWhatHappened) {
+// Status vectors as the client library gave them back (the local ones from the engine in
+// this process, the others sent by a server, which turns the system's error into its own
+// text), and a few a Windows server or a station would give.
+TEST(ConnectFailureTest, TheStatusVectorTellsWhatHappened) {
+    auto text = [](const char* value) { return reinterpret_cast<intptr_t>(value); };
     struct Case {
-        const char* text;
+        const char* what;
+        std::vector<intptr_t> vector;
+        bool clientGaveUp;
         ConnectFailure kind;
     } const cases[] = {
-        {"Unable to complete network request to host \"127.0.0.1\". Failed to establish a "
-         "connection.",
+        {"a closed port",
+         {isc_arg_gds, isc_network_error, isc_arg_string, text("127.0.0.1"), isc_arg_gds,
+          isc_net_connect_err, isc_arg_end},
+         false,
          ConnectFailure::Refused},
-        {"Unable to complete network request to host \"erp\". Failed to locate host machine. "
-         "The specified name was not found in the hosts file or Domain Name Services.",
+        {"a name that does not resolve",
+         {isc_arg_gds, isc_network_error, isc_arg_string, text("erp.invalid"), isc_arg_gds,
+          isc_net_lookup_err, isc_arg_gds, isc_host_unknown, isc_arg_end},
+         false,
          ConnectFailure::UnknownHost},
-        {"Your user name and password are not defined. Ask your database administrator to set "
-         "up a Firebird login.",
+        {"a wrong password",
+         {isc_arg_gds, isc_login, isc_arg_end},
+         false,
          ConnectFailure::WrongLogin},
-        {"I/O error during \"open\" operation for file \"/dados/kwt.fdb\" Error while trying "
-         "to open file No such file or directory",
+        {"turned away at once",
+         {isc_arg_gds, isc_connect_reject, isc_arg_end},
+         false,
+         ConnectFailure::Rejected},
+        {"the client's own wait ran out",
+         {isc_arg_gds, isc_connect_reject, isc_arg_end},
+         true,
+         ConnectFailure::TimedOut},
+        {"held by another engine",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("lock"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_already_opened, isc_arg_end},
+         false,
+         ConnectFailure::DatabaseInUse},
+        {"opened exclusively",
+         {isc_arg_gds, isc_lock_timeout, isc_arg_gds, isc_obj_in_use, isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseInUse},
+        {"shut down",
+         {isc_arg_gds, isc_shutdown, isc_arg_string, text("/dados/kwt.fdb"), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseShutDown},
+        {"no such file here",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_unix, ENOENT, isc_arg_end},
+         false,
          ConnectFailure::DatabaseMissing},
-        {"Database already opened with engine instance, incompatible with current",
-         ConnectFailure::DatabaseInUse},
-        {"lock time-out on wait transaction object /dados/kwt.fdb is in use",
-         ConnectFailure::DatabaseInUse},
-        {"database /dados/kwt.fdb shutdown", ConnectFailure::DatabaseInUse},
-        {"connection rejected by remote interface", ConnectFailure::TimedOut},
-        {"Connection timed out", ConnectFailure::TimedOut},
-        {"unsupported on-disk structure for file /dados/kwt.fdb", ConnectFailure::Other},
+        {"no such folder here",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb/x"), isc_arg_gds, isc_io_open_err, isc_arg_unix, ENOTDIR,
+          isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"no such file on a Linux server",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_interpreted,
+          text("No such file or directory"), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"no such folder on a Windows station",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("CreateFile (open)"), isc_arg_string,
+          text("d:\\kwt\\kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_win32, 3, isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"no such file on a Windows server in Portuguese",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("CreateFile (open)"), isc_arg_string,
+          text("d:\\kwt\\kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_interpreted,
+          text("O sistema não pode encontrar o arquivo especificado."), isc_arg_end},
+         false,
+         ConnectFailure::DatabaseMissing},
+        {"a file this user may not open",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_unix, EACCES, isc_arg_end},
+         false,
+         ConnectFailure::Other},
+        {"a file the server may not open",
+         {isc_arg_gds, isc_io_error, isc_arg_string, text("open"), isc_arg_string,
+          text("/dados/kwt.fdb"), isc_arg_gds, isc_io_open_err, isc_arg_interpreted,
+          text("Permission denied"), isc_arg_end},
+         false,
+         ConnectFailure::Other},
+        {"not a database",
+         {isc_arg_gds, isc_bad_db_format, isc_arg_string, text("/dados/kwt.fdb"), isc_arg_end},
+         false,
+         ConnectFailure::Other},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ClassifyConnectFailure(QString::fromUtf8(c.text)), c.kind) << c.text;
+    for (const Case& c : cases) {
+        const fb::ServerError error = fb::ServerError::FromStatusVector(c.vector.data());
+        EXPECT_EQ(ClassifyConnectFailure(error, c.clientGaveUp), c.kind) << c.what;
+        EXPECT_FALSE(error.message().isEmpty()) << c.what;
+    }
+}
+
+// Each cause in Portuguese, for a store behind a server and for a file opened on this
+// computer; the client's text only as the detail line.
+TEST(ConnectFailureTest, EachCauseSaysWhatHappenedAndWhere) {
+    struct Case {
+        ConnectFailure kind;
+        const char* path;
+        const char* says;
+    } const cases[] = {
+        {ConnectFailure::Refused, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o servidor recusou a conexão (o Firebird não "
+         "está no ar ou a porta está errada)."},
+        {ConnectFailure::Rejected, "erp/3051:/dados/kwt.fdb",
+         "(servidor erp/3051, banco erp/3051:/dados/kwt.fdb): o servidor recusou a conexão assim "
+         "que foi contatado (o que atende nessa porta não aceitou o cliente Firebird)."},
+        {ConnectFailure::UnknownHost, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o nome do servidor não foi encontrado."},
+        {ConnectFailure::WrongLogin, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): usuário ou senha não aceitos pelo servidor."},
+        {ConnectFailure::DatabaseInUse, "d:\\kwt\\kwt.fdb",
+         "(arquivo local d:\\kwt\\kwt.fdb): o banco de dados está em uso exclusivo por outro "
+         "programa (um servidor Firebird ou outra estação que abriu o arquivo diretamente)."},
+        {ConnectFailure::DatabaseShutDown, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o banco de dados está fechado para "
+         "manutenção."},
+        {ConnectFailure::DatabaseMissing, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o arquivo do banco de dados não foi "
+         "encontrado no servidor."},
+        {ConnectFailure::DatabaseMissing, "/dados/kwt.fdb",
+         "(arquivo local /dados/kwt.fdb): o arquivo do banco de dados não existe neste "
+         "computador."},
+        {ConnectFailure::Other, "erp:/dados/kwt.fdb",
+         "(servidor erp, banco erp:/dados/kwt.fdb): o servidor não abriu o banco de dados."},
+        {ConnectFailure::Other, "/dados/kwt.fdb",
+         "(arquivo local /dados/kwt.fdb): o arquivo do banco de dados não pôde ser aberto."},
+    };
+    const QString engine = QStringLiteral("Unable to complete network request to host \"erp\".");
+    for (const Case& c : cases) {
+        const ConnectError error(c.kind, QString::fromUtf8(c.path), engine, 10);
+        EXPECT_EQ(error.message(), QStringLiteral("Não foi possível conectar ao banco de dados ") +
+                                       QString::fromUtf8(c.says) + QStringLiteral("\rDetalhe: ") +
+                                       engine);
+    }
 }
 
 TEST(ConnectFailureTest, TheServerIsThePartBeforeTheColonUnlessItIsADrive) {
@@ -177,12 +292,27 @@ TEST(ConnectFailureTest, TheServerIsThePartBeforeTheColonUnlessItIsADrive) {
             << c.connection;
 }
 
+// Runs a Firebird tool with the credentials of the environment; its output when it fails.
+QString RunTool(const QString& tool, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(tool, arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+            .append(QStringLiteral(" (%1)").arg(tool));
+    return QString();
+}
+
 // Connects that fail for each reason the client tells apart; the error names the store,
-// the server and what happened, with the client's own text after it.
+// the server or the local file and what happened, with the client's own text on the line
+// below.
 TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
     ASSERT_TRUE(ReadStoreConfig(chain->HostFolder(), Process()));
     const QString veldra = chain->Path("VELDRA");
     const QString closed = QStringLiteral("127.0.0.1/%1").arg(test::ClosedPort());
+    const QString support = chain->Path("SUPORTE");
+    ASSERT_EQ(RunTool("gfix", {"-shut", "full", "-force", "0", support}), QString());
     struct Case {
         QString path;
         QString password;
@@ -196,10 +326,18 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
         {"localhost:/nao/existe.fdb", test::TestChain::Password(), ConnectFailure::DatabaseMissing,
          "localhost", "", "o arquivo do banco de dados não foi encontrado no servidor"},
         {closed + ":/dados/kwt.fdb", test::TestChain::Password(), ConnectFailure::Refused, closed,
-         "", "o servidor recusou a conexão"},
+         "", "o servidor recusou a conexão (o Firebird não está no ar ou a porta está errada)"},
         {"servidor-que-nao-existe.invalid:/dados/kwt.fdb", test::TestChain::Password(),
          ConnectFailure::UnknownHost, "servidor-que-nao-existe.invalid", "",
          "o nome do servidor não foi encontrado"},
+        {chain->Folder() + "/nao-existe.fdb", test::TestChain::Password(),
+         ConnectFailure::DatabaseMissing, "", "",
+         "o arquivo do banco de dados não existe neste computador"},
+        {chain->Folder() + "/nao/existe.fdb", test::TestChain::Password(),
+         ConnectFailure::DatabaseMissing, "", "",
+         "o arquivo do banco de dados não existe neste computador"},
+        {support, test::TestChain::Password(), ConnectFailure::DatabaseShutDown, "localhost",
+         "SUPORTE", "o banco de dados está fechado para manutenção"},
     };
     for (const Case& c : cases) {
         Connection other;
@@ -213,17 +351,88 @@ TEST_F(ConnectionTest, AFailedConnectSaysWhichStoreWhichServerAndWhatHappened) {
             EXPECT_EQ(error.DatabasePath(), c.path);
             EXPECT_EQ(error.Store(), c.store) << error.what();
             EXPECT_EQ(error.Server(), c.server);
-            EXPECT_TRUE(error.message().contains(c.says)) << error.what();
-            EXPECT_TRUE(error.message().contains(c.path)) << error.what();
+            // What happened and where on the first line, the client's text only below it.
+            const QString first = error.message().section(QLatin1Char('\r'), 0, 0);
+            EXPECT_TRUE(first.endsWith(": " + c.says + ".")) << error.what();
+            EXPECT_TRUE(first.contains(c.path)) << error.what();
             const QString opening = "Não foi possível conectar ao banco de dados " + c.store;
-            EXPECT_TRUE(error.message().startsWith(opening.trimmed())) << error.what();
+            EXPECT_TRUE(first.startsWith(opening.trimmed())) << error.what();
             EXPECT_FALSE(error.ServerText().isEmpty());
-            EXPECT_TRUE(error.message().endsWith(error.ServerText())) << error.what();
+            EXPECT_EQ(error.message(), first + "\rDetalhe: " + error.ServerText());
             EXPECT_FALSE(error.message().contains("senha-errada"));
+            EXPECT_FALSE(error.message().contains(test::TestChain::Password()));
         }
         EXPECT_FALSE(other.Connected());
+        try {
+            other.Current();
+            ADD_FAILURE() << "a statement found an attachment to " << c.path.toStdString();
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.message(), "Não há conexão com o " + NameOfDatabase(c.path));
+            EXPECT_TRUE(error.message().startsWith(
+                ("Não há conexão com o banco de dados " + c.store).trimmed()));
+        }
     }
+    EXPECT_EQ(RunTool("gfix", {"-online", support}), QString());
     Process() = ProcessState();
+}
+
+// Something listens at the port and hangs up as soon as the client has connected: the
+// client's answer comes at once, and it is not a wait that ran out.
+TEST_F(ConnectionTest, AServerThatTurnsTheClientAwayAtOnceRefusedTheConnection) {
+    test::SilentServer server;
+    ASSERT_TRUE(server.Listening());
+    Connection other;
+    other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    other.whileConnecting = [&] {
+        if (server.WaitForClient(0)) server.DropClient();
+    };
+    other.SetDatabaseName(server.DatabasePath());
+    try {
+        other.Connect();
+        FAIL() << "connected to a port that hangs up";
+    } catch (const ConnectError& error) {
+        EXPECT_EQ(error.Kind(), ConnectFailure::Rejected) << error.what();
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Não foi possível conectar ao banco de dados (servidor "
+                                 "127.0.0.1/%1, banco %2): o servidor recusou a conexão assim "
+                                 "que foi contatado (o que atende nessa porta não aceitou o "
+                                 "cliente Firebird).\rDetalhe: %3")
+                      .arg(server.Port())
+                      .arg(server.DatabasePath(), error.ServerText()));
+    }
+    EXPECT_FALSE(other.Connected());
+}
+
+// A file another program opened directly (embedded, as a station without a server does)
+// is in use for everyone else until that program closes it.
+TEST_F(ConnectionTest, AFileAnotherProgramHoldsIsInUse) {
+    const QString file = chain->Folder() + "/em-uso.fdb";
+    ASSERT_EQ(RunTool("isql-fb", {"-q"}, "create database '" + file.toUtf8() + "';\n"), QString());
+    QProcess holder;
+    holder.start("isql-fb", {"-q", file});
+    holder.write("select 'aberto' from rdb$database;\n");
+    QByteArray said;
+    while (!said.contains("aberto") && holder.waitForReadyRead(60000))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("aberto")) << said.toStdString();
+
+    Connection other;
+    other.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    other.SetDatabaseName(file);
+    try {
+        other.Connect();
+        ADD_FAILURE() << "opened a file another program holds";
+    } catch (const ConnectError& error) {
+        EXPECT_EQ(error.Kind(), ConnectFailure::DatabaseInUse) << error.what();
+        EXPECT_TRUE(error.Server().isEmpty());
+        EXPECT_TRUE(error.message().startsWith(
+            "Não foi possível conectar ao banco de dados (arquivo local " + file +
+            "): o banco de dados está em uso exclusivo por outro programa"))
+            << error.what();
+    }
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(60000));
+    EXPECT_NO_THROW(other.Connect());  // closed by the other program, it opens
 }
 
 // A server that accepts and never answers holds a connect only as long as the limit; the
@@ -325,6 +534,11 @@ begin
   if (gen_id(fins_na_gravacao, 1) = 1) then
     %1
 end^
+create function fim_sempre returns integer as
+begin
+  %1
+  return 1;
+end^
 set term ;^)")
                                  .arg(end));
     }
@@ -379,7 +593,12 @@ TEST_F(LostAttachmentTest, AWriteEndedWhileItCommitsIsNotRepeated) {
         Statement(connection, "insert into fim_na_gravacao (id) values (1)").Execute();
         FAIL() << "the commit of an ended attachment did not fail";
     } catch (const DatabaseError& error) {
-        EXPECT_TRUE(error.message().contains("connection")) << error.what();
+        EXPECT_TRUE(error.message().startsWith(
+            "A conexão com o banco de dados (servidor localhost, banco " + chain->Path("VELDRA") +
+            ") foi encerrada enquanto a gravação era confirmada: ela pode ter sido feita ou "
+            "não.\rDetalhe: "))
+            << error.what();
+        EXPECT_TRUE(error.message().section('\r', 1).contains("connection")) << error.what();
     }
     EXPECT_EQ(Connection::LostAttachments(), lost + 1);
     EXPECT_FALSE(connection.Connected());
@@ -390,6 +609,23 @@ TEST_F(LostAttachmentTest, AWriteEndedWhileItCommitsIsNotRepeated) {
     EXPECT_NE(test::AttachmentId(connection), before);
 }
 
+// A read whose attachment ends every time it runs is reported after the one run on a fresh
+// attachment.
+TEST_F(LostAttachmentTest, AnAttachmentThatEndsAgainAfterTheReconnectIsReported) {
+    const int lost = Connection::LostAttachments();
+    try {
+        Statement(connection, "select fim_sempre() from rdb$database").Select();
+        FAIL() << "a read on an attachment that always ends went through";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().startsWith(
+            "A conexão com o banco de dados (servidor localhost, banco " + chain->Path("VELDRA") +
+            ") foi encerrada de novo, logo depois de reconectar.\rDetalhe: "))
+            << error.what();
+    }
+    EXPECT_EQ(Connection::LostAttachments(), lost + 2);
+    EXPECT_EQ(Count("select 1 from rdb$database"), 1);
+}
+
 // A trial's writes so far went with the ended attachment: its statement is not run again
 // on a fresh one, where it would see none of them.
 TEST_F(LostAttachmentTest, ATrialOnAnEndedAttachmentFails) {
@@ -397,7 +633,15 @@ TEST_F(LostAttachmentTest, ATrialOnAnEndedAttachmentFails) {
     connection.BeginTrial();
     Statement(connection, "insert into n_compras (produto) values (1000001)").Execute();
     test::EndAttachment(chain->Path("VELDRA"), id);
-    EXPECT_THROW(Statement(connection, "select count(*) from n_compras").Select(), DatabaseError);
+    try {
+        Statement(connection, "select count(*) from n_compras").Select();
+        ADD_FAILURE() << "a trial went on on a fresh attachment";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().startsWith(
+            "A conexão com o banco de dados (servidor localhost, banco " + chain->Path("VELDRA") +
+            ") foi encerrada durante a simulação: o que ela gravou até aqui foi desfeito.\r"))
+            << error.what();
+    }
     connection.EndTrial();
     EXPECT_EQ(Count("select count(*) from n_compras"), 0);
 }

@@ -192,11 +192,12 @@ TEST_F(BatchRunTest, AListWithoutPricesMarksEachItemByItsOwnWrites) {
     auto lote = List(false);
     Item(*lote, 1000101, {{Flag1, "7"}, {Origem, 3}, {Tabela, "N"}});  // flags: SIM
     Item(*lote, 1000202, {{Quantidade, "0"}, {Tabela, "S"}});          // nothing of its own: NÃO
-    Item(*lote, 1000303,
-         {{Compras1, "S"}, {Obs, "comprar"}, {Quantidade, "abc"}});  // purchase flags: SIM
-    Item(*lote, 5000101, {{Quantidade, "4"}, {ABC, ""}});            // an empty letter is written
-    Item(*lote, 1000202, {{Flag1, "X"}, {Flag3, "9"}});              // refused before any write
-    Item(*lote, 1000202, {{Flag3, "5"}});                            // the next item goes on
+    // (A quantity that is no whole number cannot reach a list: import, grid and list file
+    // refuse it.)
+    Item(*lote, 1000303, {{Compras1, "S"}, {Obs, "comprar"}});  // purchase flags: SIM
+    Item(*lote, 5000101, {{Quantidade, "4"}, {ABC, ""}});       // an empty letter is written
+    Item(*lote, 1000202, {{Flag1, "X"}, {Flag3, "9"}});         // refused before any write
+    Item(*lote, 1000202, {{Flag3, "5"}});                       // the next item goes on
     const BatchRunResult result = Run(*lote);
 
     ASSERT_TRUE(result.started);

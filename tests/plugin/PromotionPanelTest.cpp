@@ -179,6 +179,42 @@ TEST_F(PromotionPanelTest, AQuantityBeyondItsColumnIsNamedAndNothingIsWritten) {
     }
 }
 
+// A quantity is a whole number: a fraction pasted into a quantity cell is refused when the
+// cell is left, the focus stays, and nothing is written.
+TEST_F(PromotionPanelTest, AFractionInAQuantityCellIsRefused) {
+    Click(window->cb50000);
+    struct Case {
+        Control* cell;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&window->Sheet.eQuantMaxima, "2,5",
+         "\"2,5\" não é um número inteiro: digite um número inteiro para Qde. Máxima de Venda."},
+        {&window->eQde503, "1,5",
+         "\"1,5\" não é um número inteiro: digite a quantidade da tabela 50.000."},
+        {&window->eQde503, "-0,4",
+         "\"-0,4\" não é um número inteiro: digite a quantidade da tabela 50.000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        prompts.messages.clear();
+        window->Form().SetFocus(c.cell);
+        const QString loaded = c.cell->text();
+        c.cell->setText(c.text);
+        window->Run([&] {
+            const FormModel::UserInput input(window->Form());  // the clerk presses Tab
+            window->Form().SetFocus(&window->Sheet.eNF);
+        });
+        EXPECT_EQ(prompts.messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(window->Form().FocusedName(), c.cell->name());
+        const Row row = *ReadProduct(window->AIBKWT(), 5000101);
+        EXPECT_EQ(row.Int("Quant3"), 6);
+        EXPECT_EQ(row.Int("Quant4"), 8);
+        c.cell->setText(loaded);
+    }
+}
+
 TEST_F(PromotionPanelTest, TheBatchMarksAndRemovesRows) {
     window->MarkBatchRow(1000101, 1000101);
     window->MarkBatchRow(2000101, 1000101);

@@ -74,6 +74,11 @@ class SavingTest : public test::WindowTest {
     void Save() {
         window->Run([&] { window->btGravar.click(); });
     }
+    // The 50000 row of the family in the promotion table: the window enables its quantity
+    // cells (its box is checked), so that `price --set` may type into them.
+    void PutTheFiftyThousandRowInTheTable() {
+        chain->Sql("VELDRA", "insert into tabela (codigo, promocao) values (5000101, '50000');");
+    }
     Row ProductRow(int code) { return *ReadProduct(window->AIBKWT(), code); }
     std::vector<Row> Calculation(int code) {
         return SelectRows(window->AIBKWT(), erp::Calculo, "Codigo", code);
@@ -443,6 +448,7 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
         EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0) << c.field;
     }
 
+    PutTheFiftyThousandRowInTheTable();
     PriceOptions options;
     options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
                     test::TestChain::Password(), false,    {}};
@@ -458,7 +464,51 @@ TEST_F(SavingTest, AWholeNumberBeyondItsColumnIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(ProductRow(5000101).Int("Quant1"), 0);
 }
 
+// `price --set` types only what the clerk can: a locked cell, a disabled one or a fraction
+// in a whole-number cell is refused with exit status 2, naming it, before anything is typed.
+TEST_F(SavingTest, QuiravoPriceRefusesLockedCellsAndFractionsInWholeNumberCells) {
+    const QString whole = QStringLiteral(" (um número inteiro de 0 a 2147483647)");
+    struct Case {
+        const char* field;
+        const char* value;
+        QString error;
+        bool groupInTable = true;  // the 50000 row in the promotion table: its cells enabled
+    };
+    const Case cases[] = {
+        {"eQde503", "33",
+         QStringLiteral("o campo \"eQde503\" está desabilitado na janela para este produto: "
+                        "não pode ser digitado"),
+         false},
+        {"eCAT", "50",
+         QStringLiteral("o campo \"eCAT\" está bloqueado na janela para este produto: não pode "
+                        "ser digitado")},
+        {"eQde503", "0,5", QStringLiteral("valor inválido para --set eQde503: \"0,5\"") + whole},
+        {"eQde503", "-0,4", QStringLiteral("valor inválido para --set eQde503: \"-0,4\"") + whole},
+        {"eQde503", "1000,5",
+         QStringLiteral("valor inválido para --set eQde503: \"1000,5\"") + whole},
+        {"eQuantMaxima", "1,5",
+         QStringLiteral("valor inválido para --set eQuantMaxima: \"1,5\"") + whole},
+    };
+    bool inTable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        if (c.groupInTable && !inTable) PutTheFiftyThousandRowInTheTable();
+        inTable = inTable || c.groupInTable;
+        const auto before = chain->Fingerprint();
+        PriceOptions options;
+        options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
+                        test::TestChain::Password(), false,    {}};
+        options.cash = 100;
+        options.fields = {{"eNF", "40"}, {c.field, c.value}};
+        const ShowResult result = RunPrice(options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_TRUE(before == chain->Fingerprint());
+    }
+}
+
 TEST_F(SavingTest, QuiravoPriceSavesAsTheWindowDoesAndListsEveryStatementInOrder) {
+    PutTheFiftyThousandRowInTheTable();
     PriceOptions options;
     options.show = {chain->HostFolder(),         "VELDRA", 1000101, test::TestChain::User(),
                     test::TestChain::Password(), false,    {}};

@@ -21,7 +21,8 @@
 namespace quiravo {
 namespace {
 
-// The VELDRA family: a reference product with one row in every group.
+// The VELDRA family: a reference product with one row in every group, those with quantities
+// in the promotion table (the window enables the quantity cells of a group whose row is).
 const char* const kVeldraFamily = R"(
 insert into produtos (codigo, codigo_referencia, nome, classe, classe_id, filo, fabricante,
   cst_icms, cst_pis, veldra1, veldra2, veldra3, veldra4, veldra5, veldra6, caldrea1, caldrea2,
@@ -34,10 +35,14 @@ insert into produtos (codigo, codigo_referencia, nome, cat) values (7000101, 100
 insert into produtos (codigo, codigo_referencia, nome, cat, veldra1) values (8000101, 1000101, 'RETROVISOR ESQUERDO', 60, 77);
 insert into produtos (codigo, codigo_referencia, nome, cat) values (9000101, 1000101, 'RETROVISOR ESQUERDO', 60);
 insert into tabela (codigo, promocao) values (9000555, '90000');
+insert into tabela (codigo, promocao) values (5000101, '50000');
+insert into tabela (codigo, promocao) values (6000101, '60000');
+insert into tabela (codigo, promocao) values (7000101, '70000');
+insert into tabela (codigo, promocao) values (8000101, '80000');
 )";
 
 // The CICLOVIX family: a tyre (special goods) at a bicycle store, without an 80000 row,
-// with minimum prices it respects.
+// with minimum prices it respects; its 50000 row in the promotion table.
 const char* const kCiclovixFamily = R"(
 insert into produtos (codigo, codigo_referencia, nome, classe, classe_id, filo, fabricante,
   cst_icms, cst_pis, veldra1, veldra2, veldra3, veldra4, veldra5, veldra6, custo_saida, cat, quant1)
@@ -48,6 +53,7 @@ insert into produtos (codigo, codigo_referencia, nome, cat) values (6000202, 100
 insert into produtos (codigo, codigo_referencia, nome, cat) values (7000202, 1000202, 'PNEU ARO 26 CRAVO', 100);
 insert into produtos (codigo, codigo_referencia, nome, cat) values (9000202, 1000202, 'PNEU ARO 26 CRAVO', 100);
 insert into produtos_preco_minimo (produto, valor, valor2) values (1000202, 20, 10);
+insert into tabela (codigo, promocao) values (5000202, '50000');
 )";
 
 struct SaveCase {
@@ -176,9 +182,24 @@ TEST_F(SaveStatementsTest, ADryRunWritesNothingAndListsWhatTheSaveThenWrites) {
         EXPECT_FALSE(before == chain->Fingerprint()) << c.name << ": the save wrote nothing";
         const QJsonArray planned =
             Comparable(QJsonDocument::fromJson(dry.output).object()["statements"].toArray());
-        const QJsonArray written =
+        const QJsonArray typedAndSaved =
             Comparable(QJsonDocument::fromJson(real.output).object()["statements"].toArray());
         EXPECT_FALSE(planned.isEmpty()) << c.name;
+        // Leaving a group's last quantity cell writes its quantities at once, before the
+        // save; the dry run lists the save alone.
+        const qsizetype typed = typedAndSaved.size() - planned.size();
+        ASSERT_GE(typed, 0) << c.name;
+        QJsonArray written;
+        for (qsizetype i = 0; i < typedAndSaved.size(); ++i) {
+            const QString sql = typedAndSaved[i].toObject()["sql"].toString();
+            if (i >= typed) {
+                written.append(typedAndSaved[i]);
+                continue;
+            }
+            EXPECT_TRUE(sql.contains("produtos_atualiza_quant") ||
+                        sql.startsWith("update produtos set quant1"))
+                << c.name << ": " << sql.toStdString();
+        }
         EXPECT_EQ(QJsonDocument(planned).toJson().toStdString(),
                   QJsonDocument(written).toJson().toStdString())
             << c.name;

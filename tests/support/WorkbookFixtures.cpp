@@ -3,9 +3,13 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
+#include <QTime>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -104,6 +108,38 @@ QString OdsCell(const FixtureCell& cell) {
                     .arg(v, note, QString(v).replace(QLatin1Char('.'), QLatin1Char(',')));
         }
     }
+    if (cell.value.kind == CellValue::Kind::Date) {
+        // A time of day alone is a duration; a date keeps its time when it has one.
+        const double days = std::floor(cell.value.number);
+        const QTime time =
+            QTime(0, 0).addSecs(static_cast<int>(std::lround((cell.value.number - days) * 86400)));
+        if (cell.value.number < 1)
+            return QStringLiteral(
+                       "<table:table-cell office:value-type=\"time\" office:time-value=\"%1\" "
+                       "calcext:value-type=\"time\"><text:p>%2</text:p></table:table-cell>")
+                .arg(time.toString(QStringLiteral("'PT'HH'H'mm'M'ss'S'")), cell.value.text);
+        const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));
+        const QString value = days == cell.value.number
+                                  ? day.toString(Qt::ISODate)
+                                  : QDateTime(day, time).toString(Qt::ISODate);
+        return QStringLiteral(
+                   "<table:table-cell office:value-type=\"date\" office:date-value=\"%1\" "
+                   "calcext:value-type=\"date\"><text:p>%2</text:p></table:table-cell>")
+            .arg(value, cell.value.text);
+    }
+    if (cell.value.kind == CellValue::Kind::Boolean)
+        return QStringLiteral(
+                   "<table:table-cell office:value-type=\"boolean\" "
+                   "office:boolean-value=\"%1\" calcext:value-type=\"boolean\">"
+                   "<text:p>%2</text:p></table:table-cell>")
+            .arg(cell.value.number != 0 ? QStringLiteral("true") : QStringLiteral("false"),
+                 cell.value.text);
+    if (cell.value.kind == CellValue::Kind::Error)
+        return QStringLiteral(
+                   "<table:table-cell table:formula=\"of:=NA()\" office:value-type=\"string\" "
+                   "office:string-value=\"\" calcext:value-type=\"error\">"
+                   "<text:p>%1</text:p></table:table-cell>")
+            .arg(cell.value.text);
     if (cell.value.isText()) {
         QStringList lines = cell.value.text.split(QLatin1Char('\n'));
         QString paragraphs;
@@ -280,6 +316,8 @@ void WriteXlsx(const QString& path, const std::vector<FixtureSheet>& sheets, Xls
     format_set_num_format(money, "\"R$\" #,##0.00");
     lxw_format* percent = workbook_add_format(book);
     format_set_num_format(percent, "0%");
+    lxw_format* day = workbook_add_format(book);
+    format_set_num_format_index(day, 14);
     for (const FixtureSheet& sheet : sheets) {
         lxw_worksheet* ws = workbook_add_worksheet(book, sheet.name.toUtf8().constData());
         for (const Placed& p : InOrder(sheet)) {
@@ -293,6 +331,10 @@ void WriteXlsx(const QString& path, const std::vector<FixtureSheet>& sheets, Xls
             } else if (p.cell->value.isText()) {
                 worksheet_write_string(ws, row, col, p.cell->value.text.toUtf8().constData(),
                                        nullptr);
+            } else if (p.cell->value.kind == CellValue::Kind::Date) {
+                worksheet_write_number(ws, row, col, p.cell->value.number, day);
+            } else if (p.cell->value.kind == CellValue::Kind::Boolean) {
+                worksheet_write_boolean(ws, row, col, p.cell->value.number != 0, nullptr);
             }
         }
     }
@@ -442,7 +484,9 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool
     for (int i = 0; i < (small ? 16 : 200); ++i) {
         QByteArray xf;
         PutU16(xf, 0);
-        PutU16(xf, 0);
+        // The cell formats of dates ("dd/mm/yyyy"), dates with a time ("dd/mm/yyyy hh:mm")
+        // and times of day ("hh:mm:ss").
+        PutU16(xf, i == 16 ? 14 : i == 17 ? 22 : i == 18 ? 21 : 0);
         PutU16(xf, i < 15 ? 0xFFF5 : 0x0001);
         xf.append(QByteArray(14, '\0'));
         Record(globals, 0x00E0, xf);
@@ -492,10 +536,16 @@ void WriteXls(const QString& path, const std::vector<FixtureSheet>& sheets, bool
             QByteArray c;
             PutU16(c, static_cast<quint16>(p.row - 1));
             PutU16(c, static_cast<quint16>(p.column - 1));
-            PutU16(c, 15);
-            if (p.cell->value.isNumber()) {
+            const bool date = p.cell->value.kind == CellValue::Kind::Date;
+            const double serial = p.cell->value.number;
+            PutU16(c, !date ? 15 : serial < 1 ? 18 : serial != std::floor(serial) ? 17 : 16);
+            if (p.cell->value.isNumber() || date) {
                 PutDouble(c, p.cell->value.number);
                 Record(stream, 0x0203, c);
+            } else if (p.cell->value.kind == CellValue::Kind::Boolean) {
+                c.append(static_cast<char>(p.cell->value.number != 0));
+                c.append('\0');
+                Record(stream, 0x0205, c);
             } else if (p.cell->value.isText()) {
                 PutU32(c, strings.indexOf(p.cell->value.text));
                 Record(stream, 0x00FD, c);

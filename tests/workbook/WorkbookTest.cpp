@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "support/WorkbookFixtures.h"
 #include "workbook/CsvReader.h"
@@ -22,6 +24,15 @@ void PrintTo(const CellValue& v, std::ostream* os) {
             break;
         case CellValue::Kind::Text:
             *os << "text \"" << v.text.toStdString() << "\"";
+            break;
+        case CellValue::Kind::Date:
+            *os << "date " << v.number << " \"" << v.text.toStdString() << "\"";
+            break;
+        case CellValue::Kind::Boolean:
+            *os << "boolean " << v.number;
+            break;
+        case CellValue::Kind::Error:
+            *os << "error \"" << v.text.toStdString() << "\"";
             break;
     }
 }
@@ -195,8 +206,8 @@ TEST_F(WorkbookTest, ExcelPartsRichTextFormulasAndChartSheets) {
     EXPECT_EQ(wb.Cell("A2"), N(1000001));
     EXPECT_EQ(wb.Cell("B2"), T("1000001"));
     EXPECT_EQ(wb.Cell("C2"), T(" 12,50 "));
-    EXPECT_EQ(wb.Cell("D2"), N(1));
-    EXPECT_EQ(wb.Cell("E2"), T("#N/A"));
+    EXPECT_EQ(wb.Cell("D2"), CellValue::Bool(true));
+    EXPECT_EQ(wb.Cell("E2"), CellValue::Err("#N/A"));
     EXPECT_EQ(wb.Cell("F2"), N(0.33333333333333331));
     EXPECT_EQ(wb.Cell("A3"), N(7));
     EXPECT_TRUE(wb.Cell("B3").isEmpty());
@@ -272,6 +283,148 @@ TEST_F(WorkbookTest, CsvAsABrazilianSpreadsheetSavesIt) {
             EXPECT_EQ(wb.Cell(address), value);
         }
     }
+}
+
+// Dates and true/false values are kept apart from numbers by every format that has them;
+// a .csv holds only texts.
+TEST_F(WorkbookTest, DatesAndBooleansAreNotNumbers) {
+    const std::vector<FixtureSheet> book = {{QStringLiteral("Datas"),
+                                             {{"A1", CellValue::Date(45306)},
+                                              {"B1", CellValue::Bool(true)},
+                                              {"C1", CellValue::Bool(false)},
+                                              {"D1", N(45306)},
+                                              {"E1", CellValue::Date(45306.4375)},
+                                              {"F1", CellValue::Date(0.4375)}}}};
+    const std::vector<Writer> writers = {
+        {"libxlsxwriter", "a.xlsx", [](const QString& p, const auto& s) { test::WriteXlsx(p, s); },
+         WorkbookFormat::Xlsx},
+        {"office suite .ods", "c.ods", test::WriteOds, WorkbookFormat::Ods},
+        {"legacy .xls (its library gives true/false cells as 1 and 0)", "d.xls",
+         [](const QString& p, const auto& s) { test::WriteXls(p, s); }, WorkbookFormat::Xls},
+    };
+    EXPECT_EQ(CellValue::Date(45306).text, "15/01/2024");
+    EXPECT_EQ(CellValue::Date(45306.4375).text, "15/01/2024 10:30:00");
+    EXPECT_EQ(CellValue::Date(0.4375).text, "10:30:00");
+    EXPECT_EQ(CellValue::Bool(true).text, "VERDADEIRO");
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        writer.write(File(writer.file), book);
+        Workbook wb = Workbook::Open(File(writer.file));
+        wb.SelectSheet(1);
+        EXPECT_EQ(wb.Cell("A1"), CellValue::Date(45306));
+        EXPECT_EQ(wb.Cell("D1"), N(45306));
+        EXPECT_EQ(wb.Cell("E1"), CellValue::Date(45306.4375));
+        EXPECT_EQ(wb.Cell("F1"), CellValue::Date(0.4375));
+        if (writer.format == WorkbookFormat::Xls) continue;
+        EXPECT_EQ(wb.Cell("B1"), CellValue::Bool(true));
+        EXPECT_EQ(wb.Cell("C1"), CellValue::Bool(false));
+    }
+}
+
+// In .xlsx a date is a number whose cell style shows a date: the built-in formats of dates
+// and times, and custom codes with days, months, years, hours or seconds outside quotes and
+// brackets.
+TEST_F(WorkbookTest, XlsxNumberFormatsThatShowDates) {
+    struct Case {
+        const char* format;  // numFmtId:formatCode of the cell's style
+        bool date;
+    };
+    const Case cases[] = {
+        {"0:", false},
+        {"2:", false},
+        {"14:", true},
+        {"20:", true},
+        {"22:", true},
+        {"46:", true},
+        {"49:", false},
+        {"164:dd/mm/yyyy", true},
+        {"165:[h]:mm", true},
+        {"166:[$-F800]dddd", true},
+        {"167:\"R$\" #,##0.00", false},
+        {"168:[Red]0.00", false},
+        {"169:0.00\\h", false},
+        {"170:0.00E+00", false},
+        {"171:\"dia\" 0", false},
+    };
+    for (bool date1904 : {false, true}) {
+        QByteArray formats, styles;
+        for (const Case& c : cases) {
+            const QString text = QString::fromUtf8(c.format);
+            const QString id = text.section(QLatin1Char(':'), 0, 0);
+            const QString code = text.section(QLatin1Char(':'), 1);
+            if (id.toInt() >= 164)
+                formats += QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"%2\"/>")
+                               .arg(id, code.toHtmlEscaped())
+                               .toUtf8();
+            styles += QStringLiteral("<xf numFmtId=\"%1\"/>").arg(id).toUtf8();
+        }
+        QByteArray rows;
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" s=\"%2\"><v>45306.5</v></c></row>")
+                        .arg(i + 1)
+                        .arg(i)
+                        .toUtf8();
+        const QString path = File(date1904 ? "datas1904.xlsx" : "datas.xlsx");
+        test::WriteZip(
+            path,
+            {{"[Content_Types].xml", "<Types/>"},
+             {"_rels/.rels",
+              "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/officeDocument\" "
+              "Target=\"xl/workbook.xml\"/></Relationships>"},
+             {"xl/workbook.xml",
+              "<workbook xmlns:r=\"r\"><workbookPr date1904=\"" + QByteArray(date1904 ? "1" : "0") +
+                  "\"/><sheets><sheet name=\"A\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Type=\"http://x/worksheet\" "
+              "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+              "Type=\"http://x/styles\" Target=\"styles.xml\"/></Relationships>"},
+             {"xl/styles.xml", "<styleSheet><numFmts>" + formats + "</numFmts><cellXfs>" + styles +
+                                   "</cellXfs></styleSheet>"},
+             {"xl/worksheets/sheet1.xml",
+              "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+        Workbook wb = Workbook::Open(path);
+        wb.SelectSheet(1);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            SCOPED_TRACE(cases[i].format);
+            EXPECT_EQ(wb.Cell(i + 1, 1),
+                      cases[i].date ? CellValue::Date(date1904 ? 46768.5 : 45306.5) : N(45306.5));
+        }
+        if (!date1904) {
+            EXPECT_EQ(wb.Cell(3, 1).text, "15/01/2024 12:00:00");
+        }
+    }
+}
+
+// .ods writes dates and times as ISO texts, errors as strings marked as errors.
+TEST_F(WorkbookTest, OdsDatesTimesAndErrors) {
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"A\"><table:table-row>"
+        "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-15\">"
+        "<text:p>15/01/24</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"date\" "
+        "office:date-value=\"2024-01-15T06:00:00\"><text:p>x</text:p></table:table-cell>"
+        "<table:table-cell office:value-type=\"time\" office:time-value=\"PT18H00M00S\">"
+        "<text:p>18:00</text:p></table:table-cell>"
+        "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"string\" "
+        "office:string-value=\"\" calcext:value-type=\"error\"><text:p>#DIV/0!</text:p>"
+        "</table:table-cell>"
+        "</table:table-row></table:table></office:spreadsheet></office:body>"
+        "</office:document-content>";
+    const QString path = File("datas.ods");
+    test::WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                          {"content.xml", content}});
+    Workbook wb = Workbook::Open(path);
+    wb.SelectSheet(1);
+    EXPECT_EQ(wb.Cell("A1"), CellValue::Date(45306));
+    EXPECT_EQ(wb.Cell("B1"), CellValue::Date(45306.25));
+    EXPECT_EQ(wb.Cell("C1"), CellValue::Date(0.75));
+    EXPECT_EQ(wb.Cell("C1").text, "18:00:00");
+    EXPECT_EQ(wb.Cell("D1"), CellValue::Err("#DIV/0!"));
 }
 
 TEST_F(WorkbookTest, FilesThatAreNoWorkbookSayWhatIsWrong) {
@@ -528,12 +681,17 @@ TEST_F(WorkbookTest, AnXlsThatBreaksItsReaderIsARefusedFile) {
         {"aborted", "kill -ABRT $$"},
         {"ended with an error", "exit 3"},
         {"no output", "exit 0"},
-        {"not its output", "printf 'QXLS\\001\\000\\000\\000Wx'"},
+        {"not its output", "printf 'QXLS\\002\\000\\000\\000Wx'"},
+        {"an empty workbook in another layout",
+         "printf 'QXLS\\001\\000\\000\\000W\\000\\000\\000\\000\\000Z'"},
         {"cut in the middle of a sheet",
-         "printf 'QXLS\\001\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS'"},
+         "printf 'QXLS\\002\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS'"},
         {"a cell past the last row",
-         "printf 'QXLS\\001\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS"
-         "T\\377\\377\\377\\377\\000\\000\\000\\000\\000\\000XZ'"},
+         "printf 'QXLS\\002\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS"
+         "T\\377\\377\\377\\377\\000\\000t\\000\\000\\000\\000XZ'"},
+        {"a text cell of no kind it has",
+         "printf 'QXLS\\002\\000\\000\\000W\\000\\001\\000\\000\\000\\001\\000\\000\\000AS"
+         "T\\000\\000\\000\\000\\000\\000q\\001\\000\\000\\000xXZ'"},
     };
     for (const auto& [name, body] : helpers) {
         SCOPED_TRACE(name);
@@ -587,6 +745,64 @@ TEST_F(WorkbookTest, AnXlsThatBreaksItsReaderIsARefusedFile) {
         } catch (const WorkbookError& e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("A planilha \"%1\"").arg(hostile)))
                 << e.message().toStdString();
+        }
+    }
+}
+
+// What the reading process sends back of a text cell says what the cell holds: a text, a
+// date, a date and time or a time of day, as freexl writes them. A date it could not write
+// as one stays a date, so that no column of a list takes it.
+TEST_F(WorkbookTest, XlsTextCellsArriveAsTheKindTheirTagSays) {
+    struct Case {
+        char tag;
+        QByteArray text;
+        CellValue cell;
+    };
+    const auto odd = [](const char* shown) {
+        CellValue cell = CellValue::Date(std::numeric_limits<double>::quiet_NaN());
+        cell.text = QString::fromUtf8(shown);
+        return cell;
+    };
+    const std::vector<Case> cases = {
+        {'t', "2024-01-15", T("2024-01-15")},
+        {'d', "2024-01-15", CellValue::Date(45306)},
+        {'D', "2024-01-15 10:30:00", CellValue::Date(45306.4375)},
+        {'h', "10:30:00", CellValue::Date(0.4375)},
+        {'d', "0000-00-00", odd("0000-00-00")},
+        {'d', "2024-01-15 10:30:00", odd("2024-01-15 10:30:00")},
+        {'h', "25:00:00", odd("25:00:00")},
+    };
+    const auto u32 = [](QByteArray& b, quint32 v) {
+        for (int i = 0; i < 4; ++i) b.append(static_cast<char>(v >> (8 * i)));
+    };
+    QByteArray out("QXLS");
+    u32(out, 2);
+    out.append("W", 1).append('\0');
+    u32(out, 1);
+    u32(out, 1);
+    out.append("AS");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        out.append('T');
+        u32(out, 0);
+        out.append(static_cast<char>(i)).append('\0');
+        out.append(cases[i].tag);
+        u32(out, static_cast<quint32>(cases[i].text.size()));
+        out.append(cases[i].text);
+    }
+    out.append("XZ");
+    const QString sent = File("saida.bin");
+    test::WriteBytes(sent, out);
+    const QString xls = File("lista.xls");
+    test::WriteXls(xls, {{QStringLiteral("A"), {{"A1", T("x")}}}});
+    XlsReader reader(xls, FakeHelper(File("leitor.sh"), "cat '" + sent.toUtf8() + "'"));
+    const SheetCells cells = reader.ReadSheet(0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text.constData());
+        const CellValue& got = cells.At(1, static_cast<int>(i) + 1);
+        EXPECT_EQ(got.kind, cases[i].cell.kind);
+        EXPECT_EQ(got.text, cases[i].cell.text);
+        if (!std::isnan(cases[i].cell.number)) {
+            EXPECT_EQ(got.number, cases[i].cell.number);
         }
     }
 }
