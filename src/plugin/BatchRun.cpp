@@ -246,7 +246,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     }
 
     if (FlagsGiven(working, row)) {
-        WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
+        Flags.WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
         done = true;
     }
     if (PurchaseFlagsGiven(working, row)) {

@@ -1,15 +1,31 @@
 // The marks of a reference product: the six flags and the ABC class, the automatic
 // promotions choice and the web-shop mark. Each is written at once.
+#include "plugin/ProductFlags.h"
+
 #include "core/AppError.h"
 #include "core/Decimal.h"
+#include "core/Prompts.h"
+#include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/Statement.h"
 #include "plugin/TFormFlags.h"
-#include "plugin/TFormPrincipal.h"
+#include "pricing/ProductCode.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
 
-void TFormPrincipal::WireProductFlags() {
+ProductFlags::ProductFlags(PricingSheet& sheet, Connection& connection, Prompts& prompts,
+                           const WindowLink& link, const ProductFlagControls& controls,
+                           std::function<void(bool)> automaticChanged)
+    : sheet_(sheet),
+      connection_(connection),
+      prompts_(prompts),
+      link_(link),
+      controls_(controls),
+      automaticChanged_(std::move(automaticChanged)),
+      btFlags(sheet.form.Add(QStringLiteral("btFlags"), ControlKind::Button)) {
+    btFlags.setText(QStringLiteral("Flags"));
+    btFlags.setEnabled(false);
     btFlags.onClick = [this] { btFlagsClick(); };
     auto after = [](Control& field, std::function<void()> handler) {
         field.onExit = [inner = field.onExit, handler] {
@@ -17,22 +33,22 @@ void TFormPrincipal::WireProductFlags() {
             handler();
         };
     };
-    after(Sheet.ePromoComissao, [this] { ePromoComissaoExit(); });
-    after(Sheet.ePromoNumerica, [this] { ePromoNumericaExit(); });
-    eAutomatico.onClick = [this] { eAutomaticoClick(); };
-    ePrecoMinimo.onClick = [this] { ePrecoMinimoClick(); };
+    after(sheet_.ePromoComissao, [this] { ePromoComissaoExit(); });
+    after(sheet_.ePromoNumerica, [this] { ePromoNumericaExit(); });
+    controls_.eAutomatico.onClick = [this] { eAutomaticoClick(); };
+    controls_.ePrecoMinimo.onClick = [this] { ePrecoMinimoClick(); };
 }
 
-int TFormPrincipal::FlagsProduct() const {
+int ProductFlags::FlagsProduct() const {
     // The flags belong to the family: without a reference code there is no row to write.
-    if (const std::optional<int> reference = ReferenceCode()) return *reference;
+    if (const std::optional<int> reference = link_.Reference()) return *reference;
     throw AppError(QStringLiteral("'%1' não é um código de referência válido")
-                       .arg(lblCodigo.text().trimmed()));
+                       .arg(controls_.lblCodigo.text().trimmed()));
 }
 
-void TFormPrincipal::btFlagsClick() {
+void ProductFlags::btFlagsClick() {
     TFormFlags dialog;
-    dialog.SetFlags(Product.flags, Product.flagAbc);
+    dialog.SetFlags(sheet_.product.flags, sheet_.product.flagAbc);
     if (!prompts_.RunDialog(TFormFlags::kTitle, dialog.Form(), dialog.btOk.name(),
                             dialog.Button2.name()))
         return;
@@ -46,17 +62,17 @@ void TFormPrincipal::btFlagsClick() {
     statement.Bind("produto", FlagsProduct());
     for (int i = 0; i < 6; ++i) statement.Bind(QStringLiteral("flag%1").arg(i + 1), flags[i]);
     statement.Bind("flag_Abc", abc).Execute();
-    for (int i = 0; i < 6; ++i) Product.flags[i] = flags[i];
-    Product.flagAbc = abc;
-    Product.rememberedCommissionPromotion = flags[0];
-    Product.rememberedNumericPromotion = flags[1];
+    for (int i = 0; i < 6; ++i) sheet_.product.flags[i] = flags[i];
+    sheet_.product.flagAbc = abc;
+    sheet_.product.rememberedCommissionPromotion = flags[0];
+    sheet_.product.rememberedNumericPromotion = flags[1];
 }
 
-void TFormPrincipal::SavePromotionFlag(int flag) {
-    Control& edit = flag == 1 ? Sheet.ePromoComissao : Sheet.ePromoNumerica;
-    int& remembered =
-        flag == 1 ? Product.rememberedCommissionPromotion : Product.rememberedNumericPromotion;
-    const int value = StoredInteger(Sheet.Read(edit), edit.name(), true);
+void ProductFlags::SavePromotionFlag(int flag) {
+    Control& edit = flag == 1 ? sheet_.ePromoComissao : sheet_.ePromoNumerica;
+    int& remembered = flag == 1 ? sheet_.product.rememberedCommissionPromotion
+                                : sheet_.product.rememberedNumericPromotion;
+    const int value = StoredInteger(sheet_.Read(edit), edit.name(), true);
     if (value == remembered) return;
     const QString question = flag == 1
                                  ? QStringLiteral("Confirma a altaração da promoção de comissão?")
@@ -74,49 +90,43 @@ void TFormPrincipal::SavePromotionFlag(int flag) {
         .Bind("promocao", value)
         .Execute();
     if (flag == 1) remembered = value;
-    Product.flags[flag - 1] = value;
+    sheet_.product.flags[flag - 1] = value;
 }
 
-void TFormPrincipal::ePromoComissaoExit() {
+void ProductFlags::ePromoComissaoExit() {
     SavePromotionFlag(1);
 }
 
-void TFormPrincipal::ePromoNumericaExit() {
+void ProductFlags::ePromoNumericaExit() {
     SavePromotionFlag(2);
 }
 
-void TFormPrincipal::eAutomaticoClick() {
-    const StatusScope status(*this);
-    ShowStatus(QStringLiteral("Gravando informação na loja ") + eLojas.text());
+void ProductFlags::eAutomaticoClick() {
+    const WindowLink::StatusScope status(link_);
+    link_.ShowStatus(QStringLiteral("Gravando informação na loja ") + controls_.eLojas.text());
     Statement(
         connection_,
         QStringLiteral(
             "update Produtos set Calc_Auto = :Calc_Auto where Codigo_Referencia = :Referencia"))
-        .Bind("Calc_Auto", eAutomatico.text())
-        .Bind("Referencia", ReferenceCode().value_or(0))
+        .Bind("Calc_Auto", controls_.eAutomatico.text())
+        .Bind("Referencia", link_.Reference().value_or(0))
         .Execute();
-    if (eAutomatico.text() != QLatin1String("SIM")) {
-        // Out of the automatic promotions: the group rows leave the promotion table.
-        GroupWritesArmed = true;
-        ClearGroupPanel();
-    } else {
-        EnableGroupPanel();
-    }
-    form_.SetFocus(&Sheet.eDataEntrada);
-    HideStatus();
+    automaticChanged_(controls_.eAutomatico.text() == QLatin1String("SIM"));
+    sheet_.form.SetFocus(&sheet_.eDataEntrada);
+    link_.HideStatus();
 }
 
-void TFormPrincipal::ePrecoMinimoClick() {
+void ProductFlags::ePrecoMinimoClick() {
     // The statement names Site and binds nothing: the whole family leaves the web shop.
     Statement(
         connection_,
         QStringLiteral("update Produtos set Site = :Site where Codigo_Referencia = :Referencia"))
-        .Bind("Referencia", ReferenceCode().value_or(0))
+        .Bind("Referencia", link_.Reference().value_or(0))
         .Execute();
 }
 
-void TFormPrincipal::WriteBatchFlags(int code, const std::array<QString, 6>& flags,
-                                     const QString& abc) {
+void ProductFlags::WriteBatchFlags(int code, const std::array<QString, 6>& flags,
+                                   const QString& abc) {
     if (ProductCode(code).Group() == CodeGroup::None) return;
     // Only what is given is written: an empty flag and an ABC letter of "-" keep what is stored.
     Row row{{"Produto", code}};

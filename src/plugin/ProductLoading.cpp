@@ -87,7 +87,7 @@ void TFormPrincipal::eCodigoEnter() {
     for (int& flag : Product.flags) flag = 0;
     Product.flagAbc.clear();
     HideStatus();
-    btFlags.setEnabled(false);
+    Flags.btFlags.setEnabled(false);
     ClearFooter();
     for (Control* label : {&Sheet.eBikeUsada, &Label61, &Records.Label57, &Records.Label30,
                            &Records.LabelLucroVeldra, &Label1})
@@ -132,7 +132,7 @@ void TFormPrincipal::eDataEnter() {
     for (Control* date : {&Sheet.eDtDolarNegociado, &Sheet.eDtDolarCalculado, &Sheet.eDtDolarPago,
                           &Sheet.eDtDolarRecalculado})
         date->setText(today);
-    btFlags.setEnabled(true);
+    Flags.btFlags.setEnabled(true);
     Sheet.eDolarEntrada.setEnabled(false);
     Sheet.eDolarEntradaCalculado.setEnabled(false);
     for (QString& group : Product.linkedGroups) group.clear();

@@ -38,7 +38,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Label61(form_.Add(QStringLiteral("Label61"), ControlKind::Label)),
       eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
       Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
-      btFlags(form_.Add(QStringLiteral("btFlags"), ControlKind::Button)),
       eQde501(form_.Add(QStringLiteral("eQde501"), ControlKind::Edit)),
       eQde502(form_.Add(QStringLiteral("eQde502"), ControlKind::Edit)),
       eQde503(form_.Add(QStringLiteral("eQde503"), ControlKind::Edit)),
@@ -73,6 +72,17 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
                                userName_}),
       Records(Sheet, connection_, Link),
       TargetMargin(Sheet, prompts_, Label8),
+      Flags(Sheet, connection_, prompts_, Link,
+            ProductFlagControls{eLojas, lblCodigo, eAutomatico, ePrecoMinimo},
+            [this](bool automatic) {
+                if (!automatic) {
+                    // Out of the automatic promotions: the group rows leave the promotion table.
+                    GroupWritesArmed = true;
+                    ClearGroupPanel();
+                } else {
+                    EnableGroupPanel();
+                }
+            }),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -124,7 +134,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         prompts_.Message(text, MessageIcon::Warning);
     };
     WirePromotionPanel();
-    WireProductFlags();
     BuildFooter();
     // "Exibir rodapé" either way: a new product entry.
     Sheet.eRodape.onClick = [this] { form_.SetFocus(&eCodigo); };
@@ -155,8 +164,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     eAutomatico.setItems({QStringLiteral("SIM"), QStringLiteral("NAO")});
     Button7.setText(QStringLiteral("Rodapé Geral"));
     Button7.setEnabled(false);
-    btFlags.setText(QStringLiteral("Flags"));
-    btFlags.setEnabled(false);
     // The tab order follows the screen: store and code, the dates, the entry side top to
     // bottom (with the dollar quotes under it), the output side, the prices, the promotion
     // fields, the panels under the prices, the options and the buttons. Locked cells are
@@ -216,8 +223,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     for (const std::vector<Control*>* column :
          {&Sheet.calculated, &Sheet.current, &Sheet.headStore, &Sheet.outOfState})
         for (Control* price : *column) order.push_back(price);
-    for (Control* field : {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima,
-                           &Sheet.ePromoNumerica, &Sheet.ePromoComissao, &eAutomatico, &btFlags})
+    for (Control* field :
+         {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
+          &Sheet.ePromoComissao, &eAutomatico, &Flags.btFlags})
         order.push_back(field);
     for (const PromotionGroup& group : groups_) {
         order.push_back(group.box);

@@ -22,6 +22,7 @@
 #include "diag/AppExceptionHandler.h"
 #include "plugin/CalculationRecords.h"
 #include "plugin/CashPriceForMargin.h"
+#include "plugin/ProductFlags.h"
 #include "plugin/RowWriters.h"
 #include "plugin/WindowLink.h"
 #include "pricing/Engine.h"
@@ -166,16 +167,6 @@ class TFormPrincipal {
     // The origin-of-purchase tables of the selected store for the loaded product.
     void ShowOriginHint();
 
-    // --- product flags ---------------------------------------------------------------
-    void btFlagsClick();
-    void ePromoComissaoExit();
-    void ePromoNumericaExit();
-    void eAutomaticoClick();
-    void ePrecoMinimoClick();
-    // For the batch run: the flags given (as text; empty keeps the stored one) and the ABC
-    // letter ("-" keeps it).
-    void WriteBatchFlags(int code, const std::array<QString, 6>& flags, const QString& abc);
-
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     // Lets the window paint in the middle of a step. The person's input that reaches the
@@ -286,7 +277,6 @@ class TFormPrincipal {
     Control& Label61;
     Control& eAutomatico;
     Control& Button7;
-    Control& btFlags;
     // The promotion-group panel's quantities and link labels the save reads.
     Control& eQde501;
     Control& eQde502;
@@ -331,6 +321,8 @@ class TFormPrincipal {
     CalculationRecords Records;
     // Ctrl+M: the cash price for a wanted margin.
     CashPriceForMargin TargetMargin;
+    // "Flags", the promotion numbers, "Automático" and "Preço Mínimo" written at once.
+    ProductFlags Flags;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -347,9 +339,6 @@ class TFormPrincipal {
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     void BuildFooter();
     void WirePromotionPanel();
-    void WireProductFlags();
-    void SavePromotionFlag(int flag);
-    int FlagsProduct() const;
     Quantities GroupQuantities(int group) const;
     std::array<PromotionGroup, 5> groups_;
     // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.

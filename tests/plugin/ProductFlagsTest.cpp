@@ -35,7 +35,7 @@ class ProductFlagsTest : public test::WindowTest {
 
 TEST_F(ProductFlagsTest, TheFlagsDialog) {
     prompts.dialogScript = [](FormModel&) { return false; };  // "Cancelar"
-    window->Run([&] { window->btFlags.click(); });
+    window->Run([&] { window->Flags.btFlags.click(); });
     EXPECT_EQ(Flags().flag[2], 3);
 
     prompts.dialogScript = [](FormModel& dialog) {
@@ -49,7 +49,7 @@ TEST_F(ProductFlagsTest, TheFlagsDialog) {
         dialog.Get("eFlagAbc").setItemIndex(3);  // "C"
         return true;
     };
-    window->Run([&] { window->btFlags.click(); });
+    window->Run([&] { window->Flags.btFlags.click(); });
     EXPECT_EQ(prompts.dialogs.last(), "Flags");
     const PromotionFlags saved = Flags();
     EXPECT_EQ(saved.flag[0], 0);
@@ -113,19 +113,19 @@ TEST_F(ProductFlagsTest, AutomaticPromotionsAndTheWebShopMark) {
 }
 
 TEST_F(ProductFlagsTest, BatchFlagsWriteOnlyTheNamedColumns) {
-    window->WriteBatchFlags(1000101, {"", "", "2", "", "", ""}, "-");
+    window->Flags.WriteBatchFlags(1000101, {"", "", "2", "", "", ""}, "-");
     PromotionFlags flags = Flags();
     EXPECT_EQ(flags.flag[2], 2);
     EXPECT_EQ(flags.flag[1], 15);
     EXPECT_EQ(flags.abc, "B");
-    window->WriteBatchFlags(1000101, {"", "", "", "", "", ""}, "");
+    window->Flags.WriteBatchFlags(1000101, {"", "", "", "", "", ""}, "");
     EXPECT_EQ(Flags().abc, "");
-    window->WriteBatchFlags(123456, {"9", "9", "9", "9", "9", "9"}, "A");
+    window->Flags.WriteBatchFlags(123456, {"9", "9", "9", "9", "9", "9"}, "A");
     EXPECT_EQ(Flags(123456).flag[0], 0);
-    window->WriteBatchFlags(2000202, {"", "", "", "", "", ""}, "-");  // nothing to write
+    window->Flags.WriteBatchFlags(2000202, {"", "", "", "", "", ""}, "-");  // nothing to write
     EXPECT_TRUE(SelectRows(window->AIBKWT(), erp::N_Promocao, "Produto", 2000202).empty());
     // A flag that is no whole number is refused and writes nothing.
-    EXPECT_THROW(window->WriteBatchFlags(1000101, {"x", "", "", "", "", ""}, "C"), AppError);
+    EXPECT_THROW(window->Flags.WriteBatchFlags(1000101, {"x", "", "", "", "", ""}, "C"), AppError);
     EXPECT_EQ(Flags().abc, "");
 }
 
