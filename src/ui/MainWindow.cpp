@@ -171,7 +171,8 @@ void MainWindow::BuildWidgets() {
     auto* sheet = new QGroupBox(this);
     sheet->setObjectName(QStringLiteral("Grupo"));
     BuildSheetView(*sheet, form_->Sheet);
-    InstallTargetMargin(*sheet, *form_);
+    InstallTargetMargin(
+        *sheet, [form = form_.get()] { form->Run([form] { form->TargetMargin.Click(); }); });
     // On a small screen the sheet keeps the size its captions and cells need and scrolls,
     // instead of being squeezed until they clip.
     auto* sheetArea = new QScrollArea(this);

@@ -6,12 +6,9 @@
 #include <QShortcut>
 #include <memory>
 
-#include "plugin/TFormPrincipal.h"
-
 namespace quiravo {
 
-void InstallTargetMargin(QWidget& sheet, TFormPrincipal& form) {
-    auto open = [&form] { form.Run([&form] { form.TargetMargin.Click(); }); };
+void InstallTargetMargin(QWidget& sheet, std::function<void()> open) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), &sheet);
     shortcut->setObjectName(QStringLiteral("scMargemDesejada"));
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);

@@ -3,17 +3,17 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
 namespace quiravo {
 
-class TFormPrincipal;
-
 inline const QString kTargetMarginMenuText =
     QStringLiteral("Preço pela margem desejada...\tCtrl+M");
 
-// sheet is the group box that holds the sheet's widgets (Grupo).
-void InstallTargetMargin(QWidget& sheet, TFormPrincipal& form);
+// sheet is the group box that holds the sheet's widgets (Grupo); open runs the action
+// (through the window's guard).
+void InstallTargetMargin(QWidget& sheet, std::function<void()> open);
 
 }  // namespace quiravo

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/AppError.h"
+#include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
+#include "data/Statement.h"
+#include "plugin/ProductFlags.h"
 #include "plugin/TFormFlags.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
@@ -127,6 +130,51 @@ TEST_F(ProductFlagsTest, BatchFlagsWriteOnlyTheNamedColumns) {
     // A flag that is no whole number is refused and writes nothing.
     EXPECT_THROW(window->Flags.WriteBatchFlags(1000101, {"x", "", "", "", "", ""}, "C"), AppError);
     EXPECT_EQ(Flags().abc, "");
+}
+
+// The panel alone, on a connection and a bare sheet: the dialog's flags and the automatic
+// promotions choice are written to the family, and the window is told of the choice.
+class ProductFlagsPanelTest : public test::ChainTest {};
+
+TEST_F(ProductFlagsPanelTest, TheFlagsAndTheAutomaticChoiceAreWrittenWithoutAWindow) {
+    chain->Sql("VELDRA", kFamily);
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    FormModel form;
+    form.Add("eCodigo", ControlKind::Edit).setText("1000101");
+    PricingSheet sheet(form);
+    const ProductFlagControls controls{
+        form.Add("eLojas", ControlKind::Combo), form.Add("lblCodigo", ControlKind::Label),
+        form.Add("eAutomatico", ControlKind::Combo), form.Add("ePrecoMinimo", ControlKind::Check)};
+    controls.lblCodigo.setText("1000101");
+    controls.eAutomatico.setItems({"SIM", "NAO"});
+    WindowLink link;
+    link.reference = [] { return std::optional<int>(1000101); };
+    std::vector<bool> told;
+    test::ScriptedPrompts prompts;
+    ProductFlags flags(sheet, connection, prompts, link, controls,
+                       [&](bool automatic) { told.push_back(automatic); });
+
+    prompts.dialogScript = [](FormModel& dialog) {
+        dialog.Get("eFlag3").setText("9");
+        return true;
+    };
+    flags.btFlags.click();
+    EXPECT_EQ(ReadPromotionFlags(connection, 1000101).flag[2], 9);
+    EXPECT_EQ(sheet.product.flags[2], 9);
+
+    controls.eAutomatico.setItemIndex(1);  // "NAO"
+    flags.eAutomaticoClick();
+    const Rows rows = Statement(connection,
+                                "select distinct calc_auto from produtos "
+                                "where codigo_referencia = 1000101")
+                          .Select();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString().trimmed(), "NAO");
+    EXPECT_EQ(told, std::vector<bool>{false});
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 }  // namespace
