@@ -61,6 +61,16 @@ ParsedArguments ParseShowOrPrice(const QStringList& args, bool price, PriceOptio
             show.generalFooter = true;
             continue;
         }
+        if (!price && arg == QLatin1String("--chain-prices")) {
+            options.extras.chainPrices = true;
+            continue;
+        }
+        if (!price && arg == QLatin1String("--sales-chart")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return Error(QStringLiteral("falta o arquivo de --sales-chart"), true);
+            options.extras.salesChart = args[++i];
+            continue;
+        }
         const bool known =
             arg == QLatin1String("--host-dir") || arg == QLatin1String("--store") ||
             arg == QLatin1String("--code") || arg == QLatin1String("--user") ||

@@ -2,7 +2,7 @@
 //
 //   quiravo calc < case.json
 //   quiravo show --host-dir DIR --store NAME --code N [--user NAME] [--general-footer]
-//                [--controls NAME,NAME...]
+//                [--chain-prices] [--sales-chart FILE.png] [--controls NAME,NAME...]
 //   quiravo price --host-dir DIR --store NAME --code N [--user NAME] [--cash V]
 //                 [--set FIELD=VALUE ...] [--yes] [--dry-run] [--controls NAME,NAME...]
 //   quiravo demo-data --config dbconfig.ini [--products N] [--orders N] [--seed N]
@@ -14,10 +14,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/Arguments.h"
 #include "cli/BatchCommand.h"
@@ -37,7 +39,8 @@ void PrintUsage() {
     std::fputs(
         "uso: quiravo calc < caso.json\n"
         "     quiravo show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
-        "                  [--general-footer] [--controls NOME,NOME...]\n"
+        "                  [--general-footer] [--chain-prices] [--sales-chart ARQUIVO.png]\n"
+        "                  [--controls NOME,NOME...]\n"
         "     quiravo price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]\n"
         "                   [--cash VALOR] [--set CAMPO=VALOR ...] [--yes] [--dry-run]\n"
         "                   [--controls NOME,NOME...]\n"
@@ -126,7 +129,7 @@ int ShowOrPrice(const QStringList& args, bool price) {
         Fail(config);
         return kExitBadInput;
     }
-    const ShowResult result = price ? RunPrice(options) : RunShow(show);
+    const ShowResult result = price ? RunPrice(options) : RunShow(show, options.extras);
     if (!result.error.isEmpty()) Fail(result.error);
     std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
     return result.exitCode;
@@ -166,8 +169,15 @@ int Run(const QString& command, const QStringList& args) {
 
 int main(int argc, char** argv) {
     InstallSignalHandlers();
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The sales chart is drawn with Qt Gui, whose fonts need a GUI application: offscreen,
+    // with no display.
+    bool drawing = false;
+    for (int i = 1; i < argc; ++i) drawing = drawing || std::strcmp(argv[i], "--sales-chart") == 0;
+    if (drawing) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv)
+                : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty()) return Usage();
     const QString command = args.takeFirst();
     const int status = Run(command, args);

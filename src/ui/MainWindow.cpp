@@ -18,7 +18,9 @@
 #include <QVBoxLayout>
 
 #include "ui/BatchListWindow.h"
+#include "ui/ChainPricesView.h"
 #include "ui/NumericEdit.h"
+#include "ui/SalesChartView.h"
 #include "ui/SheetView.h"
 #include "ui/TargetMarginView.h"
 
@@ -193,6 +195,7 @@ void MainWindow::BuildWidgets() {
         button->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(button);
     }
+    InstallChainPrices(*this, *bottom, *form_);
     root->addLayout(bottom);
     auto* statusLine = new QHBoxLayout;
     statusLine->setContentsMargins(8, 0, 8, 4);
@@ -246,6 +249,14 @@ void MainWindow::BuildWidgets() {
     scroll->setWidget(sections);
     purchasesLayout->addWidget(scroll);
     sheet->installEventFilter(this);
+    // "Gráfico", beside the footer's tab.
+    if (auto* panels = findChild<QTabWidget*>(QStringLiteral("panels"))) {
+        int footer = panels->count() - 1;
+        for (int i = 0; i < panels->count(); ++i)
+            if (panels->tabText(i) == QStringLiteral("Rodapé")) footer = i;
+        panels->insertTab(footer + 1, new SalesChartView(panels, *form_, *prompts_),
+                          QStringLiteral("Gráfico"));
+    }
 }
 
 void MainWindow::Show() {
