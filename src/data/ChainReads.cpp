@@ -13,13 +13,19 @@ namespace quiravo {
 
 StorePrices ReadStorePrices(Connection& connection, int code) {
     StorePrices out;
+    // One statement per store: the code's row, its reference's stock, its calculation and
+    // its newest log_calculo row.
     const Rows product =
         Statement(connection,
                   QStringLiteral(
                       "select p.veldra1, p.veldra2, p.veldra3, p.veldra4, p.veldra5, p.veldra6, "
-                      "r.estoque_atual, c.codigo as calculado, c.custo_saida, c.lucro "
+                      "r.estoque_atual, c.codigo as calculado, c.custo_saida, c.lucro, "
+                      "l.usuario, l.data_hora "
                       "from produtos p join produtos r on r.codigo = p.codigo_referencia "
-                      "left join calculo c on c.codigo = p.codigo where p.codigo = :Codigo"))
+                      "left join calculo c on c.codigo = p.codigo "
+                      "left join (select first 1 usuario, data_hora from log_calculo "
+                      "where codigo = :Codigo order by data_hora desc) l on 1 = 1 "
+                      "where p.codigo = :Codigo"))
             .Bind("Codigo", code)
             .Select();
     if (product.empty()) return out;
@@ -32,14 +38,9 @@ StorePrices ReadStorePrices(Connection& connection, int code) {
         out.cost = row.value(8).toDouble();
         out.margin = row.value(9).toDouble();
     }
-    const Rows log =
-        Statement(connection, QStringLiteral("select first 1 usuario, data_hora from log_calculo "
-                                             "where codigo = :Codigo order by data_hora desc"))
-            .Bind("Codigo", code)
-            .Select();
-    if (!log.empty()) {
-        out.lastUser = log[0].value(0).toString().trimmed();
-        out.lastCalculation = log[0].value(1).toDateTime();
+    if (!row.isNull(11)) {
+        out.lastUser = row.value(10).toString().trimmed();
+        out.lastCalculation = row.value(11).toDateTime();
     }
     return out;
 }
