@@ -73,7 +73,8 @@ void BM_SalesChart(benchmark::State& state) {
     ProcessState process;
     ReadStoreConfig(host, process);
     Connection connection;
-    connection.SetCredentials(qEnvironmentVariable("ISC_USER"), qEnvironmentVariable("ISC_PASSWORD"));
+    connection.SetCredentials(qEnvironmentVariable("ISC_USER"),
+                              qEnvironmentVariable("ISC_PASSWORD"));
     connection.SetDatabaseName(process.DatabasePathOfStore(QStringLiteral("VELDRA")));
     connection.Connect();
     const int code = 1000010;

@@ -266,7 +266,7 @@ QJsonObject Report(Headless& headless, const QStringList& only) {
 // the columns that differ from the selected store's.
 QJsonArray ChainPricesToJson(const std::vector<ChainPricesRow>& rows, const QString& selected) {
     static const char* const kColumns[kChainColumns] = {
-        "price1", "price2", "price3", "price4", "price5", "price6",
+        "price1", "price2", "price3", "price4",           "price5", "price6",
         "cost",   "margin", "stock",  "last_calculation", "user"};
     const auto marks = ChainDifferences(rows, selected);
     QJsonArray out;
@@ -290,8 +290,8 @@ QJsonArray ChainPricesToJson(const std::vector<ChainPricesRow>& rows, const QStr
                          v.lastCalculation.isValid()
                              ? QJsonValue(v.lastCalculation.toString(Qt::ISODate))
                              : QJsonValue());
-            store.insert("user", v.lastCalculation.isValid() ? QJsonValue(v.lastUser)
-                                                             : QJsonValue());
+            store.insert("user",
+                         v.lastCalculation.isValid() ? QJsonValue(v.lastUser) : QJsonValue());
             QJsonArray differs;
             for (int c = 0; c < kChainColumns; ++c)
                 if (marks[r][c]) differs.append(QString::fromLatin1(kColumns[c]));
@@ -369,8 +369,8 @@ ShowResult RunShow(const ShowOptions& options, const ShowExtras& extras) {
     }
     if (loaded && reference && !extras.salesChart.isEmpty()) {
         try {
-            SalesChartData chart = ReadSalesChart(window.AIBKWT(), window.Code(), *reference,
-                                                  QDate::currentDate());
+            SalesChartData chart =
+                ReadSalesChart(window.AIBKWT(), window.Code(), *reference, QDate::currentDate());
             chart.title = QStringLiteral("%1 - %2").arg(
                 window.Form().Get(QStringLiteral("lblProduto")).text().trimmed(),
                 window.eLojas.text());

@@ -55,12 +55,11 @@ std::vector<ChainStore> ChainStores(const ProcessState& process) {
 }
 
 QStringList ChainColumnTitles() {
-    return {QStringLiteral("À vista"),      QStringLiteral("30 dd"),
-            QStringLiteral("30/60 dd"),     QStringLiteral("30/60/90 dd"),
-            QStringLiteral("Balcão 1"),     QStringLiteral("Balcão 2"),
-            QStringLiteral("Custo"),        QStringLiteral("Margem %"),
-            QStringLiteral("Estoque"),      QStringLiteral("Último cálculo"),
-            QStringLiteral("Usuário")};
+    return {
+        QStringLiteral("À vista"),        QStringLiteral("30 dd"),    QStringLiteral("30/60 dd"),
+        QStringLiteral("30/60/90 dd"),    QStringLiteral("Balcão 1"), QStringLiteral("Balcão 2"),
+        QStringLiteral("Custo"),          QStringLiteral("Margem %"), QStringLiteral("Estoque"),
+        QStringLiteral("Último cálculo"), QStringLiteral("Usuário")};
 }
 
 QStringList ChainRowCells(const ChainPricesRow& row) {
@@ -79,7 +78,8 @@ QStringList ChainRowCells(const ChainPricesRow& row) {
 }
 
 QString ChainRowNote(const ChainPricesRow& row) {
-    if (!row.values) return QStringLiteral("Não foi possível ler a loja %1: %2").arg(row.store, row.error);
+    if (!row.values)
+        return QStringLiteral("Não foi possível ler a loja %1: %2").arg(row.store, row.error);
     if (!row.values->found) return QStringLiteral("Produto não cadastrado nesta loja");
     if (!row.values->calculated) return QStringLiteral("Produto não calculado nesta loja");
     return QString();
@@ -137,9 +137,9 @@ std::shared_ptr<ChainReaders::Pending> ChainReaders::Start(const std::vector<Cha
     auto pending = std::make_shared<PendingReads>();
     for (std::size_t i = 0; i < stores.size(); ++i) {
         pending->stores.push_back(stores[i].name);
-        pending->reads.push_back(workers_[i]->Run(
-            [path = stores[i].path, code,
-             timeout = settings_.ConnectTimeoutSeconds()](Connection& own) {
+        pending->reads.push_back(
+            workers_[i]->Run([path = stores[i].path, code,
+                              timeout = settings_.ConnectTimeoutSeconds()](Connection& own) {
                 own.SetLockTimeoutSeconds(0);
                 own.SetConnectTimeoutSeconds(timeout);
                 if (path.isEmpty())

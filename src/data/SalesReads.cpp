@@ -18,8 +18,7 @@ std::vector<SaleRow> ReadSalesRows(Connection& connection, int reference,
                        "sum(p.quantidade * (p.valor_unitario - p.custo)) as lucro "
                        "from pedidos_mestre m join pedidos_produtos p on p.cod_pedido = m.pedido "
                        "where ") +
-            window +
-            QStringLiteral(" and p.codigo_referencia = :Codigo group by 1, 2, 3, 4, 5"));
+            window + QStringLiteral(" and p.codigo_referencia = :Codigo group by 1, 2, 3, 4, 5"));
     statement.Bind("Codigo", reference);
     if (from) statement.Bind("Desde", *from).Bind("Ate", to);
     std::vector<SaleRow> rows;

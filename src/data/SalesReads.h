@@ -56,8 +56,8 @@ std::vector<MonthFigure> MonthlyFigures(const std::vector<SaleRow>& rows, const 
 struct SalesChartData {
     QString title;  // product and store
     std::vector<MonthFigure> months;
-    double cashPrice = 0;                 // the code's current cash price (Veldra1)
-    std::vector<QDate> calculations;      // log_calculo dates inside the window, oldest first
+    double cashPrice = 0;             // the code's current cash price (Veldra1)
+    std::vector<QDate> calculations;  // log_calculo dates inside the window, oldest first
 };
 
 // The chart of the code `code` (reference `reference`) at the store `connection` is on.

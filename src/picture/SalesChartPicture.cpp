@@ -34,9 +34,9 @@ QImage RenderSalesChart(const SalesChartData& chart, QSize size) {
     titleFont.setBold(true);
     titleFont.setPixelSize(font.pixelSize() * 5 / 4);
     painter.setFont(titleFont);
-    painter.drawText(QRect(0, line / 2, size.width(), line * 2), Qt::AlignHCenter | Qt::AlignTop,
-                     chart.title.isEmpty() ? QStringLiteral("Vendas dos últimos 12 meses")
-                                           : chart.title);
+    painter.drawText(
+        QRect(0, line / 2, size.width(), line * 2), Qt::AlignHCenter | Qt::AlignTop,
+        chart.title.isEmpty() ? QStringLiteral("Vendas dos últimos 12 meses") : chart.title);
     painter.setFont(font);
 
     const QRect plot(line * 5, line * 3, size.width() - line * 10, size.height() - line * 7);
@@ -118,8 +118,7 @@ QImage RenderSalesChart(const SalesChartData& chart, QSize size) {
         const QDate first = chart.months.front().month;
         const int index = (date.year() - first.year()) * 12 + date.month() - first.month();
         if (index < 0 || index >= months) continue;
-        const double x =
-            plot.left() + slot * (index + (date.day() - 0.5) / date.daysInMonth());
+        const double x = plot.left() + slot * (index + (date.day() - 0.5) / date.daysInMonth());
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         QPainterPath mark;
         mark.moveTo(x, plot.top() + 10);

@@ -39,6 +39,8 @@ ChainPricesDialog::ChainPricesDialog(QWidget* parent, ChainReaders& readers,
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->verticalHeader()->setVisible(false);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setWordWrap(false);
     table_->setHorizontalHeaderLabels(QStringList{QStringLiteral("Loja")} + ChainColumnTitles());
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
@@ -60,7 +62,12 @@ ChainPricesDialog::ChainPricesDialog(QWidget* parent, ChainReaders& readers,
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &ChainPricesDialog::Collect);
     timer_->start(30);
-    resize(1100, 470);
+    // Every store in view without scrolling.
+    table_->resizeRowsToContents();
+    const int rowsHeight = table_->verticalHeader()->length() +
+                           table_->horizontalHeader()->height() + 2 * table_->frameWidth() + 4;
+    table_->setMinimumHeight(rowsHeight);
+    resize(1100, rowsHeight + 90);
 }
 
 void ChainPricesDialog::Collect() {
@@ -96,8 +103,8 @@ void ChainPricesDialog::ShowRows() {
         const QStringList cells = ChainRowCells(row);
         if (!done_[r] || cells.isEmpty()) {
             for (int c = 1; c <= kChainColumns; ++c) table_->setItem(r, c, nullptr);
-            auto* note = new QTableWidgetItem(done_[r] ? ChainRowNote(row)
-                                                       : QStringLiteral("lendo..."));
+            auto* note =
+                new QTableWidgetItem(done_[r] ? ChainRowNote(row) : QStringLiteral("lendo..."));
             if (done_[r] && !row.values) note->setForeground(QColor(0xB0, 0, 0));
             table_->setItem(r, 1, note);
             table_->setSpan(r, 1, 1, kChainColumns);
@@ -113,8 +120,7 @@ void ChainPricesDialog::ShowRows() {
             }
             table_->setItem(r, c + 1, item);
         }
-        if (!row.values->calculated)
-            table_->item(r, kChainCost + 1)->setToolTip(ChainRowNote(row));
+        if (!row.values->calculated) table_->item(r, kChainCost + 1)->setToolTip(ChainRowNote(row));
     }
 }
 

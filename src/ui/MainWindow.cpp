@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -256,6 +257,9 @@ void MainWindow::BuildWidgets() {
             if (panels->tabText(i) == QStringLiteral("Rodapé")) footer = i;
         panels->insertTab(footer + 1, new SalesChartView(panels, *form_, *prompts_),
                           QStringLiteral("Gráfico"));
+        // The tab bar is reached as one stop; its scroll arrows are none.
+        for (QWidget* arrow : panels->tabBar()->findChildren<QWidget*>())
+            arrow->setFocusPolicy(Qt::NoFocus);
     }
 }
 

@@ -32,7 +32,11 @@ SalesChartView::SalesChartView(QWidget* parent, TFormPrincipal& form, Prompts& p
     layout->setContentsMargins(2, 2, 2, 2);
     chart_ = new QChart;
     chart_->legend()->setAlignment(Qt::AlignBottom);
-    chart_->setMargins(QMargins(4, 4, 4, 4));
+    chart_->setMargins(QMargins(2, 2, 2, 2));
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    chart_->legend()->setFont(small);
+    chart_->setTitleFont(small);
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartVendas"));
     view_->setRenderHint(QPainter::Antialiasing);
@@ -86,9 +90,8 @@ void SalesChartView::Refresh() {
     const QString key = QStringLiteral("%1|%2").arg(path).arg(code);
     if (key == shownKey_) return;
     shownKey_ = key;
-    const QString title = QStringLiteral("%1 - %2")
-                              .arg(form_.Form().Get(QStringLiteral("lblProduto")).text().trimmed(),
-                                   form_.eLojas.text());
+    const QString title = QStringLiteral("%1 - %2").arg(
+        form_.Form().Get(QStringLiteral("lblProduto")).text().trimmed(), form_.eLojas.text());
     status_->setText(QStringLiteral("Lendo vendas..."));
     pending_ = reader_->Run([path, code, reference = *reference, today = today_(), title,
                              timeout = form_.AIBKWT().ConnectTimeoutSeconds()](Connection& own) {
@@ -188,13 +191,18 @@ void SalesChartView::Draw() {
     auto* axisMonths = new QBarCategoryAxis;
     axisMonths->append(months);
     auto* axisQuantity = new QValueAxis;
-    axisQuantity->setTitleText(QStringLiteral("Quantidade"));
     axisQuantity->setRange(0, NiceCeiling(maxQuantity));
     axisQuantity->setLabelFormat(QStringLiteral("%.0f"));
     auto* axisPrice = new QValueAxis;
-    axisPrice->setTitleText(QStringLiteral("Preço (R$)"));
     axisPrice->setRange(0, priceTop);
     axisPrice->setLabelFormat(QStringLiteral("%.2f"));
+    // Small labels: twelve months fit the tab at 1366 pixels.
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(axisMonths), static_cast<QAbstractAxis*>(axisQuantity),
+          static_cast<QAbstractAxis*>(axisPrice)})
+        axis->setLabelsFont(small);
     chart_->addAxis(axisMonths, Qt::AlignBottom);
     chart_->addAxis(axisQuantity, Qt::AlignLeft);
     chart_->addAxis(axisPrice, Qt::AlignRight);

@@ -3,10 +3,10 @@
 #include <QDate>
 #include <QFile>
 #include <QImageReader>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "cli/ShowCommand.h"
 #include "core/Decimal.h"

@@ -70,8 +70,8 @@ TEST_F(ChainReadsTest, EveryStoreInTheListsOrderWithWhatItsDatabaseHolds) {
     EXPECT_EQ(ChainRowNote(Row(rows, "VELDRA")), "");
     // Present without a calculation: prices and stock, no cost nor margin, no user.
     EXPECT_EQ(ChainRowCells(Row(rows, "OLIRA")),
-              QStringList({"100,00", "104,00", "108,00", "112,00", "95,00", "90,00", "", "",
-                           "12", "", ""}));
+              QStringList({"100,00", "104,00", "108,00", "112,00", "95,00", "90,00", "", "", "12",
+                           "", ""}));
     EXPECT_EQ(ChainRowNote(Row(rows, "OLIRA")), "Produto não calculado nesta loja");
     for (const char* missing : {"LIMBARA", "TRILHAX"}) {
         EXPECT_TRUE(ChainRowCells(Row(rows, missing)).isEmpty()) << missing;

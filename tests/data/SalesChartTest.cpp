@@ -30,15 +30,15 @@ SaleRow Sale(const QDate& date, double quantity, double value, int code = 100010
 
 TEST(MonthlyFiguresTest, TwelveMonthsCountedAsTheFooterCounts) {
     const std::vector<SaleRow> rows = {
-        Sale({2025, 3, 31}, 50, 500),                 // before the window
-        Sale({2025, 4, 1}, 2, 20),                    // its first day
-        Sale({2025, 4, 30}, 3, 36),                   // same month
-        Sale({2025, 9, 10}, 4, 30, 7000101),          // a group code counts
-        Sale({2025, 9, 12}, 5, 50, 9000101),          // 9000000 up: value only
-        Sale({2025, 9, 20}, 6, 60, 7000101, true),    // a transfer: its own count, value too
-        Sale({2025, 9, 21}, 7, 70, 9000101, true),    // not even a transfer count
-        Sale({2026, 3, 15}, 1, 11),                   // today
-        Sale({2026, 3, 16}, 9, 90),                   // after today
+        Sale({2025, 3, 31}, 50, 500),               // before the window
+        Sale({2025, 4, 1}, 2, 20),                  // its first day
+        Sale({2025, 4, 30}, 3, 36),                 // same month
+        Sale({2025, 9, 10}, 4, 30, 7000101),        // a group code counts
+        Sale({2025, 9, 12}, 5, 50, 9000101),        // 9000000 up: value only
+        Sale({2025, 9, 20}, 6, 60, 7000101, true),  // a transfer: its own count, value too
+        Sale({2025, 9, 21}, 7, 70, 9000101, true),  // not even a transfer count
+        Sale({2026, 3, 15}, 1, 11),                 // today
+        Sale({2026, 3, 16}, 9, 90),                 // after today
     };
     const std::vector<MonthFigure> months = MonthlyFigures(rows, kToday);
     ASSERT_EQ(months.size(), 12u);
@@ -48,11 +48,11 @@ TEST(MonthlyFiguresTest, TwelveMonthsCountedAsTheFooterCounts) {
         int index;
         double quantity, transfers, value, average;
     } cases[] = {
-        {0, 5, 0, 56, 11.2},              // April: (20 + 36) / (2 + 3)
-        {1, 0, 0, 0, 0},                  // a month without sales is zero
+        {0, 5, 0, 56, 11.2},                // April: (20 + 36) / (2 + 3)
+        {1, 0, 0, 0, 0},                    // a month without sales is zero
         {5, 4, 6, 30 + 50 + 60 + 70, 7.5},  // September: 30 / 4
         {10, 0, 0, 0, 0},
-        {11, 1, 0, 11, 11},               // March, up to today only
+        {11, 1, 0, 11, 11},  // March, up to today only
     };
     for (const auto& c : cases) {
         const MonthFigure& m = months[c.index];
@@ -71,7 +71,8 @@ TEST(MonthlyFiguresTest, TheWindowStartsOnTheFirstOfTheMonthElevenMonthsBefore) 
                                              {{2026, 1, 1}, {2025, 2, 1}},
                                              {{2024, 2, 29}, {2023, 3, 1}},
                                              {{2025, 12, 31}, {2025, 1, 1}}};
-    for (const auto& [today, start] : cases) EXPECT_EQ(ChartWindowStart(today), start) << today.toString().toStdString();
+    for (const auto& [today, start] : cases)
+        EXPECT_EQ(ChartWindowStart(today), start) << today.toString().toStdString();
 }
 
 // The sales rows of the footer's tables, at fixed dates: the window follows the day given,
@@ -154,7 +155,8 @@ TEST(SalesChartPictureTest, APngOfTheGivenSize) {
         SaveSalesChartPng(chart, dir.filePath(QStringLiteral("nao-ha/grafico.png")));
         ADD_FAILURE() << "no error";
     } catch (const AppError& error) {
-        EXPECT_TRUE(error.message().startsWith("Não foi possível gravar a imagem ")) << error.message().toStdString();
+        EXPECT_TRUE(error.message().startsWith("Não foi possível gravar a imagem "))
+            << error.message().toStdString();
     }
 }
 
