@@ -97,7 +97,7 @@ QString TFormPrincipal::BatchPermissionRefusal(int code) {
 }
 
 void TFormPrincipal::Button5Click() {
-    if (BatchRunning || !CreateBatchListView) return;
+    if (BatchRunning || !CreateBatchListView || RefuseWithoutConnection()) return;
     ProcessState& process = Process();
     process.BatchActive = true;
     PricesDefinedByBatch = false;
