@@ -43,14 +43,14 @@ class ClearedProductTest : public test::WindowTest {
         const char* cleared;
     };
     static constexpr Shown kProductShown[] = {
-        {"lblProduto", ""},      {"lblItens", ""},       {"lblCodigo", ""},
-        {"ePromoComissao", "0"}, {"ePromoNumerica", "0"},
-        {"eQuantMaxima", "0"},   {"vlAtual1", "0,00"},    {"VlCalculado1", "0,01"},
-        {"Label106", ""},        {"eVlr70", "0,00"},
+        {"lblProduto", ""},      {"lblItens", ""},         {"lblCodigo", ""},
+        {"ePromoComissao", "0"}, {"ePromoNumerica", "0"},  {"eQuantMaxima", "0"},
+        {"vlAtual1", "0,00"},    {"VlCalculado1", "0,01"}, {"Label106", ""},
+        {"eVlr70", "0,00"},
     };
     // The actions that need a loaded product.
-    static constexpr const char* kProductActions[] = {"btGravar", "btRepetir", "Button7",
-                                                      "btFlags", "btCalcular"};
+    static constexpr const char* kProductActions[] = {"btGravar", "btRepetir", "Button7", "btFlags",
+                                                      "btCalcular"};
 
     QString Text(const char* name) { return window->Form().Get(name).text(); }
     // The tyre loaded, everything the table names filled, then "Rodapé Geral" read.
@@ -146,8 +146,9 @@ TEST_F(ClearedProductTest, AStoreThatCannotBeReachedLeavesTheWindowOnItsStoreWit
         EXPECT_TRUE(text.startsWith("Não foi possível conectar ao banco de dados SERTAVO"))
             << text.toStdString();
         // The list's name of the store, and where the window is.
-        EXPECT_TRUE(text.contains("\rA loja SERTAVOA não foi aberta: a janela continua na loja "
-                                  "VELDRA."))
+        EXPECT_TRUE(
+            text.contains("\rA loja SERTAVOA não foi aberta: a janela continua na loja "
+                          "VELDRA."))
             << text.toStdString();
         EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
         EXPECT_EQ(window->eLojas.text(), "VELDRA");
