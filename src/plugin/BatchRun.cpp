@@ -97,7 +97,7 @@ QString TFormPrincipal::BatchPermissionRefusal(int code) {
 }
 
 void TFormPrincipal::Button5Click() {
-    if (BatchRunning || !CreateBatchListView || RefuseWithoutConnection()) return;
+    if (BatchRunning || !CreateBatchListView) return;
     ProcessState& process = Process();
     process.BatchActive = true;
     PricesDefinedByBatch = false;

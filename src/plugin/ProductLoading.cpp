@@ -121,10 +121,11 @@ void TFormPrincipal::ClearLoadedProduct() {
     targetStatus_.clear();
     // The cells a load fills that a cleared sheet does not touch.
     PricingSheet& s = Sheet;
-    for (Control* field : {&s.ePromoComissao, &s.eQuantMaxima, &s.eDifBalcao1, &s.eDifBalcao2,
-                           &s.eDolarEntrada, &s.eDolarEntradaCalculado, &s.eDolarNegociado,
-                           &s.eDolarCalculado, &s.eDolarPago, &s.eDolarRecalculado})
+    for (Control* field :
+         {&s.ePromoComissao, &s.eQuantMaxima, &s.eDolarEntrada, &s.eDolarEntradaCalculado,
+          &s.eDolarNegociado, &s.eDolarCalculado, &s.eDolarPago, &s.eDolarRecalculado})
         s.Write(*field, 0);
+    Ladder.UpdateCounterMargins();  // the counter margins of the cleared prices
     const QString today = QDate::currentDate().toString(kDateFormat);
     for (Control* date :
          {&s.eDtDolarNegociado, &s.eDtDolarCalculado, &s.eDtDolarPago, &s.eDtDolarRecalculado})

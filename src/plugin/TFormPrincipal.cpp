@@ -393,7 +393,11 @@ void TFormPrincipal::eLojasClick() {
     // A failed switch leaves CurrentStoreName and the list on the previous store, so that
     // picking the failed store again retries; a window that lost its attachment connects
     // again when its own store is picked.
-    if (picked != Process().CurrentStoreName || !connection_.Connected()) SwitchStoreDatabase();
+    if (picked != Process().CurrentStoreName || !connection_.Connected()) {
+        SwitchStoreDatabase();
+        // The product shown is the previous store's: nothing of it stays on screen.
+        ClearLoadedProduct();
+    }
     Process().CurrentStoreName = picked;
     form_.SetFocus(&eCodigo);
 }

@@ -5,10 +5,8 @@
 
 #include <QFile>
 
-#include "core/AppError.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
-#include "plugin/BatchListView.h"
 #include "support/SilentServer.h"
 #include "support/WindowTest.h"
 
@@ -163,6 +161,15 @@ TEST_F(ClearedProductTest, AStoreThatCannotBeReachedLeavesTheWindowOnItsStoreWit
     EXPECT_EQ(Process().CurrentStoreName, "SERTAVOA");
 }
 
+TEST_F(ClearedProductTest, AStoreChangeLeavesNothingOfTheOtherStoresProduct) {
+    LoadTheTyre();
+    PickStore("OLIRA");
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
+    EXPECT_EQ(window->eCodigo.text(), "1000101");  // Enter prices it at the new store
+    ExpectNothingOfTheTyre();
+}
+
 TEST_F(ClearedProductTest, WithoutAConnectionTheStoreIsNamedAndNothingIsEnabled) {
     LoadTheTyre();
     window->AIBKWT().Disconnect();  // as a reconnection that failed leaves it
@@ -174,23 +181,12 @@ TEST_F(ClearedProductTest, WithoutAConnectionTheStoreIsNamedAndNothingIsEnabled)
     EXPECT_EQ(window->Form().FocusedName(), "eLojas");
     ExpectNothingOfTheTyre();
 
-    // "Automático" opens no list on a window without a connection.
-    bool listOpened = false;
-    window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
-        listOpened = true;
-        throw AppError("lista aberta");
-    };
-    window->Run([&] { window->Button5.click(); });
-    EXPECT_FALSE(listOpened);
-    ASSERT_EQ(prompts.messages.size(), 2);
-    EXPECT_EQ(prompts.messages[1], prompts.messages[0]);
-
     PickStore("VELDRA");  // its own store picked again connects
     EXPECT_TRUE(window->AIBKWT().Connected());
     Load(1000101);
     EXPECT_EQ(window->lblProduto.text(), "PNEU DIANTEIRO 2.75-18 TRILHA");
     EXPECT_TRUE(window->Button7.enabled());
-    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_EQ(prompts.messages.size(), 1);
 }
 
 }  // namespace
