@@ -141,10 +141,18 @@ void TFormPrincipal::ClearLoadedProduct() {
 
 bool TFormPrincipal::RefuseWithoutConnection() {
     if (connection_.Connected()) return false;
+    // An attachment that went (a reconnection that failed) is tried again first.
+    QString detail;
+    try {
+        connection_.Connect();
+        return false;
+    } catch (const DatabaseError& error) {
+        detail = error.message();
+    }
     ClearLoadedProduct();
     prompts_.Message(QStringLiteral("Não há conexão com a loja %1. Escolha a loja na lista para "
-                                    "conectar de novo.")
-                         .arg(eLojas.text()),
+                                    "conectar de novo.\r\r%2")
+                         .arg(eLojas.text(), detail),
                      MessageIcon::Error);
     form_.SetFocus(&eLojas);
     return true;
@@ -161,6 +169,16 @@ void TFormPrincipal::lblCodigoClick() {
 }
 
 void TFormPrincipal::eDataEnter() {
+    try {
+        LoadIntoSheet();
+    } catch (...) {
+        // A load that stopped half way shows nothing of the product shown before it.
+        ClearLoadedProduct();
+        throw;
+    }
+}
+
+void TFormPrincipal::LoadIntoSheet() {
     const StatusScope status(*this);
     lblGravado.setText(QString());
     if (Code() <= 0) {

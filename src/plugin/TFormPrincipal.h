@@ -313,8 +313,8 @@ class TFormPrincipal {
     // product ("Gravar (F5)", "Repetir (F6)", "Rodapé Geral", "Flags", "Calcular")
     // disabled until the next load. The code typed stays.
     void ClearLoadedProduct();
-    // When the window's store is not attached: clears the product, says which store has no
-    // connection, focuses the store list and returns true.
+    // When the window's store is not attached and cannot be attached again: clears the
+    // product, says which store has no connection, focuses the store list and returns true.
     bool RefuseWithoutConnection();
 
     // Disables the prices and the promotion fields of a product whose numeric promotion
@@ -400,6 +400,8 @@ class TFormPrincipal {
     void Button5Click();
     // What entering the code field clears, the focus left where it is.
     void ClearEntry();
+    // The steps of eDataEnter.
+    void LoadIntoSheet();
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     void BuildFooter();

@@ -172,11 +172,24 @@ TEST_F(ClearedProductTest, AStoreChangeLeavesNothingOfTheOtherStoresProduct) {
 
 TEST_F(ClearedProductTest, WithoutAConnectionTheStoreIsNamedAndNothingIsEnabled) {
     LoadTheTyre();
-    window->AIBKWT().Disconnect();  // as a reconnection that failed leaves it
+    // An attachment that went is attached again by the next load.
+    window->AIBKWT().Disconnect();
     Load(1000101);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join("|").toStdString();
+    EXPECT_EQ(window->lblProduto.text(), "PNEU DIANTEIRO 2.75-18 TRILHA");
+
+    // A reconnection that failed: the window's database leads to a server that is gone.
+    const QString veldra = window->AIBKWT().DatabaseName();
+    window->AIBKWT().Disconnect();
+    window->AIBKWT().SetDatabaseName(
+        QStringLiteral("127.0.0.1/%1:/dados/kwt.fdb").arg(test::ClosedPort()));
+    Load(1000101);
+    window->AIBKWT().SetDatabaseName(veldra);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages[0],
-              "Não há conexão com a loja VELDRA. Escolha a loja na lista para conectar de novo.");
+    EXPECT_TRUE(prompts.messages[0].startsWith(
+        "Não há conexão com a loja VELDRA. Escolha a loja na lista para conectar de novo.\r\r"
+        "Não foi possível conectar"))
+        << prompts.messages[0].toStdString();
     EXPECT_EQ(prompts.icons[0], MessageIcon::Error);
     EXPECT_EQ(window->Form().FocusedName(), "eLojas");
     ExpectNothingOfTheTyre();
