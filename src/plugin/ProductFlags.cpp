@@ -53,6 +53,8 @@ void TFormPrincipal::btFlagsClick() {
 }
 
 void TFormPrincipal::SavePromotionFlag(int flag) {
+    // No product loaded: there is no family to write the flag to.
+    if (!ReferenceCode()) return;
     Control& edit = flag == 1 ? Sheet.ePromoComissao : Sheet.ePromoNumerica;
     int& remembered =
         flag == 1 ? Product.rememberedCommissionPromotion : Product.rememberedNumericPromotion;
