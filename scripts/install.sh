@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqt6sql6-ibase qt6-translations-l10n
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-ibase qt6-translations-l10n
   firebird3.0-server firebird3.0-utils firebird-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liborcus-dev libfreexl-dev libxlsxwriter-dev

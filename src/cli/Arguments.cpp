@@ -98,7 +98,8 @@ const QList<CommandSpec>& Commands() {
          {}},
         {QStringLiteral("show"),
          Lines({"show --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]",
-                "     [--general-footer] [--controls NOME,NOME...]"}),
+                "     [--general-footer] [--chain-prices] [--sales-chart ARQUIVO.png]",
+                "     [--controls NOME,NOME...]"}),
          QStringLiteral("Carrega um produto numa loja como a janela carrega e imprime a janela "
                         "em JSON."),
          {Value("host-dir", "PASTA", "pasta do hospedeiro, com o dbconfig.ini"),
@@ -106,6 +107,9 @@ const QList<CommandSpec>& Commands() {
           Value("code", "CODIGO", "código do produto, número inteiro de 1 a 2147483647"),
           Value("user", "USUARIO", "usuário do banco (padrão: ISC_USER)"),
           Switch("general-footer", "executa \"Rodapé Geral\" depois da carga"),
+          Switch("chain-prices", "acrescenta os preços do produto em cada loja da rede"),
+          Value("sales-chart", "ARQUIVO.png",
+                "grava o gráfico de vendas dos últimos doze meses nesse arquivo PNG"),
           Value("controls", "NOME,NOME...", "imprime só esses controles")}},
         {QStringLiteral("price"),
          Lines({"price --host-dir PASTA --store LOJA --code CODIGO [--user USUARIO]",
@@ -363,6 +367,16 @@ ParsedArguments ParseShowOrPrice(const QStringList& words, bool price, PriceOpti
         }
         if (!price && arg == QLatin1String("--general-footer")) {
             show.generalFooter = true;
+            continue;
+        }
+        if (!price && arg == QLatin1String("--chain-prices")) {
+            options.extras.chainPrices = true;
+            continue;
+        }
+        if (!price && arg == QLatin1String("--sales-chart")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return Error(QStringLiteral("falta o arquivo de --sales-chart"), true);
+            options.extras.salesChart = args[++i];
             continue;
         }
         const bool known =

@@ -12,9 +12,12 @@
 #include "core/AppError.h"
 #include "core/Decimal.h"
 #include "core/RecordingPrompts.h"
+#include "data/ChainReads.h"
 #include "data/ProcessState.h"
+#include "data/SalesReads.h"
 #include "data/StoreRegistry.h"
 #include "diag/AppExceptionHandler.h"
+#include "picture/SalesChartPicture.h"
 #include "plugin/TFormPrincipal.h"
 
 namespace quiravo {
@@ -259,6 +262,62 @@ QJsonObject Report(Headless& headless, const QStringList& only) {
                        {"general_footer", SectionsToJson(window)}};
 }
 
+// "Preços na rede": per store its values, or that it lacks the product, or its error; and
+// the columns that differ from the selected store's.
+QJsonArray ChainPricesToJson(const std::vector<ChainPricesRow>& rows, const QString& selected) {
+    static const char* const kColumns[kChainColumns] = {
+        "price1", "price2", "price3", "price4",           "price5", "price6",
+        "cost",   "margin", "stock",  "last_calculation", "user"};
+    const auto marks = ChainDifferences(rows, selected);
+    QJsonArray out;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const ChainPricesRow& row = rows[r];
+        QJsonObject store{{"store", row.store}};
+        if (!row.values) {
+            store.insert("error", row.error);
+        } else if (!row.values->found) {
+            store.insert("found", false);
+        } else {
+            const StorePrices& v = *row.values;
+            store.insert("found", true);
+            QJsonArray prices;
+            for (double price : v.prices) prices.append(price);
+            store.insert("prices", prices);
+            store.insert("cost", v.calculated ? QJsonValue(v.cost) : QJsonValue());
+            store.insert("margin", v.calculated ? QJsonValue(v.margin) : QJsonValue());
+            store.insert("stock", v.stock);
+            store.insert("last_calculation",
+                         v.lastCalculation.isValid()
+                             ? QJsonValue(v.lastCalculation.toString(Qt::ISODate))
+                             : QJsonValue());
+            store.insert("user",
+                         v.lastCalculation.isValid() ? QJsonValue(v.lastUser) : QJsonValue());
+            QJsonArray differs;
+            for (int c = 0; c < kChainColumns; ++c)
+                if (marks[r][c]) differs.append(QString::fromLatin1(kColumns[c]));
+            store.insert("differs", differs);
+        }
+        out.append(store);
+    }
+    return out;
+}
+
+QJsonObject SalesChartToJson(const SalesChartData& chart, const QString& file) {
+    QJsonArray months;
+    for (const MonthFigure& m : chart.months)
+        months.append(QJsonObject{{"month", m.month.toString(QStringLiteral("yyyy-MM"))},
+                                  {"quantity", m.quantity},
+                                  {"average_price", m.AveragePrice()},
+                                  {"value", m.value},
+                                  {"transfers", m.transfers}});
+    QJsonArray calculations;
+    for (const QDate& date : chart.calculations) calculations.append(date.toString(Qt::ISODate));
+    return QJsonObject{{"file", file},
+                       {"months", months},
+                       {"cash_price", chart.cashPrice},
+                       {"calculations", calculations}};
+}
+
 // Refuses --controls names the window does not have: exit status 2.
 bool KnownControls(const QStringList& names, Headless& headless, ShowResult& result) {
     QStringList unknown;
@@ -281,7 +340,7 @@ QJsonObject ControlsToJson(TFormPrincipal& window, const QStringList& only) {
     return out;
 }
 
-ShowResult RunShow(const ShowOptions& options) {
+ShowResult RunShow(const ShowOptions& options, const ShowExtras& extras) {
     ShowResult result;
     Headless headless(options);
     if (!KnownControls(options.controls, headless, result) ||
@@ -298,8 +357,35 @@ ShowResult RunShow(const ShowOptions& options) {
             window.Button7.click();
         });
     }
-    result.output =
-        QJsonDocument(Report(headless, options.controls)).toJson(QJsonDocument::Indented);
+    QJsonObject report = Report(headless, options.controls);
+    TFormPrincipal& window = headless.window;
+    const std::optional<int> reference = window.ReferenceCode();
+    if (loaded && extras.chainPrices) {
+        // Read at once, one attachment per store, as the window's dialog reads them.
+        ChainReaders readers(window.AIBKWT());
+        report.insert("chain_prices",
+                      ChainPricesToJson(readers.Read(ChainStores(Process()), window.Code()),
+                                        window.eLojas.text()));
+    }
+    if (loaded && reference && !extras.salesChart.isEmpty()) {
+        try {
+            SalesChartData chart =
+                ReadSalesChart(window.AIBKWT(), window.Code(), *reference, QDate::currentDate());
+            chart.title = QStringLiteral("%1 - %2").arg(
+                window.Form().Get(QStringLiteral("lblProduto")).text().trimmed(),
+                window.eLojas.text());
+            SaveSalesChartPng(chart, extras.salesChart);
+            report.insert("sales_chart", SalesChartToJson(chart, extras.salesChart));
+        } catch (const DatabaseError& error) {
+            result.exitCode = 3;
+            result.error = error.message();
+        } catch (const AppError& error) {
+            result.exitCode = 2;
+            result.error = error.message();
+        }
+    }
+    result.output = QJsonDocument(report).toJson(QJsonDocument::Indented);
+    if (result.exitCode != 0) return result;
     if (AnErrorWasHandled(headless.prompts))
         result.exitCode = 3;
     else if (!loaded)

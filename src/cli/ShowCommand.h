@@ -23,6 +23,13 @@ struct ShowOptions {
     QStringList controls;        // print only these controls; empty: all of them
 };
 
+// What show adds after the load: "Preços na rede" (the product at every store) and the
+// sales chart written as PNG.
+struct ShowExtras {
+    bool chainPrices = false;
+    QString salesChart;
+};
+
 // quiravo price: the same load, then the values a clerk would type, then "Gravar (F5)".
 struct PriceOptions {
     ShowOptions show;
@@ -30,6 +37,7 @@ struct PriceOptions {
     QList<std::pair<QString, QString>> fields;  // other cells and the group quantities
     bool yes = false;                           // answer questions "yes"
     bool dryRun = false;                        // print the save's plan, write nothing
+    ShowExtras extras;                          // show only: --chain-prices, --sales-chart
 };
 
 struct ShowResult {
@@ -45,7 +53,7 @@ struct SavePlan;
 // make ends the list with its error.
 QJsonArray PlanToJson(const SavePlan& plan);
 
-ShowResult RunShow(const ShowOptions& options);
+ShowResult RunShow(const ShowOptions& options, const ShowExtras& extras = {});
 
 // Exit code 1 when a message refused the save; the output also lists every statement.
 ShowResult RunPrice(const PriceOptions& options);

@@ -12,10 +12,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "cli/Arguments.h"
 #include "cli/BatchCommand.h"
@@ -121,7 +123,7 @@ int ShowOrPrice(const QStringList& args, bool price) {
         Fail(config);
         return kExitBadInput;
     }
-    const ShowResult result = price ? RunPrice(options) : RunShow(show);
+    const ShowResult result = price ? RunPrice(options) : RunShow(show, options.extras);
     if (!result.error.isEmpty()) Fail(result.error);
     std::fwrite(result.output.constData(), 1, result.output.size(), stdout);
     return result.exitCode;
@@ -168,8 +170,17 @@ int Run(const CommandSpec& command, const QStringList& words) {
 
 int main(int argc, char** argv) {
     InstallSignalHandlers();
-    QCoreApplication app(argc, argv);
-    const ProgramLine line = ReadProgramLine(app.arguments().mid(1));
+    // The sales chart is drawn with Qt Gui, whose fonts need a GUI application: offscreen,
+    // with no display.
+    bool drawing = false;
+    for (int i = 1; i < argc; ++i)
+        drawing = drawing || std::strcmp(argv[i], "--sales-chart") == 0 ||
+                  std::strncmp(argv[i], "--sales-chart=", 14) == 0;
+    if (drawing) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv)
+                : std::make_unique<QCoreApplication>(argc, argv);
+    const ProgramLine line = ReadProgramLine(app->arguments().mid(1));
     switch (line.kind) {
         case ProgramLine::Usage:
             return Usage();

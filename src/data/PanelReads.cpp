@@ -1,5 +1,6 @@
 #include "data/PanelReads.h"
 
+#include "data/SalesReads.h"
 #include "data/Statement.h"
 
 namespace quiravo {
@@ -38,31 +39,9 @@ std::vector<GroupRow> ReadPromotionGroups(Connection& connection, int reference)
 
 StoreHistory ReadStoreHistory(Connection& connection, int reference, int earlierCode) {
     StoreHistory history;
-    const Rows sales =
-        Statement(
-            connection,
-            QStringLiteral(
-                "select m.data, p.codigo, (current_date - m.data) as dias, m.tipo_pedido as tipo, "
-                "p.tipo_pagamento as pag, sum(p.quantidade) as quant, "
-                "sum(p.quantidade * p.valor_unitario) as vendas, "
-                "sum(p.quantidade * (p.valor_unitario - p.custo)) as lucro "
-                "from pedidos_mestre m join pedidos_produtos p on p.cod_pedido = m.pedido "
-                "where m.data >= current_date - 366 and p.codigo_referencia = :Codigo "
-                "group by 1, 2, 3, 4, 5"))
-            .Bind("Codigo", reference)
-            .Select();
-    for (const Record& row : sales) {
-        StoreHistory::Sale sale;
-        sale.date = row.value("data").toDate();
-        sale.code = row.value("codigo").toInt();
-        sale.days = row.value("dias").toInt();
-        sale.transfer = row.value("tipo").toString().trimmed() == QLatin1String("TRANSFERENCIA");
-        sale.payment = row.value("pag").toInt();
-        sale.quantity = row.value("quant").toDouble();
-        sale.value = row.value("vendas").toDouble();
-        sale.profit = row.value("lucro").toDouble();
-        history.sales.push_back(sale);
-    }
+    for (const SaleRow& row : ReadSalesRows(connection, reference))
+        history.sales.push_back({row.date, row.code, row.days, row.payment, row.transfer,
+                                 row.quantity, row.value, row.profit});
     const Rows arrival =
         Statement(
             connection,

@@ -69,6 +69,8 @@ void ProductFlags::btFlagsClick() {
 }
 
 void ProductFlags::SavePromotionFlag(int flag) {
+    // No product loaded: there is no family to write the flag to.
+    if (!link_.Reference()) return;
     Control& edit = flag == 1 ? sheet_.ePromoComissao : sheet_.ePromoNumerica;
     int& remembered = flag == 1 ? sheet_.product.rememberedCommissionPromotion
                                 : sheet_.product.rememberedNumericPromotion;

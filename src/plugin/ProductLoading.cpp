@@ -79,6 +79,12 @@ void TFormPrincipal::eCodigoEnter() {
         panCompras.setVisible(false);
         form_.SetFocus(&Sheet.eDataEntrada);
     }
+    ClearEntry();
+    Process().CurrentStoreName = eLojas.text();
+    Sheet.changed = false;
+}
+
+void TFormPrincipal::ClearEntry() {
     Button7.setEnabled(false);
     Sheet.btCalcular.setEnabled(false);
     Sheet.memory.Reset();
@@ -94,8 +100,58 @@ void TFormPrincipal::eCodigoEnter() {
         label->setText(QString());
     eAutomatico.setItemIndex(-1);
     Sheet.Clear(QDate::currentDate());
-    Process().CurrentStoreName = eLojas.text();
+}
+
+void TFormPrincipal::ClearLoadedProduct() {
+    GroupWritesArmed = false;
+    ClearGroupPanel();
+    btGravar.setEnabled(false);
+    btRepetir.setEnabled(false);
+    panCompras.setVisible(false);
+    ClearGeneralFooter();
+    ClearEntry();
+    // What a new entry keeps for a click on the product's name goes too: no product is
+    // loaded, so nothing may name one.
+    for (Control* label : {&lblCodigo, &lblProduto, &lblItens, &lblGravado})
+        label->setText(QString());
+    TargetMargin.ForgetStatus();
+    // The cells a load fills that a cleared sheet does not touch.
+    PricingSheet& s = Sheet;
+    for (Control* field :
+         {&s.ePromoComissao, &s.eQuantMaxima, &s.eDolarEntrada, &s.eDolarEntradaCalculado,
+          &s.eDolarNegociado, &s.eDolarCalculado, &s.eDolarPago, &s.eDolarRecalculado})
+        s.Write(*field, 0);
+    Ladder.UpdateCounterMargins();  // the counter margins of the cleared prices
+    const QString today = QDate::currentDate().toString(kDateFormat);
+    for (Control* date :
+         {&s.eDtDolarNegociado, &s.eDtDolarCalculado, &s.eDtDolarPago, &s.eDtDolarRecalculado})
+        date->setText(today);
+    s.eDolar.setVisible(false);
+    s.eDolarEntrada.setEnabled(false);
+    s.eDolarEntradaCalculado.setEnabled(false);
+    Product = LoadedProduct();
+    familyPrices_.clear();
     Sheet.changed = false;
+    UpdatePreview();
+}
+
+bool TFormPrincipal::RefuseWithoutConnection() {
+    if (connection_.Connected()) return false;
+    // An attachment that went (a reconnection that failed) is tried again first.
+    QString detail;
+    try {
+        connection_.Connect();
+        return false;
+    } catch (const DatabaseError& error) {
+        detail = error.message();
+    }
+    ClearLoadedProduct();
+    prompts_.Message(QStringLiteral("Não há conexão com a loja %1. Escolha a loja na lista para "
+                                    "conectar de novo.\r\r%2")
+                         .arg(eLojas.text(), detail),
+                     MessageIcon::Error);
+    form_.SetFocus(&eLojas);
+    return true;
 }
 
 void TFormPrincipal::eCodigoExit() {
@@ -109,12 +165,24 @@ void TFormPrincipal::lblCodigoClick() {
 }
 
 void TFormPrincipal::eDataEnter() {
+    try {
+        LoadIntoSheet();
+    } catch (...) {
+        // A load that stopped half way shows nothing of the product shown before it.
+        ClearLoadedProduct();
+        throw;
+    }
+}
+
+void TFormPrincipal::LoadIntoSheet() {
     const StatusScope status(*this);
     lblGravado.setText(QString());
     if (Code() <= 0) {
         form_.SetFocus(&eCodigo);
         return;
     }
+    // Without a connection nothing can be read: the store is named, nothing is enabled.
+    if (eLojas.itemIndex() >= 0 && RefuseWithoutConnection()) return;
     ProcessState& process = Process();
     Button7.setEnabled(true);
     Sheet.btCalcular.setEnabled(true);
@@ -138,6 +206,7 @@ void TFormPrincipal::eDataEnter() {
     for (QString& group : Product.linkedGroups) group.clear();
 
     if (eLojas.itemIndex() < 0) {
+        ClearLoadedProduct();
         prompts_.Message(QStringLiteral("Escolha uma loja"), MessageIcon::Error);
         form_.SetFocus(&eLojas);
         return;
@@ -153,6 +222,8 @@ void TFormPrincipal::eDataEnter() {
         process.DefaultEntryIcms = 6;
     }
     if (!LoadProductRow()) {
+        // Nothing of the product shown before stays on screen, nor an action that needs one.
+        ClearLoadedProduct();
         HideStatus();
         prompts_.Beep();
         prompts_.Message(QStringLiteral("Código não encontrado"), MessageIcon::Error);

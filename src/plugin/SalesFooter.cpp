@@ -6,11 +6,13 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "core/Decimal.h"
 #include "data/ConnectionWorker.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
+#include "data/SalesReads.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
 #include "plugin/TFormPrincipal.h"
@@ -164,6 +166,15 @@ void TFormPrincipal::ClearFooter() {
     }
     for (const PromotionGroup& group : groups_) group.link->setText(QString());
     for (const PromotionGroup& group : groups_) group.box->setChecked(false);
+}
+
+void TFormPrincipal::ClearGeneralFooter() {
+    for (FooterSection& section : FooterSections) {
+        for (Control* cell : std::as_const(section.cells)) cell->setText(QString());
+        if (!section.note) continue;
+        section.note->setText(QString());
+        section.note->setVisible(false);
+    }
 }
 
 void TFormPrincipal::ShowStoreHistory() {

@@ -404,9 +404,14 @@ void TFormPrincipal::eLojasClick() {
     }
     lblGravado.setText(QString());
     const QString picked = eLojas.text();
-    // A failed switch leaves CurrentStoreName on the previous store, so that picking the
-    // same store again retries.
-    if (picked != Process().CurrentStoreName) SwitchStoreDatabase();
+    // A failed switch leaves CurrentStoreName and the list on the previous store, so that
+    // picking the failed store again retries; a window that lost its attachment connects
+    // again when its own store is picked.
+    if (picked != Process().CurrentStoreName || !connection_.Connected()) {
+        SwitchStoreDatabase();
+        // The product shown is the previous store's: nothing of it stays on screen.
+        ClearLoadedProduct();
+    }
     Process().CurrentStoreName = picked;
     form_.SetFocus(&eCodigo);
 }
@@ -435,6 +440,24 @@ void TFormPrincipal::SwitchStoreDatabase() {
             connection_.SetDatabaseName(previous);
             eLojas.setItemIndex(eLojas.items().indexOf(Process().CurrentStoreName));
             throw;
+        } catch (const DatabaseError& error) {
+            // The store could not be reached: the window stays on its store and its
+            // attachment, the list shows that store again, and nothing of the product shown
+            // before the pick stays on screen (a pick always leaves an empty sheet).
+            const QString current = Process().CurrentStoreName;
+            connection_.SetDatabaseName(previous);
+            eLojas.setItemIndex(eLojas.items().indexOf(current));
+            ClearLoadedProduct();
+            QString text = error.message();
+            const qsizetype detail = text.indexOf(QLatin1Char('\r'));
+            const QString stays =
+                QStringLiteral("A loja %1 não foi aberta: a janela continua na loja %2.")
+                    .arg(picked, current);
+            if (detail < 0)
+                text += QLatin1Char('\r') + stays;
+            else
+                text.insert(detail, QLatin1Char('\r') + stays);
+            throw DatabaseError(text);
         }
     }
     // The window works on the store the list shows and on nothing else: when the list

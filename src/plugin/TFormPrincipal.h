@@ -153,6 +153,8 @@ class TFormPrincipal {
     void Button7Click();
 
     void ClearFooter();
+    // Empties the five sections of "Rodapé Geral".
+    void ClearGeneralFooter();
     // The footer of the store whose radio button is checked, read in that store's database.
     void ShowStoreHistory();
     void LoadSalesHistory(bool keepGroups = false);
@@ -250,6 +252,16 @@ class TFormPrincipal {
     // caption holds no number (no product loaded).
     std::optional<int> ReferenceCode() const;
 
+    // Takes everything of the product shown off the screen, as after a code that does not
+    // exist: the sheet cleared as a new entry clears it, the product's name, item line and
+    // reference code, its flags, footers, panels and preview, and the actions that need a
+    // product ("Gravar (F5)", "Repetir (F6)", "Rodapé Geral", "Flags", "Calcular")
+    // disabled until the next load. The code typed stays.
+    void ClearLoadedProduct();
+    // When the window's store is not attached and cannot be attached again: clears the
+    // product, says which store has no connection, focuses the store list and returns true.
+    bool RefuseWithoutConnection();
+
     // Disables the prices and the promotion fields of a product whose numeric promotion
     // is restricted, for a user without the promotion permission.
     void ApplyPromotionLock();
@@ -335,6 +347,10 @@ class TFormPrincipal {
     void CheckCleanUpIndex();
     QSet<QString> cleanUpIndexChecked_;
     void Button5Click();
+    // What entering the code field clears, the focus left where it is.
+    void ClearEntry();
+    // The steps of eDataEnter.
+    void LoadIntoSheet();
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     void BuildFooter();

@@ -14,11 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "ui/BatchListWindow.h"
+#include "ui/ChainPricesView.h"
 #include "ui/NumericEdit.h"
+#include "ui/SalesChartView.h"
 #include "ui/SheetView.h"
 #include "ui/TargetMarginView.h"
 #include "ui/Translations.h"
@@ -204,6 +207,7 @@ void MainWindow::BuildWidgets() {
         button->setObjectName(QString::fromLatin1(name));
         bottom->addWidget(button);
     }
+    InstallChainPrices(*this, *bottom, *form_);
     root->addLayout(bottom);
     auto* statusLine = new QHBoxLayout;
     statusLine->setContentsMargins(8, 0, 8, 4);
@@ -257,6 +261,17 @@ void MainWindow::BuildWidgets() {
     scroll->setWidget(sections);
     purchasesLayout->addWidget(scroll);
     sheet->installEventFilter(this);
+    // "Gráfico", beside the footer's tab.
+    if (auto* panels = findChild<QTabWidget*>(QStringLiteral("panels"))) {
+        int footer = panels->count() - 1;
+        for (int i = 0; i < panels->count(); ++i)
+            if (panels->tabText(i) == QStringLiteral("Rodapé")) footer = i;
+        panels->insertTab(footer + 1, new SalesChartView(panels, *form_, *prompts_),
+                          QStringLiteral("Gráfico"));
+        // The tab bar is reached as one stop; its scroll arrows are none.
+        for (QWidget* arrow : panels->tabBar()->findChildren<QWidget*>())
+            arrow->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 void MainWindow::Show() {

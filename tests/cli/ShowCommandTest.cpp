@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QFile>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "cli/ShowCommand.h"
 #include "core/Decimal.h"
@@ -355,6 +358,60 @@ TEST_F(ShowCommandTest, ShowPrintsEveryControlOfTheWindowModelOfTheSameLoad) {
             }
         }
     }
+}
+
+// --chain-prices and --sales-chart: the product at every store, one that cannot be reached
+// with its error; the chart written as PNG, its months beside it.
+TEST_F(ShowCommandTest, ChainPricesAndTheSalesChart) {
+    chain->Sql("NORVALE",
+               "insert into produtos (codigo, codigo_referencia, nome, estoque_atual, veldra1) "
+               "values (1000101, 1000101, 'RETROVISOR ESQUERDO', 5, 55);");
+    {
+        // MOVILTA moved to a file that is not there.
+        QFile file(chain->HostFolder() + QStringLiteral("/dbconfig.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        text.replace(chain->Path("MOVILTA").toUtf8(), "localhost:/nao/existe/kwt.fdb");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    QTemporaryDir dir;
+    ShowExtras extras;
+    extras.chainPrices = true;
+    extras.salesChart = dir.filePath(QStringLiteral("vendas.png"));
+    const ShowResult result = RunShow(Options("VELDRA", 1000101), extras);
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(result.output).object();
+    const QJsonArray stores = out["chain_prices"].toArray();
+    ASSERT_EQ(stores.size(), 13);
+    EXPECT_EQ(stores[0].toObject()["store"].toString(), "VELDRA");
+    EXPECT_EQ(stores[0].toObject()["prices"].toArray()[0].toDouble(), 50);
+    EXPECT_EQ(stores[0].toObject()["stock"].toDouble(), 1234);
+    EXPECT_TRUE(stores[0].toObject()["cost"].isNull());  // never calculated
+    EXPECT_EQ(stores[0].toObject()["differs"].toArray().size(), 0);
+    EXPECT_EQ(stores[1].toObject()["store"].toString(), "MOVILTA");
+    EXPECT_FALSE(stores[1].toObject()["error"].toString().isEmpty());
+    EXPECT_EQ(stores[2].toObject()["store"].toString(), "NORVALE");
+    EXPECT_EQ(stores[2].toObject()["differs"].toArray(), QJsonArray({"price1", "stock"}));
+    EXPECT_EQ(stores[3].toObject()["found"].toBool(true), false);  // LIMBARA lacks it
+
+    // The sale of ten days ago and the transfer of fifty lie inside the twelve months,
+    // whatever today is; the sale of a 9000000 code has no quantity, as in the footer.
+    const QJsonObject chart = out["sales_chart"].toObject();
+    const QJsonArray months = chart["months"].toArray();
+    ASSERT_EQ(months.size(), 12);
+    double sold = 0, moved = 0;
+    for (const QJsonValue& m : months) {
+        sold += m.toObject()["quantity"].toDouble();
+        moved += m.toObject()["transfers"].toDouble();
+    }
+    EXPECT_EQ(sold, 3);
+    EXPECT_EQ(moved, 4);
+    EXPECT_EQ(chart["cash_price"].toDouble(), 50);
+    QImageReader png(extras.salesChart);
+    EXPECT_EQ(png.format(), "png");
+    EXPECT_EQ(png.size(), QSize(1200, 640));
 }
 
 }  // namespace

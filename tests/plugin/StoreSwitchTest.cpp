@@ -94,7 +94,10 @@ TEST_F(StoreSwitchTest, WithoutDbconfigTheFirstPickFailsAndTheSameStoreIsRetried
     Pick("OLIRA");
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_TRUE(prompts.messages[1].endsWith("Administrador do Sistema"));
-    EXPECT_FALSE(window->AIBKWT().Connected());
+    // The window stays on its store, attached, and the list shows that store again.
+    EXPECT_TRUE(window->AIBKWT().Connected());
+    EXPECT_EQ(Database(), chain->Path("VELDRA"));
+    EXPECT_EQ(window->eLojas.text(), "VELDRA");
     EXPECT_EQ(Process().CurrentStoreName, "VELDRA");
 
     ASSERT_TRUE(QFile::rename(saved, ini));

@@ -63,10 +63,11 @@ TEST_F(MainWindowTest, ThePreviewIsATabBesideThePromotionsAndTheFooter) {
          parent = parent->parentWidget())
         tabs = qobject_cast<QTabWidget*>(parent);
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 3);
+    ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), "Promoções");
     EXPECT_EQ(tabs->tabText(1), "Rodapé");
-    EXPECT_EQ(tabs->tabText(2), "Prévia");
+    EXPECT_EQ(tabs->tabText(2), "Gráfico");
+    EXPECT_EQ(tabs->tabText(3), "Prévia");
     EXPECT_EQ(tabs->currentIndex(), 0);  // the promotions stay in front
     form->lblPrevia.setText(QStringLiteral("Código   Tabela"));
     EXPECT_EQ(preview->text(), "Código   Tabela");
@@ -84,7 +85,7 @@ TEST_F(MainWindowTest, ThePreviewIsWorkedOutWhenItsTabIsShown) {
     form->lblPrevia.setText(QStringLiteral("antes"));
     form->UpdatePreview();
     EXPECT_EQ(preview->text(), "antes");  // behind "Promoções"
-    tabs->setCurrentIndex(2);
+    tabs->setCurrentIndex(3);
     const QString worked = preview->text();
     EXPECT_NE(worked, "antes");
     form->lblPrevia.setText(QStringLiteral("antes"));
