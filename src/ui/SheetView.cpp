@@ -121,7 +121,6 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     quotes->setObjectName(s.eDolar.name());
     auto* quoteGrid = new QGridLayout(quotes);
     quoteGrid->setContentsMargins(6, 6, 6, 6);
-    quoteGrid->setSizeConstraint(QLayout::SetMinAndMaxSize);
     quoteGrid->setVerticalSpacing(3);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Valor"), quotes), 0, 1);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Data da Informação"), quotes), 0, 2);
@@ -304,6 +303,8 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
         grid->addLayout(quantities, r, 4);
         ++r;
     }
+    // The rows together at the top of a tall tab.
+    grid->setRowStretch(r, 1);
     grid->setColumnStretch(8, 1);
     return box;
 }

@@ -123,6 +123,11 @@ TEST_P(SheetLayoutTest, TheSheetScrollsOnlyWhenTheScreenIsTooSmallAndUsesTheRoom
     if (GetParam().width() >= 1920) {
         EXPECT_GT(price->width(), price->sizeHint().width());
         EXPECT_LE(price->width(), price->sizeHint().width() * 3 / 2);
+        // Room to spare: the sheet does not drift apart to the edges.
+        EXPECT_LT(sheet->width(), area->viewport()->width() - 100);
+        for (QLineEdit* cell : sheet->findChildren<QLineEdit*>())
+            EXPECT_LE(cell->width(), cell->sizeHint().width() * 3 / 2)
+                << qPrintable(cell->objectName());
     }
     for (QGroupBox* box : sheet->findChildren<QGroupBox*>()) {
         if (box->title() != QLatin1String("Entrada") && box->title() != QLatin1String("Saída"))
