@@ -121,6 +121,7 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     quotes->setObjectName(s.eDolar.name());
     auto* quoteGrid = new QGridLayout(quotes);
     quoteGrid->setContentsMargins(6, 6, 6, 6);
+    quoteGrid->setSizeConstraint(QLayout::SetMinAndMaxSize);
     quoteGrid->setVerticalSpacing(3);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Valor"), quotes), 0, 1);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Data da Informação"), quotes), 0, 2);

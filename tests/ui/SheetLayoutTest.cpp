@@ -75,7 +75,10 @@ class SheetLayoutTest : public ::testing::TestWithParam<QSize> {
         window = std::make_unique<MainWindow>(nullptr, HostEnvironment(QString(), QString()));
         window->resize(GetParam());
         window->show();
+        // The dollar quotes shown, as for an imported product.
+        window->Form().Sheet.eDolar.setVisible(true);
         QApplication::processEvents();
+        ASSERT_TRUE(Widget<QWidget>("eDolar")->isVisible());
         // The widest figures the footer shows, in every cell of the sales history.
         for (QLabel* cell : Widget<QTabWidget>("panels")->widget(1)->findChildren<QLabel*>())
             if (cell->objectName().startsWith(QLatin1String("Label")))
