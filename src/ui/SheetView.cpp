@@ -383,7 +383,8 @@ QWidget* BuildSalesFooter(QWidget& parent) {
         stores->addWidget(radio, i / 5, i % 5);
     }
     grid->addLayout(stores, 7, 0, 1, 11);
-    grid->setColumnStretch(11, 1);
+    // A wider tab spreads the figures' columns evenly.
+    for (int c = 1; c <= 10; ++c) grid->setColumnStretch(c, 1);
     grid->setRowStretch(8, 1);
     return page;
 }
