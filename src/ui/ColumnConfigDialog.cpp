@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/FormModel.h"
@@ -76,7 +77,9 @@ bool RunColumnConfigDialog(QWidget* parent, const QString& title, FormModel& for
     body->setContentsMargins(10, 4, 10, 4);
     body->setSpacing(16);
     auto* left = new QVBoxLayout;
+    // Rows close together: the dialog fits a 650-pixel screen with its buttons.
     auto* letters = new QFormLayout;
+    letters->setVerticalSpacing(4);
     for (const char* name : {"eCabecalho", "eAba", "eCodigo", "eEmpresa", "eOrigem", "eFlag1",
                              "eFlag2", "eFlag3", "eFlag4", "eFlag5", "eFlag6", "eFlagAbc"}) {
         const QString objectName = QString::fromLatin1(name);
@@ -86,6 +89,7 @@ bool RunColumnConfigDialog(QWidget* parent, const QString& title, FormModel& for
     auto* purchases = new QGroupBox(&dialog);
     purchases->setObjectName(QStringLiteral("GroupBox1"));
     auto* purchaseLayout = new QFormLayout(purchases);
+    purchaseLayout->setVerticalSpacing(4);
     for (const char* name : {"eCompras1", "eCompras2", "eCompras3", "eObs"}) {
         const QString objectName = QString::fromLatin1(name);
         purchaseLayout->addRow(label(objectName), edit(objectName, purchases));
@@ -167,7 +171,14 @@ bool RunColumnConfigDialog(QWidget* parent, const QString& title, FormModel& for
     if (parent) {
         dialog.adjustSize();
         const QRect area = parent->window()->frameGeometry();
-        dialog.move(area.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+        QPoint at = area.center() - QPoint(dialog.width() / 2, dialog.height() / 2);
+        // Within the screen, its top edge first.
+        if (const QScreen* shown = parent->screen()) {
+            const QRect screen = shown->availableGeometry();
+            at.setX(std::max(screen.left(), std::min(at.x(), screen.right() - dialog.width())));
+            at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() - dialog.height())));
+        }
+        dialog.move(at);
     }
     // Esc and the close box close it as cancelled; only "Ok" confirms.
     if (dialog.exec() != QDialog::Accepted) return false;

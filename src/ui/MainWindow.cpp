@@ -184,6 +184,8 @@ void MainWindow::BuildWidgets() {
     sheetArea->setWidgetResizable(true);
     sheetArea->setFocusPolicy(Qt::NoFocus);
     sheetArea->setWidget(sheet);
+    // On a screen wider than the sheet needs, it stands in the middle.
+    sheetArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     root->addWidget(sheetArea, 1);
 
     // The options and the buttons under the sheet; the status line under them: what the

@@ -46,9 +46,11 @@ NumericEdit::NumericEdit(const QString& name, QWidget* parent) : QLineEdit(paren
 }
 
 QSize NumericEdit::sizeHint() const {
-    // Wide enough for "000.000,000" in the window's font.
-    const QSize base = QLineEdit::sizeHint();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("000.000,000")) + 10, base.height()};
+    return {UsualWidth(fontMetrics()), QLineEdit::sizeHint().height()};
+}
+
+int NumericEdit::UsualWidth(const QFontMetrics& metrics) {
+    return metrics.horizontalAdvance(QStringLiteral("000.000,000")) + 10;
 }
 
 QSize NumericEdit::minimumSizeHint() const {

@@ -11,6 +11,8 @@ class NumericEdit : public QLineEdit {
   public:
     NumericEdit(const QString& name, QWidget* parent);
     QSize sizeHint() const override;
+    // The usual width of a cell in a font: room for "000.000,000".
+    static int UsualWidth(const QFontMetrics& metrics);
     // A cell is never narrower than its number: the layout takes the room elsewhere.
     QSize minimumSizeHint() const override;
 };

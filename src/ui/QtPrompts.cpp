@@ -5,14 +5,20 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -239,18 +245,73 @@ void QtPrompts::SetBusy(bool busy) {
 
 namespace {
 
+// The file list's size, type and date columns in Portuguese: Qt's list writes them in the
+// system's language ("Folder", "CMake source code", "26 Dec 2026", "1.84 KiB"), whatever
+// translation is loaded. Sorting stays the file list's own.
+class FileColumnsInPortuguese : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+            case 1:
+                return info.isDir() ? QString() : DateLocale().formattedDataSize(info.size());
+            case 2:
+                if (info.isDir()) return QStringLiteral("Pasta");
+                return info.suffix().isEmpty()
+                           ? QStringLiteral("Arquivo")
+                           : QStringLiteral("Arquivo %1").arg(info.suffix().toUpper());
+            default:
+                return DateLocale().toString(info.lastModified(),
+                                             QStringLiteral("dd/MM/yyyy HH:mm"));
+        }
+    }
+};
+
 // Qt's own file dialog (in Portuguese through the window's translations), framed as the
-// window's other dialogs.
+// window's other dialogs, with its columns and the places on the left wide enough for
+// their headings and names.
 QString AskFileName(QWidget* parent, const QString& title, const QString& filter,
                     const QString& start, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent, title, start, filter);
     dialog.setObjectName(QStringLiteral("QuiravoFile"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setLocale(DateLocale());  // the files' dates
+    dialog.setProxyModel(new FileColumnsInPortuguese(&dialog));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                        : QFileDialog::AnyFile);
     SetDialogFrame(dialog);
+    const QFontMetrics metrics = dialog.fontMetrics();
+    const auto room = [&metrics](const QString& text) {
+        return metrics.horizontalAdvance(text) + 28;
+    };
+    int wanted = 0;
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        const int widths[] = {room(QStringLiteral("compras-exemplo-de-maio.xlsx")),
+                              room(QStringLiteral("000,00 KiB")),
+                              room(QStringLiteral("Arquivo XLSX")),
+                              room(QStringLiteral("00/00/0000 00:00"))};
+        for (int column = 0; column < 4; ++column) {
+            const QString heading = list->model()->headerData(column, Qt::Horizontal).toString();
+            header->resizeSection(column, std::max(widths[column], room(heading)));
+            wanted += header->sectionSize(column);
+        }
+    }
+    if (auto* split = dialog.findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        const int places = room(QStringLiteral("Computador")) + 24;
+        split->setSizes({places, wanted + 24});
+        wanted += places + 60;
+    }
+    QSize size(std::max(wanted, dialog.sizeHint().width()), 460);
+    if (const QScreen* shown = parent ? parent->screen() : dialog.screen())
+        size = size.boundedTo(shown->availableGeometry().size() - QSize(16, 40));
+    dialog.resize(size);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
 }

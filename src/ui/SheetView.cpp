@@ -23,18 +23,34 @@
 namespace quiravo {
 namespace {
 
+// A caption keeps the width of its text: the room a large screen gives goes to the cells.
 QLabel* Caption(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
+    // (A caption column whose maximum is its widest caption: the grid's own rule would
+    // take the narrowest one.)
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    label->setMaximumWidth(label->sizeHint().width());
     return label;
 }
 
+// On a large screen a cell widens up to half again its usual width, no more: a figure
+// stays near its caption and the row reads across without losing the line.
+// Dates and numbers under one another share that width.
+template <class W>
+W* Widening(W* cell) {
+    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    cell->setMaximumWidth(
+        std::max(cell->sizeHint().width(), NumericEdit::UsualWidth(cell->fontMetrics()) * 3 / 2));
+    return cell;
+}
+
 NumericEdit* Cell(const Control& control, QWidget* parent) {
-    return new NumericEdit(control.name(), parent);
+    return Widening(new NumericEdit(control.name(), parent));
 }
 
 QDateEdit* DateCell(const Control& control, QWidget* parent) {
-    return new DateEdit(control.name(), parent);
+    return Widening<QDateEdit>(new DateEdit(control.name(), parent));
 }
 
 // A titled column of caption, rate and value rows.
@@ -44,7 +60,8 @@ class Column {
         grid_ = new QGridLayout(box_);
         grid_->setHorizontalSpacing(6);
         grid_->setVerticalSpacing(3);
-        grid_->setContentsMargins(8, 6, 8, 6);
+        grid_->setContentsMargins(6, 6, 6, 6);
+        grid_->setSizeConstraint(QLayout::SetMinAndMaxSize);
     }
     QGroupBox* box() const { return box_; }
 
@@ -75,6 +92,9 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     auto* layout = new QHBoxLayout(&area);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(8);
+    // The sheet is as wide as its widened cells at most: on a larger screen it stays one
+    // block (the window centres it) instead of drifting apart.
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     Column entry(QStringLiteral("Entrada"), &area);
     entry.DateRow(QStringLiteral("Data Atual"), s.eData);
@@ -94,12 +114,14 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     auto* entrySide = new QWidget(&area);
     auto* entryLayout = new QVBoxLayout(entrySide);
     entryLayout->setContentsMargins(0, 0, 0, 0);
+    entryLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     entryLayout->addWidget(entry.box());
     // The dollar quotes of an imported product.
     auto* quotes = new QGroupBox(entrySide);
     quotes->setObjectName(s.eDolar.name());
     auto* quoteGrid = new QGridLayout(quotes);
-    quoteGrid->setContentsMargins(8, 6, 8, 6);
+    quoteGrid->setContentsMargins(6, 6, 6, 6);
+    quoteGrid->setSizeConstraint(QLayout::SetMinAndMaxSize);
     quoteGrid->setVerticalSpacing(3);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Valor"), quotes), 0, 1);
     quoteGrid->addWidget(new QLabel(QStringLiteral("Data da Informação"), quotes), 0, 2);
@@ -117,7 +139,10 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
         ++quoteRow;
     }
     entryLayout->addWidget(quotes);
-    layout->addWidget(entrySide);
+    entryLayout->addStretch();
+    // The purchase and sale columns as tall as their rows: the height a large screen gives
+    // goes to the tabs under the prices.
+    layout->addWidget(entrySide, 1, Qt::AlignTop);
 
     Column output(QStringLiteral("Saída"), &area);
     output.Row(s, s.eFilial);
@@ -134,13 +159,14 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     output.Row(s, s.eCusto);
     output.Row(s, s.eLucro);
     output.Finish();
-    layout->addWidget(output.box());
+    layout->addWidget(output.box(), 1, Qt::AlignTop);
 
     auto* prices = new QGroupBox(QStringLiteral("Preços"), &area);
     auto* grid = new QGridLayout(prices);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
-    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setSizeConstraint(QLayout::SetMinAndMaxSize);
     const QStringList& columns = PricingSheet::PriceColumnCaptions();
     for (int c = 0; c < columns.size(); ++c) {
         auto* heading = new QLabel(columns[c], prices);
@@ -196,9 +222,9 @@ void BuildSheetView(QWidget& area, const PricingSheet& s) {
     tabs->addTab(BuildPromotionPanel(*tabs), QStringLiteral("Promoções"));
     tabs->addTab(BuildSalesFooter(*tabs), QStringLiteral("Rodapé"));
     tabs->addTab(BuildSavePreview(*tabs), QStringLiteral("Prévia"));
-    grid->addWidget(tabs, row++, 0, 1, 6);
+    grid->addWidget(tabs, row, 0, 1, 5);
+    // "Prévia" shows more of the family on a taller screen.
     grid->setRowStretch(row, 1);
-    grid->setColumnStretch(5, 1);
     layout->addWidget(prices, 1);
 }
 
@@ -278,6 +304,8 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
         grid->addLayout(quantities, r, 4);
         ++r;
     }
+    // The rows together at the top of a tall tab.
+    grid->setRowStretch(r, 1);
     grid->setColumnStretch(8, 1);
     return box;
 }
@@ -285,15 +313,21 @@ QWidget* BuildPromotionPanel(QWidget& parent) {
 QWidget* BuildSalesFooter(QWidget& parent) {
     auto* page = new QWidget(&parent);
     auto* grid = new QGridLayout(page);
-    // Room between the money columns ("Vendas R$", "Lucro R$").
-    grid->setHorizontalSpacing(12);
+    // Close columns for the counts, more room between the two money columns ("Vendas R$",
+    // "Lucro R$"): the page fits beside the sale column on a 1366 screen.
+    grid->setHorizontalSpacing(6);
+    constexpr int kProfitColumn = 8;
+    const auto spaceMoney = [](QLabel* label, int column) {
+        if (column == kProfitColumn) label->setContentsMargins(8, 0, 0, 0);
+        return label;
+    };
     grid->setVerticalSpacing(2);
-    grid->setContentsMargins(6, 6, 6, 6);
+    grid->setContentsMargins(4, 6, 4, 6);
     const QStringList& headings = FooterHeadings();
     for (int c = 0; c < 10; ++c) {
         auto* heading = new QLabel(headings[c], page);
         heading->setAlignment(Qt::AlignRight | Qt::AlignBottom);
-        grid->addWidget(heading, 0, c + 1);
+        grid->addWidget(spaceMoney(heading, c), 0, c + 1);
     }
     const char* const rowNames[] = {"30 dias", "90 dias", "366 dias", "Transferências"};
     const char* const cells[4][10] = {{"Label32", "Label33", "Label34", "Label35", "Label36",
@@ -311,7 +345,7 @@ QWidget* BuildSalesFooter(QWidget& parent) {
             auto* cell = new QLabel(page);
             cell->setObjectName(QString::fromLatin1(cells[r][c]));
             cell->setAlignment(Qt::AlignRight);
-            grid->addWidget(cell, r + 1, c + 1);
+            grid->addWidget(spaceMoney(cell, c), r + 1, c + 1);
         }
     }
     // The arrivals, each value after its caption: the last one on a line of its own (its
@@ -349,7 +383,8 @@ QWidget* BuildSalesFooter(QWidget& parent) {
         stores->addWidget(radio, i / 5, i % 5);
     }
     grid->addLayout(stores, 7, 0, 1, 11);
-    grid->setColumnStretch(11, 1);
+    // A wider tab spreads the figures' columns evenly.
+    for (int c = 1; c <= 10; ++c) grid->setColumnStretch(c, 1);
     grid->setRowStretch(8, 1);
     return page;
 }

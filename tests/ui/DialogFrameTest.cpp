@@ -5,15 +5,20 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <functional>
 
 #include "batch/TFormConfig.h"
@@ -160,6 +165,77 @@ TEST(DialogFrameTest, QtsOwnTextsAreInPortuguese) {
     EXPECT_EQ(date.calendarWidget()->locale().monthName(12), "dezembro");
     EXPECT_EQ(date.locale().dayName(1), "segunda-feira");
     EXPECT_EQ(QLocale(), before);
+}
+
+// The file list says a folder's type, a file's type, size and date in Portuguese, each
+// column wide enough for its heading and its entries.
+TEST(DialogFrameTest, TheFileListsColumnsAreInPortuguese) {
+    ASSERT_TRUE(InstallQtTranslations());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("planilhas")));
+    QFile file(folder.filePath(QStringLiteral("compras.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+    file.close();
+    // The date set once the writing is over.
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 26), QTime(14, 5)),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+
+    QWidget owner;
+    owner.show();
+    QtPrompts prompts(&owner);
+    QStringList rows;
+    QStringList cut;
+    // The list is read in the background: its two entries are waited for (a deadline only
+    // against a hang), then the dialog is cancelled.
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        const QModelIndex root = list ? list->rootIndex() : QModelIndex();
+        if (list && list->model()->rowCount(root) == 2) {
+            for (int row = 0; row < 2; ++row) {
+                QStringList cells;
+                for (int column = 0; column < 4; ++column) {
+                    const QString text = list->model()->index(row, column, root).data().toString();
+                    cells << text;
+                    if (list->fontMetrics().horizontalAdvance(text) >
+                        list->header()->sectionSize(column))
+                        cut << text;
+                }
+                rows << cells.join(QLatin1Char('|'));
+            }
+            for (int column = 0; column < 4; ++column) {
+                const QString heading =
+                    list->model()->headerData(column, Qt::Horizontal).toString();
+                if (list->fontMetrics().horizontalAdvance(heading) >
+                    list->header()->sectionSize(column))
+                    cut << heading;
+            }
+        } else if (waited.elapsed() < 20000) {
+            return;
+        }
+        poll.stop();
+        dialog->reject();
+    });
+    poll.start(10);
+    prompts.OpenFileName(QStringLiteral("Abrir"), QStringLiteral("Planilhas (*.xlsx)"),
+                         folder.path());
+    rows.sort();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], "compras.xlsx|2,00 KiB|Arquivo XLSX|26/12/2026 14:05");
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^planilhas\\|\\|Pasta\\|\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
+                    .match(rows[1])
+                    .hasMatch())
+        << rows[1].toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("|").toStdString();
 }
 
 }  // namespace
