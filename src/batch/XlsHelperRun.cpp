@@ -85,8 +85,7 @@ QByteArray RunXlsHelper(const QString& path, const QString& helper) {
     output += process.readAllStandardOutput();
     // Killed by a signal (a memory error in freexl, its limits) or ended with an error: the
     // file is refused, whatever it wrote.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        Unreadable(path);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) Unreadable(path);
     return output;
 }
 

@@ -40,12 +40,13 @@ fuzz() {
     files+=("$file")
     [[ "$once" == *" $folder/$(basename "$file") "* ]] || cp "$file" "$seeds/"
   done < <(find "$here/tests/fuzz/corpus/$folder" -type f | LC_ALL=C sort)
-  # The same inputs every time: Qt's hashes unseeded, and no mutations taken from the values
-  # the code compares (those include addresses, which differ from run to run). New inputs
-  # go to the scratch folder; the corpus in the tree is only read.
+  # The same inputs every time: Qt's hashes unseeded, no mutations taken from the values the
+  # code compares (those include addresses, which differ from run to run), and the folder of
+  # new inputs not read again every second (what a reading finds depends on the clock). New
+  # inputs go to the scratch folder; the corpus in the tree is only read.
   local options=(-rss_limit_mb=2048 -timeout=300 -artifact_prefix="$build/artifacts/$name-")
   if run "$bin" "${options[@]}" "${files[@]}" >"$log" 2>&1 &&
-     run "$bin" "${options[@]}" -seed=1 -runs="$runs" -max_len=65536 -use_cmp=0 \
+     run "$bin" "${options[@]}" -seed=1 -runs="$runs" -max_len=65536 -use_cmp=0 -reload=0 \
          -detect_leaks=0 -print_final_stats=1 "$seeds" >>"$log" 2>&1; then
     echo "fuzz_$name: ${#files[@]} arquivos do corpus e" \
          "$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')" \
