@@ -40,7 +40,7 @@ SalesChartView::SalesChartView(QWidget* parent, TFormPrincipal& form, Prompts& p
     view_ = new QChartView(chart_, this);
     view_->setObjectName(QStringLiteral("chartVendas"));
     view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumHeight(180);
+    view_->setMinimumHeight(140);
     layout->addWidget(view_, 1);
     auto* bottom = new QHBoxLayout;
     month_ = new QLabel(this);

@@ -1,5 +1,6 @@
 #include "WorkbookWalk.h"
 
+#include <cmath>
 #include <optional>
 
 #include "FuzzSupport.h"
@@ -11,6 +12,12 @@ namespace {
 
 void Refused(const WorkbookError& error) {
     Expect(!error.message().isEmpty(), "uma planilha recusada sem mensagem");
+}
+
+// The same cell: a number that is not a number (a file may hold one) is itself.
+bool Same(const CellValue& a, const CellValue& b) {
+    if (a.isNumber() && b.isNumber() && std::isnan(a.number) && std::isnan(b.number)) return true;
+    return a == b;
 }
 
 }  // namespace
@@ -38,7 +45,7 @@ void WalkWorkbook(const QString& path) {
             Expect(row >= 1 && column >= 1, "uma célula fora da planilha");
             Expect(row <= lastRow, "uma célula depois da última linha");
             Expect(!value.isEmpty(), "uma célula vazia guardada");
-            Expect(book->Cell(row, column) == value, "a célula lida não é a guardada");
+            Expect(Same(book->Cell(row, column), value), "a célula lida não é a guardada");
             ++seen;
         });
         Expect(seen == sheet.Count(), "as células contadas não são as guardadas");
