@@ -102,8 +102,8 @@ QString CodeParameter(int i) {
     return QStringLiteral("c%1").arg(i);
 }
 
-// The product query for `count` reference codes at once (:c0, :c1, ...): the same rows as
-// the query of each code, with the reference code last, ordered by reference and code.
+}  // namespace
+
 QString ProductBlockSql(const ColumnConfig& config, int count) {
     QStringList lines = ProductQueryHead(true);
     QStringList parameters;
@@ -114,8 +114,6 @@ QString ProductBlockSql(const ColumnConfig& config, int count) {
     lines.append(QStringLiteral(") order by p.codigo_referencia, p.Codigo"));
     return lines.join(QLatin1Char('\n'));
 }
-
-}  // namespace
 
 QString ProductQuerySql(const ColumnConfig& config) {
     QStringList lines = ProductQueryHead(false);
@@ -160,7 +158,7 @@ ProductRow ReadProductRow(const Record& record) {
 // bound to a code of the block again.
 class ProductBlockReader {
   public:
-    static constexpr int kBlockCodes = 500;
+    static constexpr int kBlockCodes = kImportBlockCodes;
 
     ProductBlockReader(Connection& connection, const ColumnConfig& config)
         : connection_(connection),
