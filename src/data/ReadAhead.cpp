@@ -161,9 +161,13 @@ void ReadAhead::Written(const QString& sql,
     static const QRegularExpression target(QStringLiteral(
         R"re(^(?:update or insert into|insert into|update|delete from)\s+"?([a-z0-9_$]+)"?[\s(])re"));
     const QRegularExpressionMatch match = target.match(text + QLatin1Char(' '));
+    // The codes among the values the statement uses (a name bound and not used is none).
+    QSet<QString> used;
+    for (const QString& name : Statement::ParameterNames(sql)) used.insert(name.toLower());
     QSet<int> codes;
     for (const auto& bind : binds)
-        if (const auto code = CodeOf(bind.second)) codes.insert(*code);
+        if (used.contains(bind.first.toLower()))
+            if (const auto code = CodeOf(bind.second)) codes.insert(*code);
     for (const std::shared_ptr<Cache>& cache : std::as_const(caches_)) {
         if (match.hasMatch() && !cache->select.tables.contains(match.captured(1))) continue;
         if (!match.hasMatch() || codes.isEmpty()) {
