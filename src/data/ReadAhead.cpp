@@ -1,6 +1,8 @@
 #include "data/ReadAhead.h"
 
+#include <QMutex>
 #include <QRegularExpression>
+#include <atomic>
 
 #include "data/Connection.h"
 #include "data/ErpTables.h"
@@ -9,11 +11,24 @@
 namespace quiravo {
 namespace {
 
-// The scope open on each connection (one thread uses a connection at a time; the batch
-// runs on the window's thread).
-QHash<const Connection*, ReadAhead*>& Open() {
-    static QHash<const Connection*, ReadAhead*> open;
+// The scope open on each connection. A connection is used by one thread at a time, but
+// other threads run statements on connections of their own meanwhile (the stores' sales
+// history).
+struct OpenScopes {
+    std::atomic<int> count{0};
+    QMutex mutex;
+    QHash<const Connection*, ReadAhead*> scopes;
+};
+OpenScopes& Open() {
+    static OpenScopes open;
     return open;
+}
+
+ReadAhead* ScopeOf(const Connection& connection) {
+    OpenScopes& open = Open();
+    if (open.count.load() == 0) return nullptr;
+    const QMutexLocker lock(&open.mutex);
+    return open.scopes.value(&connection);
 }
 
 constexpr int kSmallestCode = 1000000;
@@ -47,13 +62,20 @@ QString ReplacedOnce(const QString& text, const QString& from, const QString& to
 
 ReadAhead::ReadAhead(Connection& connection)
     : connection_(connection), database_(connection.DatabaseName()) {
-    if (Open().contains(&connection_)) return;
-    Open().insert(&connection_, this);
+    OpenScopes& open = Open();
+    const QMutexLocker lock(&open.mutex);
+    if (open.scopes.contains(&connection_)) return;
+    open.scopes.insert(&connection_, this);
+    ++open.count;
     active_ = true;
 }
 
 ReadAhead::~ReadAhead() {
-    if (active_) Open().remove(&connection_);
+    if (!active_) return;
+    OpenScopes& open = Open();
+    const QMutexLocker lock(&open.mutex);
+    open.scopes.remove(&connection_);
+    --open.count;
 }
 
 bool ReadAhead::IsBlockRead(const QString& sql) {
@@ -129,8 +151,7 @@ void ReadAhead::Read(const BlockSelect& select, const QList<int>& codes) {
 const Rows* ReadAhead::Answer(Connection& connection, const QString& sql,
                               const std::vector<std::pair<QString, QVariant>>& binds,
                               bool wantRows) {
-    if (Open().isEmpty()) return nullptr;
-    ReadAhead* ahead = Open().value(&connection);
+    ReadAhead* ahead = ScopeOf(connection);
     if (!ahead || connection.DatabaseName() != ahead->database_) return nullptr;
     if (wantRows && !connection.InTrial())
         if (const Rows* rows = ahead->Find(sql, binds)) return rows;
