@@ -9,7 +9,8 @@
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
 // The chain is the workbench benchmark's (BenchChain.h: QUIRAVO_BENCH_PRODUCTS,
 // QUIRAVO_BENCH_DIR, QUIRAVO_BENCH_ORDERS_PER_PRODUCT), built once and kept;
-// QUIRAVO_BENCH_ROUNDS sets the rounds (default 3).
+// QUIRAVO_BENCH_ROUNDS sets the rounds (default 3). The chain's VELDRA gets the index of
+// db/tabela_promocao_index.sql, as the workbench benchmark's save with it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -45,6 +46,9 @@ using bench::Statements;
 void BM_BatchRun(benchmark::State& state) {
     const bool noCalculation = state.range(0) != 0;
     const QString host = Chain();
+    // Every save ends with the clean-up of the promotion table: with the index an
+    // administrator applies, as the workbench benchmark's save.
+    bench::SetCleanUpIndex(true);
     ProcessState& process = Process();
     process = ProcessState();
     ReadStoreConfig(host, process);
