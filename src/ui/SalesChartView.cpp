@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QCursor>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
@@ -33,6 +34,9 @@ SalesChartView::SalesChartView(QWidget* parent, TFormPrincipal& form, Prompts& p
     chart_ = new QChart;
     chart_->legend()->setAlignment(Qt::AlignBottom);
     chart_->setMargins(QMargins(2, 2, 2, 2));
+    // The axes' figures as every number of the window: "187,50".
+    chart_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    chart_->setLocalizeNumbers(true);
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     chart_->legend()->setFont(small);
