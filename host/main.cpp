@@ -146,14 +146,17 @@ int main(int argc, char** argv) {
     // Opened from the running event loop, so that a signal during the opening ends it too.
     if (options.isSet(open)) QTimer::singleShot(0, &window, [&window] { window.OpenPlugin(); });
     const int status = app.exec();
-    // The windows go first: the plug-in's window detaches from its databases.
-    host.reset();
     if (stopSignalled) {
-        // Stopped by a signal: a connect the plug-in gave up on may still wait inside the
-        // database client, which would hold the exit until the client's own time-out.
+        // Stopped by a signal: the Firebird client has a handler of its own on the same
+        // signals and is shutting its attachments down on a thread of its own (detaching
+        // the window's as well from here hangs an embedded engine), and a connect the
+        // plug-in gave up on may still wait inside the client. Every write committed on its
+        // own, so nothing is lost by leaving now; the server rolls back what was in flight.
         std::fflush(stdout);
         std::fflush(stderr);
         ::_exit(status);
     }
+    // The windows go first: the plug-in's window detaches from its databases.
+    host.reset();
     return status;
 }
