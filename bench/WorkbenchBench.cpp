@@ -163,7 +163,7 @@ void BM_LoadProduct(benchmark::State& state) {
             [&] { floor.Reads(n); });
     const double loadNs = times.ProgramNs();
     const double floorNs = times.FloorNs();
-    if (!window.GroupWritesArmed)
+    if (!window.Promotions.GroupWritesArmed)
         state.SkipWithError(
             qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
     state.counters["statements"] = statements.size();

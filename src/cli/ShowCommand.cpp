@@ -347,7 +347,7 @@ ShowResult RunShow(const ShowOptions& options, const ShowExtras& extras) {
         !OpenAndLoad(options, headless, result))
         return result;
     // Loaded means the load reached its end, with the focus back on the date.
-    const bool loaded = headless.window.GroupWritesArmed;
+    const bool loaded = headless.window.Promotions.GroupWritesArmed;
     if (loaded && options.generalFooter) {
         TFormPrincipal& window = headless.window;
         // As the button is pressed: it has the focus, then its click runs.
@@ -400,7 +400,7 @@ ShowResult RunPrice(const PriceOptions& options) {
     if (!KnownControls(options.show.controls, headless, result) ||
         !OpenAndLoad(options.show, headless, result))
         return result;
-    if (!window.GroupWritesArmed) {
+    if (!window.Promotions.GroupWritesArmed) {
         result.exitCode = AnErrorWasHandled(headless.prompts) ? 3 : 1;
         result.output =
             QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);

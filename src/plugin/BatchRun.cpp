@@ -257,8 +257,9 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     if (const std::optional<int> origin = OriginToUpdate(working, row))
         UpdateProductOrigin(code, *origin);
     const QString table = working.String(row, Tabela);
-    if (table == QLatin1String("N")) DeletePromotionRow(code);
-    if (NoNewPrices(working, row) && table == QLatin1String("S")) MarkBatchRow(code, reference);
+    if (table == QLatin1String("N")) Promotions.DeletePromotionRow(code);
+    if (NoNewPrices(working, row) && table == QLatin1String("S"))
+        Promotions.MarkBatchRow(code, reference);
     const QString quantityText = working.String(row, Quantidade);
     if (const int quantity = QuantityOf(quantityText); quantity > 0)
         WriteAllQuantities(connection_, code, quantity);
@@ -290,7 +291,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
         eCodigo.setText(QString::number(code));
         for (Control* field : {&eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
             form_.SetFocus(field);
-        if (!GroupWritesArmed)
+        if (!Promotions.GroupWritesArmed)
             return finish(false, ItemOutcome::Refused, QStringLiteral("Código não encontrado"));
         if (!quantityText.isEmpty())
             for (const QString& name : QuantityFieldsOf(code))
@@ -339,7 +340,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
         working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
         working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));
         done = true;
-        if (table == QLatin1String("S")) MarkBatchRow(code, reference);
+        if (table == QLatin1String("S")) Promotions.MarkBatchRow(code, reference);
         if ((options.allowNegativeProfit || ToCents(s.Read(s.eLucro)) > 0) && new1 > 0) {
             if (options.savePreviousPrices && code == reference) Records.SavePreviousPrices(code);
             btGravar.setEnabled(true);
@@ -370,7 +371,8 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
             PricesDefinedByBatch = done = true;
         }
     }
-    if (PricesDefinedByBatch && table == QLatin1String("S")) MarkBatchRow(code, reference);
+    if (PricesDefinedByBatch && table == QLatin1String("S"))
+        Promotions.MarkBatchRow(code, reference);
     return finish(done);
 }
 

@@ -71,7 +71,7 @@ void TFormPrincipal::chForaClick() {
         const int code = row.value(0).toInt();
         const int g = ProductCode(code).PanelGroupIndex();
         if (g < 0) continue;
-        const PromotionGroup& group = groups_[g];
+        const PromotionPanel::Group& group = Promotions.Groups()[g];
         group.link->setText(QString::number(code));
         Sheet.Write(*group.displays[0], row.value(2).toDouble());
         if (group.displays.size() > 1) Sheet.Write(*group.displays[1], row.value(3).toDouble());

@@ -69,8 +69,8 @@ void TFormPrincipal::eCodigoKeyPress(KeyPress& key) {
 
 void TFormPrincipal::eCodigoEnter() {
     prompts_.SetBusy(false);
-    GroupWritesArmed = false;
-    ClearGroupPanel();
+    Promotions.GroupWritesArmed = false;
+    Promotions.ClearGroupPanel();
     btGravar.setEnabled(false);
     btRepetir.setEnabled(false);
     Panel1.moveTo(Panel1.left(), 0);
@@ -103,8 +103,8 @@ void TFormPrincipal::ClearEntry() {
 }
 
 void TFormPrincipal::ClearLoadedProduct() {
-    GroupWritesArmed = false;
-    ClearGroupPanel();
+    Promotions.GroupWritesArmed = false;
+    Promotions.ClearGroupPanel();
     btGravar.setEnabled(false);
     btRepetir.setEnabled(false);
     panCompras.setVisible(false);
@@ -130,7 +130,7 @@ void TFormPrincipal::ClearLoadedProduct() {
     s.eDolarEntrada.setEnabled(false);
     s.eDolarEntradaCalculado.setEnabled(false);
     Product = LoadedProduct();
-    familyPrices_.clear();
+    Promotions.ForgetFamilyPrices();
     Sheet.changed = false;
     UpdatePreview();
 }
@@ -186,8 +186,8 @@ void TFormPrincipal::LoadIntoSheet() {
     ProcessState& process = Process();
     Button7.setEnabled(true);
     Sheet.btCalcular.setEnabled(true);
-    GroupWritesArmed = false;
-    ClearGroupPanel();
+    Promotions.GroupWritesArmed = false;
+    Promotions.ClearGroupPanel();
     HideStatus();
     Sheet.eDolar.setVisible(false);
 
@@ -243,13 +243,13 @@ void TFormPrincipal::LoadIntoSheet() {
         HideStatus();
         ShowStoreHistory();
     }
-    if (eAutomatico.text() == QLatin1String("SIM")) EnableGroupPanel();
+    if (eAutomatico.text() == QLatin1String("SIM")) Promotions.EnableGroupPanel();
     LoadPromotionGroups();
     Sheet.memory.substitution = RatePair();
     Sheet.memory.icms = RatePair();
     Ladder.UpdateCounterMargins();
     if (Sheet.chCalculado.checked()) Engine.RecalculateSheet();
-    GroupWritesArmed = true;
+    Promotions.GroupWritesArmed = true;
     UpdatePreview();  // the product as it now stands
     // The status of the load is not left standing over the sheet.
     HideStatus();
@@ -367,6 +367,17 @@ bool TFormPrincipal::LoadProductRow() {
     if (!StoreProfile(Process().CurrentStoreName).showsLoadedCat || p.cat == 0)
         s.Write(s.eCAT, 100);
     return true;
+}
+
+void TFormPrincipal::LoadPromotionGroups() {
+    // The load's footer read of the window's own store has just read the same rows in the
+    // same transaction.
+    const int reference = ReferenceCode().value_or(0);
+    std::optional<std::vector<GroupRow>> rows;
+    if (loadGroups_ && loadGroups_->first == reference) rows = std::move(loadGroups_->second);
+    loadGroups_.reset();
+    Promotions.LoadPromotionGroups(reference, std::move(rows));
+    UpdatePreview();
 }
 
 }  // namespace quiravo

@@ -160,12 +160,12 @@ void TFormPrincipal::ClearFooter() {
         if (cell) cell->setText(QStringLiteral("0"));
     // Values first, then the labels emptied, then the boxes: a box's handler then finds no
     // code in its label and writes nothing.
-    for (const PromotionGroup& group : groups_) {
+    for (const PromotionPanel::Group& group : Promotions.Groups()) {
         for (Control* display : group.displays) Sheet.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
-    for (const PromotionGroup& group : groups_) group.link->setText(QString());
-    for (const PromotionGroup& group : groups_) group.box->setChecked(false);
+    for (const PromotionPanel::Group& group : Promotions.Groups()) group.link->setText(QString());
+    for (const PromotionPanel::Group& group : Promotions.Groups()) group.box->setChecked(false);
 }
 
 void TFormPrincipal::ClearGeneralFooter() {
@@ -271,7 +271,7 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
         earlierCells[i - 1].second->setText(FormatDecimal(history.earlier[i].second, 0, true));
     }
 
-    ShowPromotionGroups(history.groups);
+    Promotions.ShowPromotionGroups(history.groups);
     // "Rodapé Geral": the store's section takes a copy of its footer.
     if (panCompras.visible()) {
         for (FooterSection& section : FooterSections) {

@@ -38,31 +38,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Label61(form_.Add(QStringLiteral("Label61"), ControlKind::Label)),
       eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
       Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
-      eQde501(form_.Add(QStringLiteral("eQde501"), ControlKind::Edit)),
-      eQde502(form_.Add(QStringLiteral("eQde502"), ControlKind::Edit)),
-      eQde503(form_.Add(QStringLiteral("eQde503"), ControlKind::Edit)),
-      eQde60(form_.Add(QStringLiteral("eQde60"), ControlKind::Edit)),
-      eQde701(form_.Add(QStringLiteral("eQde701"), ControlKind::Edit)),
-      eQde702(form_.Add(QStringLiteral("eQde702"), ControlKind::Edit)),
-      eQde703(form_.Add(QStringLiteral("eQde703"), ControlKind::Edit)),
-      eQde704(form_.Add(QStringLiteral("eQde704"), ControlKind::Edit)),
-      eQde80(form_.Add(QStringLiteral("eQde80"), ControlKind::Edit)),
-      Label84(form_.Add(QStringLiteral("Label84"), ControlKind::Label)),
-      Label90(form_.Add(QStringLiteral("Label90"), ControlKind::Label)),
-      Label106(form_.Add(QStringLiteral("Label106"), ControlKind::Label)),
-      Label118(form_.Add(QStringLiteral("Label118"), ControlKind::Label)),
-      Label121(form_.Add(QStringLiteral("Label121"), ControlKind::Label)),
-      cb50000(form_.Add(QStringLiteral("cb50000"), ControlKind::Check)),
-      cb60000(form_.Add(QStringLiteral("cb60000"), ControlKind::Check)),
-      cb70000(form_.Add(QStringLiteral("cb70000"), ControlKind::Check)),
-      cb80000(form_.Add(QStringLiteral("cb80000"), ControlKind::Check)),
-      cb90000(form_.Add(QStringLiteral("cb90000"), ControlKind::Check)),
-      eVlr50(form_.Add(QStringLiteral("eVlr50"), ControlKind::Edit)),
-      eVlr60(form_.Add(QStringLiteral("eVlr60"), ControlKind::Edit)),
-      eVlr602(form_.Add(QStringLiteral("eVlr602"), ControlKind::Edit)),
-      eVlr70(form_.Add(QStringLiteral("eVlr70"), ControlKind::Edit)),
-      eVlr80(form_.Add(QStringLiteral("eVlr80"), ControlKind::Edit)),
-      eVlr90(form_.Add(QStringLiteral("eVlr90"), ControlKind::Edit)),
       lblPrevia(form_.Add(QStringLiteral("lblPrevia"), ControlKind::Label)),
       Sheet(form_),
       Product(Sheet.product),
@@ -77,12 +52,14 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
             [this](bool automatic) {
                 if (!automatic) {
                     // Out of the automatic promotions: the group rows leave the promotion table.
-                    GroupWritesArmed = true;
-                    ClearGroupPanel();
+                    Promotions.GroupWritesArmed = true;
+                    Promotions.ClearGroupPanel();
                 } else {
-                    EnableGroupPanel();
+                    Promotions.EnableGroupPanel();
                 }
             }),
+      Promotions(Sheet, connection_, prompts_, Link,
+                 PromotionPanelControls{eCodigo, Label8, Label15}),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -94,6 +71,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
               }) {
     Link.showStatus = [this](const QString& text) { ShowStatus(text); };
     Link.hideStatus = [this] { HideStatus(); };
+    Link.letPendingEventsRun = [this] { LetPendingEventsRun(); };
     Link.code = [this] { return Code(); };
     Link.reference = [this] { return ReferenceCode(); };
     Panel1.setVisible(false);
@@ -133,7 +111,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.actions.rejectInput = [this](const QString& text) {
         prompts_.Message(text, MessageIcon::Warning);
     };
-    WirePromotionPanel();
     BuildFooter();
     // "Exibir rodapé" either way: a new product entry.
     Sheet.eRodape.onClick = [this] { form_.SetFocus(&eCodigo); };
@@ -227,7 +204,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
          {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
           &Sheet.ePromoComissao, &eAutomatico, &Flags.btFlags})
         order.push_back(field);
-    for (const PromotionGroup& group : groups_) {
+    for (const PromotionPanel::Group& group : Promotions.Groups()) {
         order.push_back(group.box);
         for (Control* value : group.displays) order.push_back(value);
         for (Control* quantity : group.quantities) order.push_back(quantity);
@@ -247,7 +224,7 @@ void TFormPrincipal::FormCreate() {
     lblItens.setText(QString());
     lblCodigo.setText(QString());
     eCodigo.setAlignRight(true);  // the code is typed like a number
-    ClearGroupPanel();
+    Promotions.ClearGroupPanel();
 }
 
 void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,

@@ -23,6 +23,7 @@
 #include "plugin/CalculationRecords.h"
 #include "plugin/CashPriceForMargin.h"
 #include "plugin/ProductFlags.h"
+#include "plugin/PromotionPanel.h"
 #include "plugin/RowWriters.h"
 #include "plugin/WindowLink.h"
 #include "pricing/Engine.h"
@@ -109,24 +110,9 @@ class TFormPrincipal {
     std::optional<SaveRefusal> WholeNumberCellsRefusal() const;
 
     // --- the promotion-group panel -----------------------------------------------------
-    // One group of the panel: its box, link label, price displays and quantity edits.
-    struct PromotionGroup {
-        const char* label;  // "50000" .. "90000"
-        Control* box;
-        Control* link;
-        std::vector<Control*> displays;
-        std::vector<Control*> quantities;  // the edits, in the panel
-        const char* statusSuffix;
-    };
-    void ShowPromotionGroups(const std::vector<GroupRow>& rows);
+    // Shows the loaded family's group rows (those the load's footer read, when it read
+    // them) and brings the preview up to date.
     void LoadPromotionGroups();
-    void GroupBoxClick(int group);
-    void UpdateGroupQuantities(int code, const Quantities& quantities);
-    void ClearGroupPanel();
-    void EnableGroupPanel();
-    // For the batch run: marks a product's Tabela row, or removes it.
-    void MarkBatchRow(int code, int referenceCode);
-    void DeletePromotionRow(int code);
 
     // --- the sales-history footer ------------------------------------------------------
     // Rows 30, 90 and 366 days: Normal, 50 000, 60 000, 70 000, 80 000, À VISTA, Total,
@@ -233,8 +219,6 @@ class TFormPrincipal {
     // until a permission row says so.
     std::optional<QStringList> RestrictedPromotions;
 
-    // Set when a load has finished: the promotion-group rows may be written.
-    bool GroupWritesArmed = false;
     // The out-of-state pass of a save at SERTAVOA ran since the purchase date was entered.
     bool SavePassDone = false;
 
@@ -289,32 +273,6 @@ class TFormPrincipal {
     Control& Label61;
     Control& eAutomatico;
     Control& Button7;
-    // The promotion-group panel's quantities and link labels the save reads.
-    Control& eQde501;
-    Control& eQde502;
-    Control& eQde503;
-    Control& eQde60;
-    Control& eQde701;
-    Control& eQde702;
-    Control& eQde703;
-    Control& eQde704;
-    Control& eQde80;
-    Control& Label84;
-    Control& Label90;
-    Control& Label106;
-    Control& Label118;
-    Control& Label121;
-    Control& cb50000;
-    Control& cb60000;
-    Control& cb70000;
-    Control& cb80000;
-    Control& cb90000;
-    Control& eVlr50;
-    Control& eVlr60;
-    Control& eVlr602;
-    Control& eVlr70;
-    Control& eVlr80;
-    Control& eVlr90;
     // "Prévia": what "Gravar (F5)" would write now (read-only).
     Control& lblPrevia;
 
@@ -335,6 +293,8 @@ class TFormPrincipal {
     CashPriceForMargin TargetMargin;
     // "Flags", the promotion numbers, "Automático" and "Preço Mínimo" written at once.
     ProductFlags Flags;
+    // The 50000 .. 90000 group rows of the family.
+    PromotionPanel Promotions;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -354,11 +314,6 @@ class TFormPrincipal {
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     void BuildFooter();
-    void WirePromotionPanel();
-    Quantities GroupQuantities(int group) const;
-    std::array<PromotionGroup, 5> groups_;
-    // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
-    QHash<int, Prices6> familyPrices_;
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
     bool previewStale_ = true;
     bool historyRunning_ = false;

@@ -76,7 +76,7 @@ class ClearedProductTest : public test::WindowTest {
         EXPECT_EQ(window->Product.rememberedCommissionPromotion, 0);
         EXPECT_FALSE(window->panCompras.visible());
         EXPECT_EQ(Text("pan0_Label15"), "");
-        EXPECT_FALSE(window->GroupWritesArmed);
+        EXPECT_FALSE(window->Promotions.GroupWritesArmed);
     }
     // "dbconfig.ini" as the chain made it, but the store's key pointing elsewhere (none:
     // as made), read by an activation.

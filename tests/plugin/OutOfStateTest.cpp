@@ -65,13 +65,13 @@ TEST_F(OutOfStateTest, OriginHintsByStoreAndKind) {
 
 TEST_F(OutOfStateTest, TheOutOfStateFamilyInThePromotionDisplay) {
     Load(1000101);
-    EXPECT_EQ(window->eVlr60.text(), "180,00");
+    EXPECT_EQ(window->Promotions.eVlr60.text(), "180,00");
     window->Run([&] { window->Sheet.chFora.setChecked(true); });
-    EXPECT_EQ(window->eVlr60.text(), "190,00");
-    EXPECT_EQ(window->eVlr602.text(), "195,00");
-    EXPECT_EQ(window->Label90.text(), "6000101");
+    EXPECT_EQ(window->Promotions.eVlr60.text(), "190,00");
+    EXPECT_EQ(window->Promotions.eVlr602.text(), "195,00");
+    EXPECT_EQ(window->Promotions.Label90.text(), "6000101");
     window->Run([&] { window->Sheet.chFora.setChecked(false); });
-    EXPECT_EQ(window->eVlr60.text(), "180,00");
+    EXPECT_EQ(window->Promotions.eVlr60.text(), "180,00");
 }
 
 TEST_F(OutOfStateTest, OutOfStatePricesAreEditableAtSertavoaForReferenceProducts) {
