@@ -261,8 +261,8 @@ void BM_RodapeGeral(benchmark::State& state) {
     TFormPrincipal& window = bench.window;
     bench.Load(1000010);
     const Statements statements =
-        bench.Record([&] { window.ShowStoreHistory(); });  // VELDRA, the window's own store
-    bench.prompts.messages.clear();                        // the load's origin box
+        bench.Record([&] { window.Footer.ShowStoreHistory(); });  // VELDRA, the window's own store
+    bench.prompts.messages.clear();                               // the load's origin box
 
     const char* const stores[] = {"VELDRA",  "NORVALE", "LIMBARA",    "TRILHAX",   "SERTAVOA",
                                   "ZABELIM", "OLIRA",   "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
@@ -292,7 +292,7 @@ void BM_RodapeGeral(benchmark::State& state) {
 
     Paired times;
     for (auto _ : state)
-        times.Round([&] { window.Button7Click(); },
+        times.Round([&] { window.Footer.Button7Click(); },
                     [&] {
                         for (auto& floor : floors) floor->Reads(n);
                     });

@@ -250,8 +250,9 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
         done = true;
     }
     if (PurchaseFlagsGiven(working, row)) {
-        WritePurchaseFlags(code, working.String(row, Compras1), working.String(row, Compras2),
-                           working.String(row, Compras3), RemarkOf(working, row));
+        Footer.WritePurchaseFlags(code, working.String(row, Compras1),
+                                  working.String(row, Compras2), working.String(row, Compras3),
+                                  RemarkOf(working, row));
         done = true;
     }
     if (const std::optional<int> origin = OriginToUpdate(working, row))

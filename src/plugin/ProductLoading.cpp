@@ -74,9 +74,9 @@ void TFormPrincipal::eCodigoEnter() {
     btGravar.setEnabled(false);
     btRepetir.setEnabled(false);
     Panel1.moveTo(Panel1.left(), 0);
-    if (panCompras.visible()) {
+    if (Footer.panCompras.visible()) {
         // The general footer closes; the focus goes on to the purchase date.
-        panCompras.setVisible(false);
+        Footer.panCompras.setVisible(false);
         form_.SetFocus(&Sheet.eDataEntrada);
     }
     ClearEntry();
@@ -85,7 +85,7 @@ void TFormPrincipal::eCodigoEnter() {
 }
 
 void TFormPrincipal::ClearEntry() {
-    Button7.setEnabled(false);
+    Footer.Button7.setEnabled(false);
     Sheet.btCalcular.setEnabled(false);
     Sheet.memory.Reset();
     Sheet.outputIcmsMemory = 0;
@@ -94,7 +94,7 @@ void TFormPrincipal::ClearEntry() {
     Product.flagAbc.clear();
     HideStatus();
     Flags.btFlags.setEnabled(false);
-    ClearFooter();
+    Footer.ClearFooter();
     for (Control* label : {&Sheet.eBikeUsada, &Label61, &Records.Label57, &Records.Label30,
                            &Records.LabelLucroVeldra, &Label1})
         label->setText(QString());
@@ -107,8 +107,8 @@ void TFormPrincipal::ClearLoadedProduct() {
     Promotions.ClearGroupPanel();
     btGravar.setEnabled(false);
     btRepetir.setEnabled(false);
-    panCompras.setVisible(false);
-    ClearGeneralFooter();
+    Footer.panCompras.setVisible(false);
+    Footer.ClearGeneralFooter();
     ClearEntry();
     // What a new entry keeps for a click on the product's name goes too: no product is
     // loaded, so nothing may name one.
@@ -155,7 +155,7 @@ bool TFormPrincipal::RefuseWithoutConnection() {
 }
 
 void TFormPrincipal::eCodigoExit() {
-    if (Code() > 0) ClearFooter();
+    if (Code() > 0) Footer.ClearFooter();
 }
 
 void TFormPrincipal::lblCodigoClick() {
@@ -184,7 +184,7 @@ void TFormPrincipal::LoadIntoSheet() {
     // Without a connection nothing can be read: the store is named, nothing is enabled.
     if (eLojas.itemIndex() >= 0 && RefuseWithoutConnection()) return;
     ProcessState& process = Process();
-    Button7.setEnabled(true);
+    Footer.Button7.setEnabled(true);
     Sheet.btCalcular.setEnabled(true);
     Promotions.GroupWritesArmed = false;
     Promotions.ClearGroupPanel();
@@ -213,8 +213,8 @@ void TFormPrincipal::LoadIntoSheet() {
     }
     // The load's reads share one transaction and their prepared statements.
     const ActionReads reads(connection_);
-    const ScopedFlag loading(loadingProduct_);
-    loadGroups_.reset();
+    const ScopedFlag loading(Footer.LoadingProduct);
+    Footer.ForgetLoadGroups();
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
         Records.ShowLastCalculation();
@@ -236,12 +236,12 @@ void TFormPrincipal::LoadIntoSheet() {
         // The history of the store the product is priced for.
         for (std::size_t i = 0; i < kStores.size(); ++i)
             if (process.CurrentStoreName == QLatin1String(kStores[i].name))
-                HistoryButtons[i]->setCheckedSilently(true);
-        for (std::size_t i = 0; i < HistoryButtons.size(); ++i)
+                Footer.HistoryButtons[i]->setCheckedSilently(true);
+        for (std::size_t i = 0; i < Footer.HistoryButtons.size(); ++i)
             if (i >= kStores.size() || process.CurrentStoreName != QLatin1String(kStores[i].name))
-                HistoryButtons[i]->setCheckedSilently(false);
+                Footer.HistoryButtons[i]->setCheckedSilently(false);
         HideStatus();
-        ShowStoreHistory();
+        Footer.ShowStoreHistory();
     }
     if (eAutomatico.text() == QLatin1String("SIM")) Promotions.EnableGroupPanel();
     LoadPromotionGroups();
@@ -373,10 +373,7 @@ void TFormPrincipal::LoadPromotionGroups() {
     // The load's footer read of the window's own store has just read the same rows in the
     // same transaction.
     const int reference = ReferenceCode().value_or(0);
-    std::optional<std::vector<GroupRow>> rows;
-    if (loadGroups_ && loadGroups_->first == reference) rows = std::move(loadGroups_->second);
-    loadGroups_.reset();
-    Promotions.LoadPromotionGroups(reference, std::move(rows));
+    Promotions.LoadPromotionGroups(reference, Footer.TakeLoadGroups(reference));
     UpdatePreview();
 }
 

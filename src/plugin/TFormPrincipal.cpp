@@ -33,11 +33,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       btRepetir(form_.Add(QStringLiteral("btRepetir"), ControlKind::Button)),
       Button5(form_.Add(QStringLiteral("Button5"), ControlKind::Button)),
       ePrecoMinimo(form_.Add(QStringLiteral("ePrecoMinimo"), ControlKind::Check)),
-      panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
       Label15(form_.Add(QStringLiteral("Label15"), ControlKind::Label)),
       Label61(form_.Add(QStringLiteral("Label61"), ControlKind::Label)),
       eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
-      Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
       lblPrevia(form_.Add(QStringLiteral("lblPrevia"), ControlKind::Label)),
       Sheet(form_),
       Product(Sheet.product),
@@ -60,6 +58,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
             }),
       Promotions(Sheet, connection_, prompts_, Link,
                  PromotionPanelControls{eCodigo, Label8, Label15}),
+      Footer(Sheet, connection_, prompts_, Link, Promotions, SalesFooterControls{Grupo, Label15}),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -95,7 +94,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Button5.onClick = [this] { Button5Click(); };
     ePrecoMinimo.setText(QStringLiteral("Preço Mínimo"));
     ePrecoMinimo.setCheckedSilently(true);
-    panCompras.setVisible(false);
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
     Sheet.actions.recalculate = [this] {
@@ -111,7 +109,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.actions.rejectInput = [this](const QString& text) {
         prompts_.Message(text, MessageIcon::Warning);
     };
-    BuildFooter();
     // "Exibir rodapé" either way: a new product entry.
     Sheet.eRodape.onClick = [this] { form_.SetFocus(&eCodigo); };
     Sheet.chFora.onClick = [this] { chForaClick(); };
@@ -139,8 +136,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     lblProduto.onClick = [this] { lblCodigoClick(); };
     Sheet.eData.onEnter = [this] { eDataEnter(); };
     eAutomatico.setItems({QStringLiteral("SIM"), QStringLiteral("NAO")});
-    Button7.setText(QStringLiteral("Rodapé Geral"));
-    Button7.setEnabled(false);
     // The tab order follows the screen: store and code, the dates, the entry side top to
     // bottom (with the dollar quotes under it), the output side, the prices, the promotion
     // fields, the panels under the prices, the options and the buttons. Locked cells are
@@ -209,10 +204,10 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
         for (Control* value : group.displays) order.push_back(value);
         for (Control* quantity : group.quantities) order.push_back(quantity);
     }
-    for (Control* button : HistoryButtons) order.push_back(button);
+    for (Control* button : Footer.HistoryButtons) order.push_back(button);
     for (Control* option :
          {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
-          &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
+          &Sheet.btCalcular, &Footer.Button7, &btGravar, &btRepetir, &Button5})
         order.push_back(option);
     form_.SetTabOrder(order);
 }
@@ -243,13 +238,13 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     ReadStoreConfig();
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
-    generalReaders_.clear();  // they carry the credentials they were opened with
+    Footer.CloseReaders();  // they carry the credentials they were opened with
     connection_.SetCredentials(userName, password);
     connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
     process.MainDatabasePath = databasePath;
 
-    ClearFooter();
+    Footer.ClearFooter();
     process.BatchActive = false;
     process.BatchCalculation = false;
 
@@ -265,7 +260,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     process.CurrentStoreName = eLojas.text();
 
     form_.SetFocus(&eCodigo);
-    panCompras.moveTo(7, 2);
+    Footer.panCompras.moveTo(7, 2);
 }
 
 void TFormPrincipal::FormActivate() {
@@ -312,7 +307,7 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
 }
 
 void TFormPrincipal::FormClose() {
-    generalReaders_.clear();
+    Footer.CloseReaders();
     connection_.DisconnectAll();
 }
 

@@ -25,6 +25,7 @@
 #include "plugin/ProductFlags.h"
 #include "plugin/PromotionPanel.h"
 #include "plugin/RowWriters.h"
+#include "plugin/SalesFooter.h"
 #include "plugin/WindowLink.h"
 #include "pricing/Engine.h"
 #include "pricing/Ladder.h"
@@ -113,41 +114,6 @@ class TFormPrincipal {
     // Shows the loaded family's group rows (those the load's footer read, when it read
     // them) and brings the preview up to date.
     void LoadPromotionGroups();
-
-    // --- the sales-history footer ------------------------------------------------------
-    // Rows 30, 90 and 366 days: Normal, 50 000, 60 000, 70 000, 80 000, À VISTA, Total,
-    // sales value, profit, margin.
-    std::array<std::array<Control*, 10>, 3> FooterPeriods{};
-    // Transfers: the five ranges, À VISTA and Total.
-    std::array<Control*, 7> FooterTransfers{};
-    // Arrivals: last (date, stock before, quantity, supplier), second and third (date, quantity).
-    Control *Label12 = nullptr, *Label13 = nullptr, *Label17 = nullptr, *LblUltimaChegada = nullptr;
-    Control *Label44 = nullptr, *Label48 = nullptr, *Label56 = nullptr, *Label58 = nullptr;
-    // The history radio buttons, one per store in the list's order, then cTotal.
-    std::array<Control*, 14> HistoryButtons{};
-
-    // "Rodapé Geral": the footers of five stores, one section each, in panCompras.
-    struct FooterSection {
-        const char* store;
-        QString title;
-        QHash<QString, Control*> cells;  // original control name -> the section's copy
-        Control* note = nullptr;         // says when the store could not be read
-    };
-    std::array<FooterSection, 5> FooterSections;
-    // The names of what a section repeats of the footer and the promotion panel.
-    static const QStringList& SectionCellNames();
-    void Button7Click();
-
-    void ClearFooter();
-    // Empties the five sections of "Rodapé Geral".
-    void ClearGeneralFooter();
-    // The footer of the store whose radio button is checked, read in that store's database.
-    void ShowStoreHistory();
-    void LoadSalesHistory(bool keepGroups = false);
-    void ShowHistory(const StoreHistory& history);
-    // For the batch run: the purchase flags of a product (n_compras).
-    void WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,
-                            const QString& flag3, const QString& remark);
 
     // --- out-of-state prices and origin hints ----------------------------------------
     // The promotion-group display shows the out-of-state prices (checked) or the normal ones.
@@ -268,11 +234,9 @@ class TFormPrincipal {
     Control& btRepetir;
     Control& Button5;
     Control& ePrecoMinimo;
-    Control& panCompras;
     Control& Label15;
     Control& Label61;
     Control& eAutomatico;
-    Control& Button7;
     // "Prévia": what "Gravar (F5)" would write now (read-only).
     Control& lblPrevia;
 
@@ -295,6 +259,8 @@ class TFormPrincipal {
     ProductFlags Flags;
     // The 50000 .. 90000 group rows of the family.
     PromotionPanel Promotions;
+    // The sales history under the sheet and "Rodapé Geral".
+    SalesFooter Footer;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -313,18 +279,8 @@ class TFormPrincipal {
     void LoadIntoSheet();
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
-    void BuildFooter();
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
     bool previewStale_ = true;
-    bool historyRunning_ = false;
-    // During a product load: the group rows its footer read in the window's own database,
-    // for the panel to show without reading them again.
-    bool loadingProduct_ = false;
-    // "Rodapé Geral"'s ten store readers, opened on its first use and kept until the
-    // window closes or the host's credentials change.
-    std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
-    std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
-    bool generalFooterRunning_ = false;
     // Pending events are running inside a step (LetPendingEventsRun), a connect waits for
     // its server, the wait was asked to end, and the store a switch connects to.
     int pendingEvents_ = 0;

@@ -255,10 +255,10 @@ void MainWindow::BuildWidgets() {
     scroll->setWidgetResizable(true);
     auto* sections = new QWidget(scroll);
     auto* sectionsLayout = new QVBoxLayout(sections);
-    const QStringList& names = TFormPrincipal::SectionCellNames();
+    const QStringList& names = SalesFooter::SectionCellNames();
     for (int i = 0; i < 5; ++i)
         sectionsLayout->addWidget(
-            BuildFooterSection(*sections, i, form_->FooterSections[i].title, names));
+            BuildFooterSection(*sections, i, form_->Footer.FooterSections[i].title, names));
     sectionsLayout->addStretch();
     scroll->setWidget(sections);
     purchasesLayout->addWidget(scroll);
