@@ -230,7 +230,7 @@ void TFormPrincipal::LoadIntoSheet() {
         form_.SetFocus(&eCodigo);
         return;
     }
-    if (!process.BatchActive) ShowOriginHint();
+    if (!process.BatchActive) OutOfStatePrices.ShowOriginHint();
     Records.ReloadLastCalculation();
     if (Sheet.eRodape.checked()) {
         // The history of the store the product is priced for.

@@ -59,6 +59,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       Promotions(Sheet, connection_, prompts_, Link,
                  PromotionPanelControls{eCodigo, Label8, Label15}),
       Footer(Sheet, connection_, prompts_, Link, Promotions, SalesFooterControls{Grupo, Label15}),
+      OutOfStatePrices(Sheet, connection_, prompts_, Link, Promotions),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -111,7 +112,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     };
     // "Exibir rodapé" either way: a new product entry.
     Sheet.eRodape.onClick = [this] { form_.SetFocus(&eCodigo); };
-    Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     // A code too long to be one is said so, not read as no code at all.

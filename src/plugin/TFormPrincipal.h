@@ -22,6 +22,7 @@
 #include "diag/AppExceptionHandler.h"
 #include "plugin/CalculationRecords.h"
 #include "plugin/CashPriceForMargin.h"
+#include "plugin/OutOfState.h"
 #include "plugin/ProductFlags.h"
 #include "plugin/PromotionPanel.h"
 #include "plugin/RowWriters.h"
@@ -114,12 +115,6 @@ class TFormPrincipal {
     // Shows the loaded family's group rows (those the load's footer read, when it read
     // them) and brings the preview up to date.
     void LoadPromotionGroups();
-
-    // --- out-of-state prices and origin hints ----------------------------------------
-    // The promotion-group display shows the out-of-state prices (checked) or the normal ones.
-    void chForaClick();
-    // The origin-of-purchase tables of the selected store for the loaded product.
-    void ShowOriginHint();
 
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
@@ -261,6 +256,8 @@ class TFormPrincipal {
     PromotionPanel Promotions;
     // The sales history under the sheet and "Rodapé Geral".
     SalesFooter Footer;
+    // The out-of-state prices in the promotion display, the origin hints of a load.
+    OutOfState OutOfStatePrices;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
