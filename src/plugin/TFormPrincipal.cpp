@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "batch/TFrmLote.h"
-#include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"

@@ -36,7 +36,6 @@
 namespace quiravo {
 
 class BatchListView;
-class ConnectionWorker;
 class TFrmLote;
 
 class TFormPrincipal {
@@ -110,11 +109,6 @@ class TFormPrincipal {
     // there and the save writes nothing.
     bool WholeNumberCellsFit();
     std::optional<SaveRefusal> WholeNumberCellsRefusal() const;
-
-    // --- the promotion-group panel -----------------------------------------------------
-    // Shows the loaded family's group rows (those the load's footer read, when it read
-    // them) and brings the preview up to date.
-    void LoadPromotionGroups();
 
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
@@ -274,6 +268,9 @@ class TFormPrincipal {
     void ClearEntry();
     // The steps of eDataEnter.
     void LoadIntoSheet();
+    // Shows the loaded family's group rows (those the load's footer read, when it read
+    // them) and brings the preview up to date.
+    void LoadPromotionGroups();
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
