@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -72,6 +73,37 @@ void ReplayBare(QSqlDatabase& db, const Statements& statements) {
         query.finish();
         db.commit();
     }
+}
+
+// Applies or removes the index of db/tabela_promocao_index.sql on the chain's VELDRA.
+void SetCleanUpIndex(bool present) {
+    ProfileFile ini;
+    ini.Load(Chain() + QStringLiteral("/dbconfig.ini"));
+    const QString path = ini.Value(QStringLiteral("DB"), QStringLiteral("VELDRA"), QString());
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("index"));
+        db.setDatabaseName(path);
+        db.setUserName(qEnvironmentVariable("ISC_USER"));
+        db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
+        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
+        QSqlQuery query(db);
+        query.exec(QStringLiteral(
+            "select count(*) from rdb$indices where rdb$index_name = 'TABELA_PROMOCAO'"));
+        const bool exists = query.next() && query.value(0).toInt() > 0;
+        query.finish();
+        if (exists != present) {
+            QFile script(QStringLiteral(QUIRAVO_SOURCE_DIR "/db/tabela_promocao_index.sql"));
+            script.open(QIODevice::ReadOnly);
+            QString ddl = QString::fromUtf8(script.readAll());
+            ddl = ddl.mid(ddl.indexOf(QStringLiteral("create index")));
+            ddl = ddl.left(ddl.indexOf(QLatin1Char(';')));
+            if (!query.exec(present ? ddl : QStringLiteral("drop index tabela_promocao")))
+                qFatal("%s", qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("index"));
 }
 
 }  // namespace quiravo::bench

@@ -24,4 +24,7 @@ using Statements = QList<std::pair<QString, QList<std::pair<QString, QVariant>>>
 // row, commit, each in its own transaction.
 void ReplayBare(QSqlDatabase& db, const Statements& statements);
 
+// Applies or removes the index of db/tabela_promocao_index.sql on the chain's VELDRA.
+void SetCleanUpIndex(bool present);
+
 }  // namespace quiravo::bench

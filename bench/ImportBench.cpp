@@ -1,11 +1,14 @@
-// "Importar Excel" of a 10 000-row buyer's spreadsheet on a demo chain at scale. The floor,
-// measured in the same run: parsing the file, reading each row's code cell and one bare
-// product query per row through QtSql (prepared once). A second benchmark imports through
-// the list window with its grid shown (offscreen) against the bare import.
+// "Importar Excel" of a 10 000-row buyer's spreadsheet on a demo chain at scale, on the
+// command line and from the list window with its grid shown (offscreen). The floor, measured
+// in the same run and timed in turn with the import round by round (medians compared):
+// parsing the file and reading each row's code and company cells, plus the set-based read
+// of the same products through Firebird's client API: the store rows' different codes
+// kImportBlockCodes at a time, one statement each, prepared once, in one read transaction.
 //
 // Needs the local Firebird server and ISC_USER / ISC_PASSWORD (scripts/start-firebird.sh).
 // The chain is the workbench benchmark's (BenchChain.h: QUIRAVO_BENCH_PRODUCTS,
-// QUIRAVO_BENCH_DIR, QUIRAVO_BENCH_ORDERS_PER_PRODUCT), built once and kept.
+// QUIRAVO_BENCH_DIR, QUIRAVO_BENCH_ORDERS_PER_PRODUCT), built once and kept;
+// QUIRAVO_BENCH_ROUNDS sets the rounds (default 5).
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -13,14 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSet>
 #include <QTemporaryDir>
-#include <chrono>
 
 #include "BenchChain.h"
+#include "NativeFloor.h"
+#include "Paired.h"
 #include "batch/BatchList.h"
 #include "batch/SpreadsheetImport.h"
 #include "core/RecordingPrompts.h"
@@ -36,7 +37,7 @@ using namespace quiravo;
 using bench::Products;
 
 // The VELDRA database of the chain, built on first use.
-QString Veldra() {
+QString VeldraPath() {
     ProfileFile ini;
     ini.Load(bench::Chain() + QStringLiteral("/dbconfig.ini"));
     return ini.Value(QStringLiteral("DB"), QStringLiteral("VELDRA"), QString());
@@ -85,118 +86,119 @@ ColumnConfig Config() {
     return c;
 }
 
-double Since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+// The floor: the parse, the cells the import reads to pick its rows, and the set-based
+// read of their products.
+class ImportFloor {
+  public:
+    ImportFloor(QString file, const ColumnConfig& config, const QString& database)
+        : file_(std::move(file)),
+          sql_(ProductBlockSql(config, kImportBlockCodes)),
+          native_(database, qEnvironmentVariable("ISC_USER"),
+                  qEnvironmentVariable("ISC_PASSWORD")) {}
 
-void BM_ImportSpreadsheet(benchmark::State& state) {
-    const QString veldra = Veldra();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("compras.xlsx"));
-    WriteSheet(file);
+    void Run() {
+        Workbook book = Workbook::Open(file_);
+        book.SelectSheet(1);
+        QList<int> codes;
+        QSet<int> seen;
+        for (int row = 2; row <= kRows + 1; ++row) {
+            const int code = static_cast<int>(book.Cell(row, 1).number);
+            if (book.Cell(row, 2).text != QLatin1String("VELDRA") || seen.contains(code)) continue;
+            seen.insert(code);
+            codes.append(code);
+        }
+        bench::Statements blocks;
+        for (qsizetype first = 0; first < codes.size(); first += kImportBlockCodes) {
+            QList<std::pair<QString, QVariant>> binds;
+            for (int i = 0; i < kImportBlockCodes; ++i) {
+                const qsizetype at = first + i < codes.size() ? first + i : first;
+                binds.append({QStringLiteral("c%1").arg(i), codes[at]});
+            }
+            blocks.append({sql_, binds});
+        }
+        native_.ReplayReads(blocks);
+    }
+
+  private:
+    QString file_;
+    QString sql_;
+    bench::NativeFloor native_;
+};
+
+ImportSettings Settings() {
     ImportSettings settings;
     settings.config = Config();
     settings.storeName = QStringLiteral("VELDRA");
     settings.obeyMinimum = true;
+    return settings;
+}
 
-    // Floor: the parse, each row's code and company cells, and the bare product query for
-    // the store's rows, prepared once.
-    double floorMs = 0;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("floor"));
-        db.setDatabaseName(veldra);
-        db.setUserName(qEnvironmentVariable("ISC_USER"));
-        db.setPassword(qEnvironmentVariable("ISC_PASSWORD"));
-        if (!db.open()) qFatal("%s", qPrintable(db.lastError().text()));
-        const auto start = std::chrono::steady_clock::now();
-        Workbook book = Workbook::Open(file);
-        book.SelectSheet(1);
-        db.transaction();
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        query.prepare(ProductQuerySql(settings.config));
-        for (int row = 2; row <= kRows + 1; ++row) {
-            const CellValue& code = book.Cell(row, 1);
-            if (book.Cell(row, 2).text != QLatin1String("VELDRA")) continue;
-            query.bindValue(QStringLiteral(":Codigo"), static_cast<int>(code.number));
-            query.exec();
-            while (query.next()) benchmark::DoNotOptimize(query.record());
-            query.finish();
-        }
-        db.commit();
-        floorMs = Since(start);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("floor"));
-
-    Connection connection;
+Connection& Veldra(Connection& connection) {
     connection.SetCredentials(qEnvironmentVariable("ISC_USER"),
                               qEnvironmentVariable("ISC_PASSWORD"));
-    connection.SetDatabaseName(veldra);
+    connection.SetDatabaseName(VeldraPath());
     connection.Connect();
-    RecordingPrompts prompts;
-    BatchList list;
-    double importMs = 0;
-    int imports = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        ImportSpreadsheet(file, settings, connection, prompts, list);
-        importMs += Since(start);
-        ++imports;
-    }
-    if (!prompts.messages.isEmpty()) state.SkipWithError(qPrintable(prompts.messages.first()));
-    state.counters["rows"] = kRows;
-    state.counters["items"] = list.Count();
-    state.counters["import_ms"] = importMs / imports;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["ratio"] = importMs / imports / floorMs;
+    return connection;
 }
-BENCHMARK(BM_ImportSpreadsheet)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The same import from "Importar Excel" of the list window, its grid on (an offscreen)
-// screen, against the bare import of the same run.
-void BM_ImportIntoTheWindow(benchmark::State& state) {
-    const QString veldra = Veldra();
+void Report(benchmark::State& state, const bench::Paired& paired, int items) {
+    state.counters["rows"] = kRows;
+    state.counters["items"] = items;
+    state.counters["rounds"] = static_cast<double>(paired.program.size());
+    state.counters["import_ms"] = paired.ProgramMs();
+    state.counters["floor_ms"] = paired.FloorMs();
+    state.counters["ratio"] = paired.ProgramMs() / paired.FloorMs();
+}
+
+void BM_ImportSpreadsheet(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("compras.xlsx"));
     WriteSheet(file);
+    const ImportSettings settings = Settings();
+    ImportFloor floor(file, settings.config, VeldraPath());
     Connection connection;
-    connection.SetCredentials(qEnvironmentVariable("ISC_USER"),
-                              qEnvironmentVariable("ISC_PASSWORD"));
-    connection.SetDatabaseName(veldra);
-    connection.Connect();
-
-    ImportSettings settings;
-    settings.config = Config();
-    settings.storeName = QStringLiteral("VELDRA");
+    Veldra(connection);
     RecordingPrompts prompts;
-    BatchList bare;
-    auto start = std::chrono::steady_clock::now();
-    ImportSpreadsheet(file, settings, connection, prompts, bare);
-    const double bareMs = Since(start);
+    BatchList list;
+    bench::Paired paired;
+    for (auto _ : state)
+        for (int round = 0; round < bench::Rounds(5); ++round)
+            paired.Round([&] { ImportSpreadsheet(file, settings, connection, prompts, list); },
+                         [&] { floor.Run(); });
+    if (!prompts.messages.isEmpty()) state.SkipWithError(qPrintable(prompts.messages.first()));
+    Report(state, paired, list.Count());
+}
+BENCHMARK(BM_ImportSpreadsheet)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The same import from "Importar Excel" of the list window, its grid on (an offscreen)
+// screen, against the same floor.
+void BM_ImportIntoTheWindow(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("compras.xlsx"));
+    WriteSheet(file);
+    const ImportSettings settings = Settings();
+    ImportFloor floor(file, settings.config, VeldraPath());
+    Connection connection;
+    Veldra(connection);
     BatchListWindow window(
         nullptr, HostEnvironment(dir.path(), dir.filePath(QStringLiteral("l.xml"))), connection);
     window.show();
     TFrmLote& lote = window.Lote();
-    lote.Config = Config();
-    lote.BatchStoreName = QStringLiteral("VELDRA");
-    double windowMs = 0;
-    int imports = 0;
-    for (auto _ : state) {
-        start = std::chrono::steady_clock::now();
-        lote.ImportSpreadsheetFile(file);
-        QCoreApplication::processEvents();
-        windowMs += Since(start);
-        ++imports;
-    }
-    state.counters["items"] = lote.csDados.Count();
-    state.counters["window_ms"] = windowMs / imports;
-    state.counters["bare_import_ms"] = bareMs;
-    state.counters["ratio"] = windowMs / imports / bareMs;
+    lote.Config = settings.config;
+    lote.BatchStoreName = settings.storeName;
+    lote.eValorMinimo.setCheckedSilently(true);
+    bench::Paired paired;
+    for (auto _ : state)
+        for (int round = 0; round < bench::Rounds(5); ++round)
+            paired.Round(
+                [&] {
+                    lote.ImportSpreadsheetFile(file);
+                    QCoreApplication::processEvents();
+                },
+                [&] { floor.Run(); });
+    Report(state, paired, lote.csDados.Count());
 }
-BENCHMARK(BM_ImportIntoTheWindow)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportIntoTheWindow)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -42,6 +42,7 @@ using namespace quiravo;
 using bench::Chain;
 using bench::Products;
 using bench::ReplayBare;
+using bench::SetCleanUpIndex;
 using bench::Statements;
 
 template <typename Body>
@@ -177,31 +178,6 @@ BENCHMARK(BM_LoadProduct)->Arg(0)->Arg(1)->ArgName("footer")->Unit(benchmark::kM
 
 // "Gravar (F5)" of a reference product with its promotion-group rows. Each statement of a
 // save is committed on its own: the floor commits one trivial statement per statement.
-// Applies or removes the index of db/tabela_promocao_index.sql on the chain's VELDRA.
-void SetCleanUpIndex(bool present) {
-    ProfileFile ini;
-    ini.Load(Chain() + QStringLiteral("/dbconfig.ini"));
-    const QString path = ini.Value(QStringLiteral("DB"), QStringLiteral("VELDRA"), QString());
-    {
-        QSqlDatabase db = OpenBare(QStringLiteral("index"), path);
-        QSqlQuery query(db);
-        query.exec(QStringLiteral(
-            "select count(*) from rdb$indices where rdb$index_name = 'TABELA_PROMOCAO'"));
-        const bool exists = query.next() && query.value(0).toInt() > 0;
-        query.finish();
-        if (exists != present) {
-            QFile script(QStringLiteral(QUIRAVO_SOURCE_DIR "/db/tabela_promocao_index.sql"));
-            script.open(QIODevice::ReadOnly);
-            QString ddl = QString::fromUtf8(script.readAll());
-            ddl = ddl.mid(ddl.indexOf(QStringLiteral("create index")));
-            ddl = ddl.left(ddl.indexOf(QLatin1Char(';')));
-            if (!query.exec(present ? ddl : QStringLiteral("drop index tabela_promocao")))
-                qFatal("%s", qPrintable(query.lastError().text()));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("index"));
-}
 
 void BM_SaveFamily(benchmark::State& state) {
     // Without and with the index an administrator applies for the clean-up of Tabela.

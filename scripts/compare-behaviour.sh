@@ -84,7 +84,7 @@ commands() {
   echo "batch --host-dir @HOST --store VELDRA --spreadsheet @FILES/compras-exemplo.csv --no-calculation --dry-run --yes --out @OUT/dry2.xml"
   echo "batch --host-dir @HOST --store VELDRA --spreadsheet @FILES/compras-exemplo.csv --obey-minimum --dry-run --yes --out @OUT/dry3.xml"
   echo "batch --host-dir @HOST --store VELDRA --spreadsheet @FILES/compras-exemplo.csv --obey-minimum --no-calculation --dry-run --yes --out @OUT/dry4.xml"
-  echo "price --host-dir @HOST --store VELDRA --code 1000005 --cash 99 --set eIPI_Entrada=99999999999999 --dry-run --yes"
+  echo "price --host-dir @HOST --store VELDRA --code 1000005 --cash 99 --set eNF=100 --set eIPI_Entrada=99999999999999 --dry-run --yes"
   echo "price --host-dir @HOST --store VELDRA --code 1000005 --cash 99 --set eQde503=0,5 --dry-run --yes"
   echo "batch --host-dir @HOST --store VELDRA --spreadsheet @FILES/compras-exemplo.xlsx --yes --out @OUT/run1.xml"
   echo "batch --host-dir @HOST --store OLIRA --spreadsheet @FILES/compras-exemplo.csv --no-calculation --yes --keep-previous-prices --out @OUT/run2.xml"

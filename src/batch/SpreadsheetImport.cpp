@@ -1,9 +1,12 @@
 #include "batch/SpreadsheetImport.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlRecord>
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "batch/BatchList.h"
 #include "core/AppError.h"
@@ -62,19 +65,27 @@ QString CellText(const CellValue& cell, const QLocale& locale) {
     return QString();
 }
 
-QString ProductQuerySql(const ColumnConfig& config) {
+namespace {
+
+// The product query's lines before and after its condition on the reference code.
+QStringList ProductQueryHead(bool withReference) {
     QStringList lines = {
         QStringLiteral("Select p.Codigo, p.Nome, p.Tipo, p.Cor, p.Fabricante,"),
         QStringLiteral("p.veldra1, p.veldra2, p.veldra3, p.veldra4, p.veldra5, p.veldra6,"),
         QStringLiteral("a.preco1 p_ant1, a.preco2 p_ant2, a.preco3 p_ant3,"),
         QStringLiteral("a.preco4 p_ant4, a.preco5 p_ant5, a.preco6 p_ant6,"),
         QStringLiteral("coalesce(pm.valor, 0) preco_minimo,"),
-        QStringLiteral("coalesce(pm.valor2, 0) preco_minimo2"),
+        withReference ? QStringLiteral("coalesce(pm.valor2, 0) preco_minimo2, p.codigo_referencia")
+                      : QStringLiteral("coalesce(pm.valor2, 0) preco_minimo2"),
         QStringLiteral("From Produtos p"),
         QStringLiteral("left join preco_anterior a on (a.codigo_promocional = p.codigo)"),
         QStringLiteral("left join produtos_preco_minimo pm on (pm.produto = p.codigo_referencia)"),
-        QStringLiteral("Where p.codigo_referencia = :Codigo  and (( p.tabela = 'NR' )"),
     };
+    return lines;
+}
+
+QStringList ProductQueryTables(const ColumnConfig& config) {
+    QStringList lines;
     // A group takes part when the row can give it something: prices, a table mark or the
     // previous prices.
     static const char* const kTableOf[kGroupCount] = {nullptr, "50", "60", "70", "80", "90"};
@@ -84,6 +95,30 @@ QString ProductQuerySql(const ColumnConfig& config) {
             table.RegraPrecoCalculo == RulePreviousPrice)
             lines.append(QStringLiteral("or p.tabela = '%1' ").arg(QLatin1String(kTableOf[group])));
     }
+    return lines;
+}
+
+QString CodeParameter(int i) {
+    return QStringLiteral("c%1").arg(i);
+}
+
+}  // namespace
+
+QString ProductBlockSql(const ColumnConfig& config, int count) {
+    QStringList lines = ProductQueryHead(true);
+    QStringList parameters;
+    for (int i = 0; i < count; ++i) parameters.append(QLatin1Char(':') + CodeParameter(i));
+    lines.append(QStringLiteral("Where p.codigo_referencia in (%1) and (( p.tabela = 'NR' )")
+                     .arg(parameters.join(QStringLiteral(", "))));
+    lines.append(ProductQueryTables(config));
+    lines.append(QStringLiteral(") order by p.codigo_referencia, p.Codigo"));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ProductQuerySql(const ColumnConfig& config) {
+    QStringList lines = ProductQueryHead(false);
+    lines.append(QStringLiteral("Where p.codigo_referencia = :Codigo  and (( p.tabela = 'NR' )"));
+    lines.append(ProductQueryTables(config));
     lines.append(QStringLiteral(") order by 1"));
     return lines.join(QLatin1Char('\n'));
 }
@@ -99,38 +134,89 @@ struct ProductRow {
     double minimum2 = 0;
 };
 
-// The product query, run for every row; the import holds the connection's reads open
-// (ActionReads) so that every row is read in one read transaction and sees the catalogue
-// as it was when the import began, and the query is prepared once.
-class ProductQueryRunner {
-  public:
-    ProductQueryRunner(Connection& connection, QString sql)
-        : connection_(connection), sql_(std::move(sql)), reads_(connection) {}
+ProductRow ReadProductRow(const Record& record) {
+    ProductRow row;
+    row.code = record.value(0).toInt();
+    row.description = (record.value(1).toString() + QLatin1Char(' ') + record.value(2).toString() +
+                       QLatin1Char(' ') + record.value(3).toString());
+    for (int i = 0; i < 6; ++i) {
+        row.price[i] = record.value(5 + i);
+        row.previous[i] = record.value(11 + i);
+    }
+    row.minimum = record.value(17).toDouble();
+    row.minimum2 = record.value(18).toDouble();
+    return row;
+}
 
-    std::vector<ProductRow> Run(int code) {
-        std::vector<ProductRow> rows;
-        for (const Record& record :
-             Statement(connection_, sql_).Bind(QStringLiteral("Codigo"), code).Select()) {
-            ProductRow row;
-            row.code = record.value(0).toInt();
-            row.description =
-                (record.value(1).toString() + QLatin1Char(' ') + record.value(2).toString() +
-                 QLatin1Char(' ') + record.value(3).toString());
-            for (int i = 0; i < 6; ++i) {
-                row.price[i] = record.value(5 + i);
-                row.previous[i] = record.value(11 + i);
-            }
-            row.minimum = record.value(17).toDouble();
-            row.minimum2 = record.value(18).toDouble();
-            rows.push_back(std::move(row));
+// The products of the rows, read a block of rows at a time: when a row's code has not been
+// read yet, the codes of the rows from it on (up to kBlockCodes different ones) are read in
+// one statement, which answers each code with the rows its own product query gives, in the
+// same order. What watches the connection's statements (statementRan) sees, as before, the
+// product query of each row when the row is reached, and not the block read. The import holds the
+// connection's reads open (ActionReads), so that the blocks are read in one read transaction and
+// each statement is prepared once: the placeholders come in a few fixed counts, the unused ones
+// bound to a code of the block again.
+class ProductBlockReader {
+  public:
+    static constexpr int kBlockCodes = kImportBlockCodes;
+
+    ProductBlockReader(Connection& connection, const ColumnConfig& config)
+        : connection_(connection),
+          config_(config),
+          rowSql_(ProductQuerySql(config)),
+          reads_(connection) {}
+
+    // The rows of `code`; `ahead` gives the codes of the rows from this one on, this one's
+    // first, when they must be read.
+    template <typename Ahead>
+    const std::vector<ProductRow>& Run(int code, Ahead&& ahead) {
+        auto found = block_.constFind(code);
+        if (found == block_.constEnd()) {
+            ReadBlock(ahead(kBlockCodes));
+            found = block_.constFind(code);
         }
-        return rows;
+        if (connection_.statementRan)
+            connection_.statementRan(rowSql_, {{QStringLiteral("Codigo"), code}});
+        return *found;
     }
 
   private:
+    void ReadBlock(const std::vector<int>& codes) {
+        block_.clear();
+        for (int code : codes) block_.insert(code, {});
+        static constexpr int kSizes[] = {1, 8, 64, kBlockCodes};
+        int size = kBlockCodes;
+        for (int s : kSizes)
+            if (s >= static_cast<int>(codes.size())) {
+                size = s;
+                break;
+            }
+        QString& sql = sql_[size];
+        if (sql.isEmpty()) sql = ProductBlockSql(config_, size);
+        Statement statement(connection_, sql);
+        for (int i = 0; i < size; ++i)
+            statement.Bind(CodeParameter(i), codes[i < static_cast<int>(codes.size()) ? i : 0]);
+        Rows rows;
+        {
+            struct Quiet {
+                Connection& connection;
+                decltype(Connection::statementRan) watcher;
+                ~Quiet() { connection.statementRan = std::move(watcher); }
+            } quiet{connection_, std::exchange(connection_.statementRan, nullptr)};
+            rows = statement.Select();
+        }
+        for (const Record& record : rows) {
+            const auto owner = block_.find(record.value(19).toInt());
+            if (owner != block_.end()) owner->push_back(ReadProductRow(record));
+        }
+    }
+
     Connection& connection_;
-    QString sql_;
+    const ColumnConfig& config_;
+    QString rowSql_;
     ActionReads reads_;
+    QHash<int, std::vector<ProductRow>> block_;
+    QHash<int, QString> sql_;
 };
 
 QString Address(const QString& letters, int row) {
@@ -306,12 +392,23 @@ class Importer {
           config_(settings.config),
           cells_(book, settings),
           usePrevious_(UsePreviousPrices(settings.config)),
-          query_(connection, ProductQuerySql(settings.config)),
+          store_(settings.storeName.trimmed().toUpper()),
+          query_(connection, settings.config),
           prompts_(prompts),
           list_(list) {}
 
+    // The store's company cell of a row as the import reads it.
+    QString Company(int row) const {
+        return cells_
+            .Field(config_.Empresa, row, QStringLiteral("a empresa"), FieldOf(Empresa).size)
+            .trimmed()
+            .toUpper();
+    }
+    bool ForTheStore(const QString& company) const { return company == store_; }
+
     void HandleRow(int code, const QString& company, int row) {
-        const std::vector<ProductRow> products = query_.Run(code);
+        const std::vector<ProductRow>& products =
+            query_.Run(code, [&](int most) { return CodesFrom(row, most); });
         if (products.empty()) {
             prompts_.Message(QStringLiteral("Código ") + QString::number(code) +
                                  QStringLiteral(" não encontrado"),
@@ -446,7 +543,32 @@ class Importer {
     const ColumnConfig& config_;
     RowReader cells_;
     bool usePrevious_;
-    ProductQueryRunner query_;
+    // The codes of the store's rows from `row` on, as the import will reach them, up to
+    // `most` different ones: the reading ahead stops where the import stops (the row with
+    // an empty code) and before a row whose code or company cell it would refuse.
+    std::vector<int> CodesFrom(int row, int most) const {
+        std::vector<int> codes;
+        QSet<int> seen;
+        for (; row <= kMaxSheetRow && static_cast<int>(codes.size()) < most; ++row) {
+            int code = 0;
+            bool store = false;
+            try {
+                code = cells_.Code(config_.Codigo, row);
+                store = ForTheStore(Company(row));
+            } catch (const std::exception&) {
+                break;
+            }
+            if (store && !seen.contains(code)) {
+                seen.insert(code);
+                codes.push_back(code);
+            }
+            if (cells_.Text(config_.Codigo, row).trimmed().isEmpty()) break;
+        }
+        return codes;
+    }
+
+    QString store_;
+    ProductBlockReader query_;
     Prompts& prompts_;
     BatchList& list_;
     int added_ = 0;
@@ -477,7 +599,6 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
         ~Publish() { to.Replace(from.Items()); }
     } publish{staged, list};
     Importer importer(book, settings, connection, prompts, staged);
-    const QString store = settings.storeName.trimmed().toUpper();
     const int lastRow = book.LastRow();
     ImportResult result;
     int row = std::max(config.Cabecalho, 0);
@@ -498,12 +619,8 @@ ImportResult ImportSpreadsheet(const QString& file, const ImportSettings& settin
         result.lastRowRead = row;
         try {
             const int code = importer.Cells().Code(config.Codigo, row);
-            const QString company =
-                importer.Cells()
-                    .Field(config.Empresa, row, QStringLiteral("a empresa"), FieldOf(Empresa).size)
-                    .trimmed()
-                    .toUpper();
-            if (company == store) {
+            const QString company = importer.Company(row);
+            if (importer.ForTheStore(company)) {
                 importer.HandleRow(code, company, row);
                 prompts.ProcessPendingEvents();
             }

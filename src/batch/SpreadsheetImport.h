@@ -51,6 +51,14 @@ struct ImportResult {
 // follow the configuration.
 QString ProductQuerySql(const ColumnConfig& config);
 
+// The import reads the products of up to this many different codes of the coming rows at
+// once.
+constexpr int kImportBlockCodes = 500;
+// The product query of `count` rows' codes at once (bound as :c0, :c1, ...): for each code
+// the rows its own query gives, with the reference code as a last column, ordered by
+// reference code and code.
+QString ProductBlockSql(const ColumnConfig& config, int count);
+
 // Steps from the open workbook to the filled list: opens the file and the configured sheet
 // (WorkbookError, the list untouched), empties the list, reads the rows. An error while a
 // row is handled ends the import as AppError "Erro: " + its text, the items before it kept.

@@ -371,16 +371,23 @@ void UpdateRow(Connection& connection, const TableSpec& table, const Row& row) {
     Run(connection, sql, table, row, used);
 }
 
+QString SelectRowsSql(const TableSpec& table, const char* column) {
+    const ColumnSpec* where = table.Find(QString::fromLatin1(column));
+    if (!where) throw AppError(QStringLiteral("Coluna desconhecida %1").arg(column));
+    QStringList names;
+    for (const ColumnSpec& spec : table.columns) names << QString::fromLatin1(spec.name);
+    return QStringLiteral("select %1 from %2 where %3 = :Chave")
+        .arg(names.join(QStringLiteral(", ")), QString::fromLatin1(table.name),
+             QString::fromLatin1(where->name));
+}
+
 std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, const char* column,
                             const QVariant& value) {
     const ColumnSpec* where = table.Find(QString::fromLatin1(column));
     if (!where) throw AppError(QStringLiteral("Coluna desconhecida %1").arg(column));
     QStringList names;
     for (const ColumnSpec& spec : table.columns) names << QString::fromLatin1(spec.name);
-    Statement statement(connection,
-                        QStringLiteral("select %1 from %2 where %3 = :Chave")
-                            .arg(names.join(QStringLiteral(", ")), QString::fromLatin1(table.name),
-                                 QString::fromLatin1(where->name)));
+    Statement statement(connection, SelectRowsSql(table, column));
     statement.Bind(QStringLiteral("Chave"), AsColumnType(value, where->type));
     std::vector<Row> rows;
     const Rows selected = statement.Select();

@@ -82,6 +82,8 @@ void UpdateRow(Connection& connection, const TableSpec& table, const Row& row);
 // Every column of the rows whose `column` equals `value`, typed as the table says.
 std::vector<Row> SelectRows(Connection& connection, const TableSpec& table, const char* column,
                             const QVariant& value);
+// The text SelectRows sends (the value bound as :Chave).
+QString SelectRowsSql(const TableSpec& table, const char* column);
 
 // --- reads with the ERP's defaults ------------------------------------------------------
 

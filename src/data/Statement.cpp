@@ -9,6 +9,7 @@
 #include "data/Connection.h"
 #include "data/FbClient.h"
 #include "data/LockWatchdog.h"
+#include "data/ReadAhead.h"
 
 namespace quiravo {
 
@@ -102,6 +103,8 @@ void Statement::Report() const {
 }
 
 Rows Statement::Run(bool wantRows) {
+    // A run over many items may have read this select already (ReadAhead).
+    if (const Rows* rows = ReadAhead::Answer(connection_, sql_, binds_, wantRows)) return *rows;
     bool reattached = false;
     // The last writer wins: a statement that lost a race for a row runs again, in a
     // transaction of its own as always, a few times with a short pause.

@@ -7,7 +7,9 @@
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "core/Decimal.h"
+#include "data/ActionReads.h"
 #include "data/ProcessState.h"
+#include "data/ReadAhead.h"
 #include "data/Statement.h"
 #include "plugin/BatchListView.h"
 #include "plugin/TFormPrincipal.h"
@@ -77,13 +79,7 @@ void TFormPrincipal::UpdateProductOrigin(int code, int origin) {
 QString TFormPrincipal::BatchPermissionRefusal(int code) {
     if (!Process().CanCalc50000 && code >= 5000000 && code <= 5999999)
         return QStringLiteral("Usuário não tem permissão para calcular essa tabela");
-    const Rows rows =
-        Statement(connection_,
-                  QStringLiteral("select coalesce(n.flag2, 0) as flag2 from produtos p "
-                                 "left join n_promocao n on n.produto = p.codigo_referencia "
-                                 "where p.codigo = :codigo"))
-            .Bind("codigo", code)
-            .Select();
+    const Rows rows = Statement(connection_, BatchFlag2Sql()).Bind("codigo", code).Select();
     if (rows.empty()) return QStringLiteral("Código não encontrado");
     // The same lock the load applies to the price fields.
     const QString promotion = QString::number(rows[0].value(0).toInt());
@@ -159,6 +155,9 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
     result.started = true;
     prompts_.BeginSteps(QStringLiteral("Cálculo em lote"), count);
     end.stepsOpen = true;
+    // The items' writes are prepared once for the run, and what they read is read ahead.
+    const ActionReads action(connection_);
+    ReadAhead ahead(connection_);
 
     for (int row = 0; row < count; ++row) {
         const int code = static_cast<int>(working.Number(row, Codigo));
@@ -168,6 +167,15 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
             result.stopped = true;
             result.endedAt = row;
             break;
+        }
+        // What the next items read is read for all of them at once.
+        if (row % ReadAhead::kBlockCodes == 0 && process.ListHasPrices) {
+            QList<int> codes, references;
+            for (int r = row; r < std::min(count, row + ReadAhead::kBlockCodes); ++r) {
+                codes << static_cast<int>(working.Number(r, Codigo));
+                references << static_cast<int>(working.Number(r, CodRef));
+            }
+            ReadBatchItemsAhead(ahead, codes, references, !options.noCalculation);
         }
         if (const auto taken = journal.Finished().find(row); taken != journal.Finished().end()) {
             const JournalEntry& entry = taken->second;

@@ -749,5 +749,70 @@ TEST(ImportCellsTest, BlankCellsAndTextsInTheLocale) {
               "12.5");
 }
 
+// A sheet long enough to be read in several blocks of codes: the two families come back
+// again and again, on both sides of every block's end, between codes the catalogue lacks and
+// rows of another store; the result is row by row what each row alone gives. The sheet ends
+// at an empty code, or at a code cell the import refuses, which the reading ahead must not
+// refuse earlier.
+TEST_F(SpreadsheetImportTest, ManyRowsReadInBlocksGiveWhatEachRowGives) {
+    ColumnConfig config = BaseConfig();
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    config.Tabelas[Group50000].Preco[0] = "D";
+    config.Tabelas[Group50000].RegraPrecoCalculo = RuleIndividual;
+    config = Finished(config);
+    constexpr int kRows = 1300;
+    for (const bool badEnd : {false, true}) {
+        SCOPED_TRACE(badEnd ? "ends at a code that is no number" : "ends at an empty code");
+        std::vector<FixtureCell> cells;
+        QStringList expected;  // "code/group code/Calculado" of each item
+        QStringList messages;
+        QList<int> queried;
+        for (int i = 0; i < kRows; ++i) {
+            const QString row = QString::number(i + 2);
+            const int code = i % 7 == 3 ? 1000000 : i % 5 == 1 ? 1000001 : 3000000 + i;
+            const bool store = i % 11 != 4;
+            cells.push_back({qPrintable("A" + row), N(code)});
+            cells.push_back({qPrintable("B" + row), T(store ? "VELDRA" : "OLIRA")});
+            cells.push_back({qPrintable("C" + row), N(15)});  // below the minimum of 1000000
+            cells.push_back({qPrintable("D" + row), N(9)});
+            if (!store) continue;
+            queried << code;
+            if (code == 1000000) {
+                expected << QStringLiteral("1000000/1000000/NÃO")
+                         << QStringLiteral("1000000/5000000/NÃO");
+            } else if (code == 1000001) {
+                expected << QStringLiteral("1000001/1000001/")
+                         << QStringLiteral("1000001/5000001/");
+            } else {
+                messages << QStringLiteral("Código %1 não encontrado").arg(code);
+            }
+        }
+        if (badEnd) {
+            const QByteArray last = QByteArray::number(kRows + 2);
+            cells.push_back({("A" + last).constData(), T("12x")});
+            cells.push_back({("B" + last).constData(), T("VELDRA")});
+        }
+        const QString file = Write(Format::Xlsx, cells);
+        prompts.messages.clear();
+        try {
+            const ImportResult result = Import(file, config, true);
+            EXPECT_FALSE(badEnd);
+            EXPECT_EQ(result.lastRowRead, kRows + 2);
+        } catch (const AppError& e) {
+            EXPECT_TRUE(badEnd);
+            EXPECT_EQ(e.message(), QStringLiteral("Erro: o código \"12x\" da célula A%1 não é um "
+                                                  "número inteiro.")
+                                       .arg(kRows + 2));
+        }
+        QStringList items;
+        for (int i = 0; i < list.Count(); ++i)
+            items << QStringLiteral("%1/%2/%3")
+                         .arg(list.Text(i, CodRef), list.Text(i, Codigo), list.Text(i, Calculado));
+        EXPECT_EQ(items, expected);
+        EXPECT_EQ(prompts.messages, messages);
+        EXPECT_EQ(queriedCodes, queried);
+    }
+}
+
 }  // namespace
 }  // namespace quiravo
