@@ -59,6 +59,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
                  PromotionPanelControls{eCodigo, Label8, Label15}),
       Footer(Sheet, connection_, prompts_, Link, Promotions, SalesFooterControls{Grupo, Label15}),
       OutOfStatePrices(Sheet, connection_, prompts_, Link, Promotions),
+      Batch(*this),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -91,7 +92,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     btRepetir.setText(QStringLiteral("Repetir (F6)"));
     btRepetir.setHint(QStringLiteral("Repetir cálculo"));
     Button5.setText(QStringLiteral("Automático"));
-    Button5.onClick = [this] { Button5Click(); };
+    Button5.onClick = [this] { Batch.Button5Click(); };
     ePrecoMinimo.setText(QStringLiteral("Preço Mínimo"));
     ePrecoMinimo.setCheckedSilently(true);
 

@@ -20,6 +20,7 @@
 #include "data/Connection.h"
 #include "data/PanelReads.h"
 #include "diag/AppExceptionHandler.h"
+#include "plugin/BatchRunner.h"
 #include "plugin/CalculationRecords.h"
 #include "plugin/CashPriceForMargin.h"
 #include "plugin/OutOfState.h"
@@ -135,28 +136,6 @@ class TFormPrincipal {
     // support database) and its server.
     static QString ConnectingText(const QString& databasePath);
 
-    // "Automático": the batch list window, made by the views (nothing without them).
-    std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
-
-    // --- the automatic batch run -------------------------------------------------------
-    // The run for a list window that has closed (steps 3 on of "Automático"): the
-    // options, the confirmation, every item, the list file and the result window, and
-    // the batch state reset on every way out. The command line calls it with a list
-    // window it filled itself.
-    BatchRunResult RunBatchList(TFrmLote& lote);
-    // The fiscal origin of a reference product's family.
-    void UpdateProductOrigin(int code, int origin);
-    // Why this user may not price the product in a batch, as the window would refuse it
-    // (the 50000 permission, the promotion lock, a code that does not exist); empty when
-    // allowed.
-    QString BatchPermissionRefusal(int code);
-    // The progress bar of a run: its range and position; the control carries visibility.
-    int ProgressMaximum = 0;
-    int ProgressPosition = 0;
-    void SetProgress(int position);
-    // A run is working through its items ("Automático" does not start another one).
-    bool BatchRunning = false;
-
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }
     const FormModel& Form() const { return form_; }
@@ -252,6 +231,8 @@ class TFormPrincipal {
     SalesFooter Footer;
     // The out-of-state prices in the promotion display, the origin hints of a load.
     OutOfState OutOfStatePrices;
+    // "Automático" and the run of a batch list.
+    BatchRunner Batch;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -263,7 +244,6 @@ class TFormPrincipal {
     // clean-up of Tabela needs (db/tabela_promocao_index.sql).
     void CheckCleanUpIndex();
     QSet<QString> cleanUpIndexChecked_;
-    void Button5Click();
     // What entering the code field clears, the focus left where it is.
     void ClearEntry();
     // The steps of eDataEnter.
@@ -271,8 +251,6 @@ class TFormPrincipal {
     // Shows the loaded family's group rows (those the load's footer read, when it read
     // them) and brings the preview up to date.
     void LoadPromotionGroups();
-    // One item of a run: the list's own writes, then calculation or price definition.
-    ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
     bool previewStale_ = true;
     // Pending events are running inside a step (LetPendingEventsRun), a connect waits for

@@ -117,7 +117,7 @@ class BatchRunTest : public test::ChainTest {
         Process().RunRequested = true;
         prompts.answers.push_back(yes);
         BatchRunResult result;
-        window->Run([&] { result = window->RunBatchList(lote); });
+        window->Run([&] { result = window->Batch.RunBatchList(lote); });
         return result;
     }
     Row Product(int code) { return *ReadProduct(window->AIBKWT(), code); }
@@ -181,7 +181,7 @@ TEST_F(BatchRunTest, NoAndAnotherStoresListChangeNothing) {
 
     // Not closed with "Executar": no question at all.
     Process().RunRequested = false;
-    window->Run([&] { window->RunBatchList(*lote); });
+    window->Run([&] { window->Batch.RunBatchList(*lote); });
     EXPECT_EQ(prompts.questions.size(), 3);
 }
 
@@ -336,7 +336,7 @@ TEST_F(BatchRunTest, AnItemTypedInByHandHasTheLadderRuleInBothModes) {
                    "update produtos set veldra1 = 30, veldra2 = 31, veldra3 = 32, veldra4 = 33, "
                    "veldra5 = 34, veldra6 = 35 where codigo = 1000303;");
         int views = 0;
-        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+        window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
             if (++views > 1) return std::make_unique<ScriptedListView>(*window, nullptr);
             return std::make_unique<ScriptedListView>(*window, [&](TFrmLote& lote) {
                 lote.eNaoCalcular.setCheckedSilently(noCalculation);
@@ -354,7 +354,7 @@ TEST_F(BatchRunTest, AnItemTypedInByHandHasTheLadderRuleInBothModes) {
         };
         prompts.answers.push_back(true);
         window->Run([&] { window->Button5.click(); });
-        window->CreateBatchListView = nullptr;
+        window->Batch.CreateBatchListView = nullptr;
         const std::vector<double> prices = Prices(1000303);
         if (noCalculation) {
             // The ladder of the direct writer from 100 as price 2.
@@ -388,12 +388,12 @@ TEST_F(BatchRunTest, AnItemTheImportRefusedGetsNoPricesInEitherMode) {
              {{NovoPreco1, 140.0}, {PrecoMinimo, 71.9}, {PrecoMinimo2, 71.9}, {Calculado, "NÃO"}});
         Item(*lote, 1000202, {{NovoPreco1, 20.0}, {RegraPrecoCalculo, 0}});
         std::vector<QString> notes;
-        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+        window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
             return std::make_unique<ScriptedListView>(
                 *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
         };
         const BatchRunResult result = Run(*lote);
-        window->CreateBatchListView = nullptr;
+        window->Batch.CreateBatchListView = nullptr;
 
         EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "NÃO", "SIM"}));
         EXPECT_EQ(Prices(1000101), (std::vector<double>{100, 104, 108, 112, 116, 120}));
@@ -600,7 +600,7 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
     prompts.onStep = [&](int) { seen << window->eProgressBar.text(); };
     prompts.stopAtStep = 2;
     std::vector<QString> notes;
-    window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+    window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
         return std::make_unique<ScriptedListView>(
             *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
     };
@@ -714,7 +714,7 @@ TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNoth
     TFrmLote* result = nullptr;
     bool resultExecutar = true;
     QString storeGiven;
-    window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+    window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
         ++views;
         if (views == 1)  // the clerk inserts a code, types a price and presses "Executar"
             return std::make_unique<ScriptedListView>(*window, [&](TFrmLote& lote) {
