@@ -8,12 +8,19 @@
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "core/Decimal.h"
+#include "core/HostEnvironment.h"
+#include "core/Prompts.h"
 #include "data/ActionReads.h"
+#include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/ReadAhead.h"
 #include "data/Statement.h"
 #include "plugin/BatchListView.h"
-#include "plugin/TFormPrincipal.h"
+#include "plugin/CalculationRecords.h"
+#include "plugin/ProductFlags.h"
+#include "plugin/PromotionPanel.h"
+#include "plugin/SalesFooter.h"
+#include "pricing/Sheet.h"
 #include "publish/DirectWriters.h"
 
 namespace quiravo {
@@ -24,27 +31,28 @@ const QString kConfirmationCaption = QStringLiteral("Confirmação");
 // The end of a run, on every way out: no batch state outlives it.
 class BatchEnd {
   public:
-    BatchEnd(TFormPrincipal& window, BatchRunner& runner) : window_(window), runner_(runner) {}
+    BatchEnd(const BatchRunnerContext& context, BatchRunner& runner)
+        : context_(context), runner_(runner) {}
     ~BatchEnd() {
         ProcessState& process = Process();
         process.BatchActive = false;
         process.BatchCalculation = false;
         process.BatchFileName.clear();
-        window_.PricesDefinedByBatch = false;
+        context_.pricesDefinedByBatch = false;
         runner_.BatchRunning = false;
         try {
-            window_.eProgressBar.setVisible(false);
-            window_.Label8.setText(QString());
-            if (stepsOpen) window_.UserPrompts().EndSteps();
+            context_.eProgressBar.setVisible(false);
+            context_.Label8.setText(QString());
+            if (stepsOpen) context_.prompts.EndSteps();
             if (itemsStarted) {
                 // "Exibir rodapé" comes back however the items ended.
-                window_.Sheet.eRodape.setCheckedSilently(true);
+                context_.sheet.eRodape.setCheckedSilently(true);
             }
             if (completed) {
-                window_.btGravar.setEnabled(false);
-                window_.Sheet.btCalcular.setEnabled(false);
+                context_.btGravar.setEnabled(false);
+                context_.sheet.btCalcular.setEnabled(false);
             }
-            window_.Form().SetFocus(&window_.eCodigo);
+            context_.sheet.form.SetFocus(&context_.eCodigo);
         } catch (...) {
             // The state above is reset; a handler failing on the way out changes nothing.
         }
@@ -57,22 +65,22 @@ class BatchEnd {
     bool completed = false;
 
   private:
-    TFormPrincipal& window_;
+    const BatchRunnerContext& context_;
     BatchRunner& runner_;
 };
 
 }  // namespace
 
-BatchRunner::BatchRunner(TFormPrincipal& window) : window_(window) {}
+BatchRunner::BatchRunner(BatchRunnerContext context) : context_(std::move(context)) {}
 
 void BatchRunner::SetProgress(int position) {
     ProgressPosition = position;
-    window_.eProgressBar.setText(QStringLiteral("%1/%2").arg(position).arg(ProgressMaximum));
+    context_.eProgressBar.setText(QStringLiteral("%1/%2").arg(position).arg(ProgressMaximum));
 }
 
 void BatchRunner::UpdateProductOrigin(int code, int origin) {
     if (code < 1000000 || code > 4999999) return;
-    Statement(window_.AIBKWT(),
+    Statement(context_.connection,
               QStringLiteral(
                   "Update produtos set origem_produto = :origem where codigo_referencia = :codigo"))
         .Bind("origem", origin)
@@ -83,12 +91,12 @@ void BatchRunner::UpdateProductOrigin(int code, int origin) {
 QString BatchRunner::BatchPermissionRefusal(int code) {
     if (!Process().CanCalc50000 && code >= 5000000 && code <= 5999999)
         return QStringLiteral("Usuário não tem permissão para calcular essa tabela");
-    const Rows rows = Statement(window_.AIBKWT(), BatchFlag2Sql()).Bind("codigo", code).Select();
+    const Rows rows = Statement(context_.connection, BatchFlag2Sql()).Bind("codigo", code).Select();
     if (rows.empty()) return QStringLiteral("Código não encontrado");
     // The same lock the load applies to the price fields.
     const QString promotion = QString::number(rows[0].value(0).toInt());
-    if (window_.RestrictedPromotions && !window_.CanCalcPromotions)
-        for (const QString& number : *window_.RestrictedPromotions)
+    if (context_.restrictedPromotions && !context_.canCalcPromotions)
+        for (const QString& number : *context_.restrictedPromotions)
             if (number.compare(promotion, Qt::CaseInsensitive) == 0)
                 return QStringLiteral(
                            "Usuário não tem permissão para calcular produtos da promoção ") +
@@ -100,14 +108,14 @@ void BatchRunner::Button5Click() {
     if (BatchRunning || !CreateBatchListView) return;
     ProcessState& process = Process();
     process.BatchActive = true;
-    window_.PricesDefinedByBatch = false;
+    context_.pricesDefinedByBatch = false;
     std::unique_ptr<BatchListView> view;
     {
         // Until the run takes over: a failure here still ends the batch state.
-        BatchEnd early(window_, *this);
+        BatchEnd early(context_, *this);
         view = CreateBatchListView();
         TFrmLote& lote = view->Lote();
-        lote.BatchStoreName = BatchStoreNameFor(window_.eLojas.text());
+        lote.BatchStoreName = BatchStoreNameFor(context_.eLojas.text());
         lote.btCalcular.setEnabled(false);
         process.ListHasPrices = false;
         process.RunRequested = false;
@@ -120,9 +128,9 @@ void BatchRunner::Button5Click() {
 BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
     ProcessState& process = Process();
     process.BatchActive = true;
-    window_.PricesDefinedByBatch = false;
+    context_.pricesDefinedByBatch = false;
     BatchRunResult result;
-    BatchEnd end(window_, *this);
+    BatchEnd end(context_, *this);
 
     // The run works on its own copy of the list, every item whatever the grid's filter.
     BatchList working(lote.csDados);
@@ -133,12 +141,12 @@ BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
     result.items.assign(count, ItemResult{});
 
     if (working.Empty() || !process.RunRequested) return result;
-    if (!window_.UserPrompts().Confirm(kConfirmationCaption,
-                                       BatchConfirmationText(count, options.noCalculation),
-                                       MessageIcon::Information, false))
+    if (!context_.prompts.Confirm(kConfirmationCaption,
+                                  BatchConfirmationText(count, options.noCalculation),
+                                  MessageIcon::Information, false))
         return result;
     if (working.String(0, Empresa) != lote.BatchStoreName) {
-        window_.UserPrompts().Message(QStringLiteral("Cálculo não realizado."), MessageIcon::None);
+        context_.prompts.Message(QStringLiteral("Cálculo não realizado."), MessageIcon::None);
         return result;
     }
 
@@ -146,27 +154,27 @@ BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
     // finished is not written again (a second save would store the new prices as the
     // previous ones). A trial run reads the journal and never writes it.
     BatchJournal journal(
-        BatchJournal::PathFor(window_.Environment().ListFilePath()),
+        BatchJournal::PathFor(context_.environment.ListFilePath()),
         BatchJournal::Fingerprint(working.Items(), lote.BatchStoreName, options.noCalculation),
-        working.Items(), !window_.AIBKWT().InTrial());
+        working.Items(), !context_.connection.InTrial());
 
-    window_.Sheet.eRodape.setCheckedSilently(false);
+    context_.sheet.eRodape.setCheckedSilently(false);
     process.BatchCalculation = true;
     ProgressMaximum = count;
     SetProgress(0);
-    window_.eProgressBar.setVisible(true);
+    context_.eProgressBar.setVisible(true);
     BatchRunning = true;
     end.itemsStarted = true;
     result.started = true;
-    window_.UserPrompts().BeginSteps(QStringLiteral("Cálculo em lote"), count);
+    context_.prompts.BeginSteps(QStringLiteral("Cálculo em lote"), count);
     end.stepsOpen = true;
     // The items' writes are prepared once for the run, and what they read is read ahead.
-    const ActionReads action(window_.AIBKWT());
-    ReadAhead ahead(window_.AIBKWT());
+    const ActionReads action(context_.connection);
+    ReadAhead ahead(context_.connection);
 
     for (int row = 0; row < count; ++row) {
         const int code = static_cast<int>(working.Number(row, Codigo));
-        if (window_.UserPrompts().Step(
+        if (context_.prompts.Step(
                 row + 1,
                 QStringLiteral("Registro %1/%2 - código %3").arg(row + 1).arg(count).arg(code))) {
             result.stopped = true;
@@ -206,27 +214,27 @@ BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
             result.endedAt = row;
             result.error = ExceptionMessage(error);
             result.items[row] = ItemResult{ItemOutcome::NotReached, result.error};
-            window_.Errors().HandleAppException(error);
+            context_.handleError(error);
             break;
         }
     }
     end.stepsOpen = false;
-    window_.UserPrompts().EndSteps();
+    context_.prompts.EndSteps();
     if (!result.stopped && !result.failed) journal.Remove();
 
-    window_.eProgressBar.setVisible(false);
-    window_.UserPrompts().Beep();
-    window_.Label8.setText(QString());
+    context_.eProgressBar.setVisible(false);
+    context_.prompts.Beep();
+    context_.Label8.setText(QString());
 
-    const QString listFile = window_.Environment().ListFilePath();
+    const QString listFile = context_.environment.ListFilePath();
     WriteListFile(listFile, working.Items());
     end.completed = true;
 
     const QString summary = BatchSummaryText(working, result);
     if (!summary.isEmpty())
-        window_.UserPrompts().Message(summary, result.failed || result.stopped
-                                                   ? MessageIcon::Warning
-                                                   : MessageIcon::Information);
+        context_.prompts.Message(summary, result.failed || result.stopped
+                                              ? MessageIcon::Warning
+                                              : MessageIcon::Information);
 
     if (CreateBatchListView) {
         const std::unique_ptr<BatchListView> view = CreateBatchListView();
@@ -260,24 +268,24 @@ ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOpt
     }
 
     if (FlagsGiven(working, row)) {
-        window_.Flags.WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
+        context_.flags.WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
         done = true;
     }
     if (PurchaseFlagsGiven(working, row)) {
-        window_.Footer.WritePurchaseFlags(code, working.String(row, Compras1),
-                                          working.String(row, Compras2),
-                                          working.String(row, Compras3), RemarkOf(working, row));
+        context_.footer.WritePurchaseFlags(code, working.String(row, Compras1),
+                                           working.String(row, Compras2),
+                                           working.String(row, Compras3), RemarkOf(working, row));
         done = true;
     }
     if (const std::optional<int> origin = OriginToUpdate(working, row))
         UpdateProductOrigin(code, *origin);
     const QString table = working.String(row, Tabela);
-    if (table == QLatin1String("N")) window_.Promotions.DeletePromotionRow(code);
+    if (table == QLatin1String("N")) context_.promotions.DeletePromotionRow(code);
     if (NoNewPrices(working, row) && table == QLatin1String("S"))
-        window_.Promotions.MarkBatchRow(code, reference);
+        context_.promotions.MarkBatchRow(code, reference);
     const QString quantityText = working.String(row, Quantidade);
     if (const int quantity = QuantityOf(quantityText); quantity > 0)
-        WriteAllQuantities(window_.AIBKWT(), code, quantity);
+        WriteAllQuantities(context_.connection, code, quantity);
 
     auto finish = [&](bool itemDone, ItemOutcome notDone = ItemOutcome::NotDone,
                       const QString& reason = {}) {
@@ -290,33 +298,33 @@ ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOpt
     // An item the import refused (a price below its minimum) or an earlier run left at
     // "NÃO" gets no prices in either mode; it keeps its mark, and the result says why.
     if (working.String(row, Calculado) == kCalculatedNo) {
-        window_.PricesDefinedByBatch = false;
+        context_.pricesDefinedByBatch = false;
         return ItemResult{ItemOutcome::Refused, MarkedNotDoneReason(working, row)};
     }
 
     if (!options.noCalculation) {
         // Calculation mode: the window loads, calculates and saves as for a user.
-        window_.Label8.setText(CalculatingText(code, position, count));
+        context_.Label8.setText(CalculatingText(code, position, count));
         const long double new1 = number(NovoPreco1);
         if (!(new1 > 0)) return finish(false);
         if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
             return finish(false, ItemOutcome::Refused, refusal);
 
-        PricingSheet& s = window_.Sheet;
-        window_.eCodigo.setText(QString::number(code));
-        for (Control* field : {&window_.eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
-            window_.Form().SetFocus(field);
-        if (!window_.Promotions.GroupWritesArmed)
+        PricingSheet& s = context_.sheet;
+        context_.eCodigo.setText(QString::number(code));
+        for (Control* field : {&context_.eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
+            context_.sheet.form.SetFocus(field);
+        if (!context_.promotions.GroupWritesArmed)
             return finish(false, ItemOutcome::Refused, QStringLiteral("Código não encontrado"));
         if (!quantityText.isEmpty())
             for (const QString& name : QuantityFieldsOf(code))
-                window_.Form().Get(name).setText(quantityText);
+                context_.sheet.form.Get(name).setText(quantityText);
 
-        window_.Form().SetFocus(s.calculated[0]);
+        context_.sheet.form.SetFocus(s.calculated[0]);
         s.Write(*s.calculated[0], new1);
         // Prices 2 to 4: the new price, or the current one where none is given.
         for (int i = 1; i <= 3; ++i) {
-            window_.Form().SetFocus(s.calculated[i]);
+            context_.sheet.form.SetFocus(s.calculated[i]);
             if (calculationRule) continue;
             const long double given = number(NovoPreco1 + i);
             // A manually inserted item carries no current prices: the product's own, as
@@ -331,7 +339,7 @@ ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOpt
             if (i >= 2 && options.keepHigherP3P4 && given > 0 && given < current)
                 s.Write(*s.calculated[i], current);
         }
-        window_.Form().SetFocus(s.calculated[4]);
+        context_.sheet.form.SetFocus(s.calculated[4]);
         if (!calculationRule) {
             const long double given = number(NovoPreco5);
             if (given > 0)
@@ -339,7 +347,7 @@ ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOpt
             else if (given == 0)
                 s.Write(*s.calculated[4], s.Read(*s.calculated[3]));
         }
-        window_.Form().SetFocus(s.calculated[5]);
+        context_.sheet.form.SetFocus(s.calculated[5]);
         if (!calculationRule) {
             const long double given = number(NovoPreco6);
             if (given > 0)
@@ -350,18 +358,18 @@ ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOpt
         }
         // A calculation that stopped half way is not saved, nor is anything else of the
         // item written from it.
-        if (const auto unfinished = window_.UnfinishedCalculationRefusal())
+        if (const auto unfinished = context_.unfinishedCalculationRefusal())
             return finish(false, ItemOutcome::Refused, unfinished->reason);
         working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
         working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));
         done = true;
-        if (table == QLatin1String("S")) window_.Promotions.MarkBatchRow(code, reference);
+        if (table == QLatin1String("S")) context_.promotions.MarkBatchRow(code, reference);
         if ((options.allowNegativeProfit || ToCents(s.Read(s.eLucro)) > 0) && new1 > 0) {
             if (options.savePreviousPrices && code == reference)
-                window_.Records.SavePreviousPrices(code);
-            window_.btGravar.setEnabled(true);
-            if (!window_.SaveCalculation())
-                return finish(false, ItemOutcome::Refused, window_.LastSaveRefusal);
+                context_.records.SavePreviousPrices(code);
+            context_.btGravar.setEnabled(true);
+            if (!context_.save())
+                return finish(false, ItemOutcome::Refused, context_.lastSaveRefusal());
         } else {
             done = false;
         }
@@ -369,27 +377,27 @@ ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOpt
     }
 
     // Price-definition mode: the six prices written directly.
-    window_.PricesDefinedByBatch = false;
+    context_.pricesDefinedByBatch = false;
     done = false;
     if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
         return finish(false, ItemOutcome::Refused, refusal);
-    if (options.savePreviousPrices && code == reference) window_.Records.SavePreviousPrices(code);
-    window_.Label8.setText(DefiningText(code, position, count));
+    if (options.savePreviousPrices && code == reference) context_.records.SavePreviousPrices(code);
+    context_.Label8.setText(DefiningText(code, position, count));
     const long double new1 = number(NovoPreco1);
     if (calculationRule && new1 > 0) {
-        WritePricesFromPrice2(window_.AIBKWT(), code, new1, process.BicycleStore);
-        window_.PricesDefinedByBatch = done = true;
+        WritePricesFromPrice2(context_.connection, code, new1, process.BicycleStore);
+        context_.pricesDefinedByBatch = done = true;
     }
     if (!calculationRule) {
         if (const auto prices = DefinedPrices(working, row)) {
             Prices6 six{};
             for (int i = 0; i < 6; ++i) six[i] = (*prices)[i];
-            WriteSixPrices(window_.AIBKWT(), code, six);
-            window_.PricesDefinedByBatch = done = true;
+            WriteSixPrices(context_.connection, code, six);
+            context_.pricesDefinedByBatch = done = true;
         }
     }
-    if (window_.PricesDefinedByBatch && table == QLatin1String("S"))
-        window_.Promotions.MarkBatchRow(code, reference);
+    if (context_.pricesDefinedByBatch && table == QLatin1String("S"))
+        context_.promotions.MarkBatchRow(code, reference);
     return finish(done);
 }
 

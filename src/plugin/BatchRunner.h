@@ -4,22 +4,63 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "batch/BatchRun.h"
+#include "core/Controls.h"
+#include "publish/SavePlan.h"
 
 namespace quiravo {
 
 class BatchList;
 class BatchListView;
-class TFormPrincipal;
+class CalculationRecords;
+class Connection;
+class HostEnvironment;
+class PricingSheet;
+class ProductFlags;
+class PromotionPanel;
+class Prompts;
+class SalesFooter;
 class TFrmLote;
+
+// What a run works with: the window's sheet, connection, prompts and panels, the controls
+// it writes, the user's permissions, and the window's save, which calculation mode goes
+// through as the clerk's F5 does.
+struct BatchRunnerContext {
+    PricingSheet& sheet;
+    Connection& connection;
+    Prompts& prompts;
+    const HostEnvironment& environment;
+    ProductFlags& flags;
+    SalesFooter& footer;
+    PromotionPanel& promotions;
+    CalculationRecords& records;
+    Control& eCodigo;
+    Control& eLojas;
+    Control& btGravar;
+    Control& Label8;
+    Control& eProgressBar;
+    // Set when the run itself wrote the item's prices; the save reads it.
+    bool& pricesDefinedByBatch;
+    const bool& canCalcPromotions;
+    const std::optional<QStringList>& restrictedPromotions;
+    // The window's save: false when a check refused it, lastSaveRefusal then says why.
+    std::function<bool()> save;
+    std::function<QString()> lastSaveRefusal;
+    // The refusal of a sheet whose calculation stopped half way; nothing otherwise.
+    std::function<std::optional<SaveRefusal>()> unfinishedCalculationRefusal;
+    // The window's handling of an error that ended the run (its box and its log).
+    std::function<void(const std::exception&)> handleError;
+};
 
 class BatchRunner {
   public:
-    // The run drives the window it belongs to: its code field, its load and its save.
-    explicit BatchRunner(TFormPrincipal& window);
+    explicit BatchRunner(BatchRunnerContext context);
 
     // "Automático": the batch list window, made by the views (nothing without them).
     std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
@@ -46,7 +87,7 @@ class BatchRunner {
     // One item of a run: the list's own writes, then calculation or price definition.
     ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
 
-    TFormPrincipal& window_;
+    BatchRunnerContext context_;
 };
 
 }  // namespace quiravo
