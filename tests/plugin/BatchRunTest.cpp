@@ -12,6 +12,11 @@
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "plugin/BatchListView.h"
+#include "plugin/BatchRunner.h"
+#include "plugin/CalculationRecords.h"
+#include "plugin/ProductFlags.h"
+#include "plugin/PromotionPanel.h"
+#include "plugin/SalesFooter.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
@@ -757,6 +762,97 @@ TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNoth
     EXPECT_EQ(prompts.questions.size(), questions);
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
     ExpectNoBatchState();
+}
+
+// The run without the window, over a sheet, a connection and the panels it writes
+// through: a price-definition list writes the prices and the Tabela mark directly, writes
+// the list file, and never asks the window to save.
+class BatchRunnerAloneTest : public test::ChainTest {};
+
+TEST_F(BatchRunnerAloneTest, APriceDefinitionRunWithoutTheWindow) {
+    chain->Sql("VELDRA", kProducts);
+    Process() = ProcessState();
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    const QString listFile = chain->HostFolder() + QStringLiteral("/ListaCalculo/CalcTemp.xml");
+    const HostEnvironment environment(chain->HostFolder(), listFile);
+    test::ScriptedPrompts prompts;
+    FormModel form;
+    auto add = [&](const char* name, ControlKind kind) -> Control& { return form.Add(name, kind); };
+    Control& eCodigo = add("eCodigo", ControlKind::Edit);
+    PricingSheet sheet(form);
+    WindowLink link;
+    Control& label8 = add("Label8", ControlKind::Label);
+    Control& label15 = add("Label15", ControlKind::Label);
+    PromotionPanel promotions(sheet, connection, prompts, link,
+                              PromotionPanelControls{eCodigo, label8, label15});
+    SalesFooter footer(sheet, connection, prompts, link, promotions,
+                       SalesFooterControls{add("Grupo", ControlKind::Group), label15});
+    ProductFlags flags(
+        sheet, connection, prompts, link,
+        ProductFlagControls{add("eLojas", ControlKind::Combo), add("lblCodigo", ControlKind::Label),
+                            add("eAutomatico", ControlKind::Combo),
+                            add("ePrecoMinimo", ControlKind::Check)},
+        [](bool) {});
+    CalculationRecords records(sheet, connection, link);
+    bool pricesDefinedByBatch = false;
+    const bool canCalcPromotions = false;
+    const std::optional<QStringList> restricted;
+    int saves = 0;
+    BatchRunner runner(
+        BatchRunnerContext{sheet,
+                           connection,
+                           prompts,
+                           environment,
+                           flags,
+                           footer,
+                           promotions,
+                           records,
+                           eCodigo,
+                           form.Get("eLojas"),
+                           add("btGravar", ControlKind::Button),
+                           label8,
+                           add("eProgressBar", ControlKind::Label),
+                           pricesDefinedByBatch,
+                           canCalcPromotions,
+                           restricted,
+                           [&] { return ++saves, true; },
+                           [] { return QString(); },
+                           [] { return std::optional<SaveRefusal>(); },
+                           [](const std::exception& error) { FAIL() << error.what(); }});
+
+    TFrmLote lote(environment, prompts, connection);
+    lote.BatchStoreName = QStringLiteral("VELDRA");
+    lote.eNaoCalcular.setCheckedSilently(true);
+    BatchList& list = lote.csDados;
+    const int row = list.Append();
+    list.Set(row, Codigo, 1000202);
+    list.Set(row, CodRef, 1000202);
+    list.Set(row, Empresa, lote.BatchStoreName);
+    list.Set(row, ABC, QStringLiteral("-"));
+    list.Set(row, Obs, QStringLiteral("-"));
+    list.Set(row, RegraPrecoCalculo, 0);
+    list.Set(row, NovoPreco1, 40.0);
+    list.Set(row, Tabela, QStringLiteral("S"));
+    Process().ListHasPrices = true;
+    Process().RunRequested = true;
+    prompts.answers.push_back(true);  // "Deseja apena atualizar os preços ...?"
+    const BatchRunResult result = runner.RunBatchList(lote);
+
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.failed);
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].outcome, ItemOutcome::Done);
+    EXPECT_EQ(ReadProduct(connection, 1000202)->Double("Veldra2"), 40);
+    EXPECT_EQ(SelectRows(connection, erp::Tabela, "Codigo", 1000202).at(0).Text("titulo"),
+              "CALCULO EM LOTE");
+    EXPECT_EQ(ReadListFile(listFile).size(), 1u);
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(runner.BatchRunning);
+    EXPECT_FALSE(pricesDefinedByBatch);  // reset at the end of the run
+    EXPECT_FALSE(Process().BatchActive);
 }
 
 }  // namespace
