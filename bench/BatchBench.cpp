@@ -81,7 +81,7 @@ void BM_BatchRun(benchmark::State& state) {
     auto run = [&] {
         process.ListHasPrices = true;
         process.RunRequested = true;
-        return window.RunBatchList(lote);
+        return window.Batch.RunBatchList(lote);
     };
 
     Statements statements;

@@ -164,7 +164,7 @@ void BM_LoadProduct(benchmark::State& state) {
             [&] { floor.Reads(n); });
     const double loadNs = times.ProgramNs();
     const double floorNs = times.FloorNs();
-    if (!window.GroupWritesArmed)
+    if (!window.Promotions.GroupWritesArmed)
         state.SkipWithError(
             qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
     state.counters["statements"] = statements.size();
@@ -237,8 +237,8 @@ void BM_RodapeGeral(benchmark::State& state) {
     TFormPrincipal& window = bench.window;
     bench.Load(1000010);
     const Statements statements =
-        bench.Record([&] { window.ShowStoreHistory(); });  // VELDRA, the window's own store
-    bench.prompts.messages.clear();                        // the load's origin box
+        bench.Record([&] { window.Footer.ShowStoreHistory(); });  // VELDRA, the window's own store
+    bench.prompts.messages.clear();                               // the load's origin box
 
     const char* const stores[] = {"VELDRA",  "NORVALE", "LIMBARA",    "TRILHAX",   "SERTAVOA",
                                   "ZABELIM", "OLIRA",   "CV-SERTAVO", "CV-MARUJA", "CVR-1"};
@@ -268,7 +268,7 @@ void BM_RodapeGeral(benchmark::State& state) {
 
     Paired times;
     for (auto _ : state)
-        times.Round([&] { window.Button7Click(); },
+        times.Round([&] { window.Footer.Button7Click(); },
                     [&] {
                         for (auto& floor : floors) floor->Reads(n);
                     });

@@ -201,7 +201,7 @@ BatchResult RunBatchJob(const BatchJobOptions& options) {
     if (options.dryRun) window.AIBKWT().BeginTrial();
     process.RunRequested = true;
     BatchRunResult run;
-    window.Run([&] { run = window.RunBatchList(lote); });
+    window.Run([&] { run = window.Batch.RunBatchList(lote); });
     if (options.dryRun) window.AIBKWT().EndTrial();
     window.AIBKWT().statementRan = nullptr;
 

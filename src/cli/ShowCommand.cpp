@@ -88,9 +88,9 @@ QJsonObject ControlToJson(const PricingSheet& sheet, const Control& control) {
 // The five store sections of "Rodapé Geral", each cell under its footer name.
 QJsonArray SectionsToJson(TFormPrincipal& window) {
     QJsonArray out;
-    for (const TFormPrincipal::FooterSection& section : window.FooterSections) {
+    for (const SalesFooter::Section& section : window.Footer.FooterSections) {
         QJsonObject cells;
-        for (const QString& name : TFormPrincipal::SectionCellNames())
+        for (const QString& name : SalesFooter::SectionCellNames())
             cells.insert(name, section.cells.value(name)->text());
         out.append(QJsonObject{{"store", QString::fromLatin1(section.store)},
                                {"title", section.title},
@@ -347,14 +347,14 @@ ShowResult RunShow(const ShowOptions& options, const ShowExtras& extras) {
         !OpenAndLoad(options, headless, result))
         return result;
     // Loaded means the load reached its end, with the focus back on the date.
-    const bool loaded = headless.window.GroupWritesArmed;
+    const bool loaded = headless.window.Promotions.GroupWritesArmed;
     if (loaded && options.generalFooter) {
         TFormPrincipal& window = headless.window;
         // As the button is pressed: it has the focus, then its click runs.
         window.Run([&] {
-            if (!window.Button7.focusable()) return;
-            window.Form().SetFocus(&window.Button7);
-            window.Button7.click();
+            if (!window.Footer.Button7.focusable()) return;
+            window.Form().SetFocus(&window.Footer.Button7);
+            window.Footer.Button7.click();
         });
     }
     QJsonObject report = Report(headless, options.controls);
@@ -400,7 +400,7 @@ ShowResult RunPrice(const PriceOptions& options) {
     if (!KnownControls(options.show.controls, headless, result) ||
         !OpenAndLoad(options.show, headless, result))
         return result;
-    if (!window.GroupWritesArmed) {
+    if (!window.Promotions.GroupWritesArmed) {
         result.exitCode = AnErrorWasHandled(headless.prompts) ? 3 : 1;
         result.output =
             QJsonDocument(Report(headless, options.show.controls)).toJson(QJsonDocument::Indented);

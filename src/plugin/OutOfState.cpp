@@ -1,8 +1,14 @@
 // Prices for buyers outside the state, and the origin-of-purchase tables some stores show.
+#include "plugin/OutOfState.h"
+
+#include "core/Prompts.h"
+#include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
-#include "plugin/TFormPrincipal.h"
+#include "plugin/PromotionPanel.h"
+#include "pricing/ProductCode.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
 namespace {
@@ -52,8 +58,18 @@ enum Text { A, B, C, D, E, F, G, H, I, J, K, L, M };
 
 }  // namespace
 
-void TFormPrincipal::chForaClick() {
-    const bool outOfState = Sheet.chFora.checked();
+OutOfState::OutOfState(PricingSheet& sheet, Connection& connection, Prompts& prompts,
+                       const WindowLink& link, PromotionPanel& promotions)
+    : sheet_(sheet),
+      connection_(connection),
+      prompts_(prompts),
+      link_(link),
+      promotions_(promotions) {
+    sheet_.chFora.onClick = [this] { chForaClick(); };
+}
+
+void OutOfState::chForaClick() {
+    const bool outOfState = sheet_.chFora.checked();
     const Rows rows =
         Statement(
             connection_,
@@ -64,22 +80,22 @@ void TFormPrincipal::chForaClick() {
                 : QStringLiteral(
                       "select Codigo, Codigo_Referencia, Veldra1, Veldra2, Veldra3, Veldra4 "
                       "from Produtos where Codigo_Referencia = :Referencia"))
-            .Bind("Referencia", ReferenceCode().value_or(0))
+            .Bind("Referencia", link_.Reference().value_or(0))
             .Select();
     // Only the display changes; no price is written.
     for (const Record& row : rows) {
         const int code = row.value(0).toInt();
         const int g = ProductCode(code).PanelGroupIndex();
         if (g < 0) continue;
-        const PromotionGroup& group = groups_[g];
+        const PromotionPanel::Group& group = promotions_.Groups()[g];
         group.link->setText(QString::number(code));
-        Sheet.Write(*group.displays[0], row.value(2).toDouble());
-        if (group.displays.size() > 1) Sheet.Write(*group.displays[1], row.value(3).toDouble());
+        sheet_.Write(*group.displays[0], row.value(2).toDouble());
+        if (group.displays.size() > 1) sheet_.Write(*group.displays[1], row.value(3).toDouble());
     }
 }
 
-void TFormPrincipal::ShowOriginHint() {
-    const CalculationContext context = Sheet.Context();
+void OutOfState::ShowOriginHint() {
+    const CalculationContext context = sheet_.Context();
     const ProductKinds& k = context.kinds;
     const bool lineM = context.line == QLatin1String("M");
     const bool plainM = lineM && !k.tyreOrTube && !k.lubricant;

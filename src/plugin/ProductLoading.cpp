@@ -69,14 +69,14 @@ void TFormPrincipal::eCodigoKeyPress(KeyPress& key) {
 
 void TFormPrincipal::eCodigoEnter() {
     prompts_.SetBusy(false);
-    GroupWritesArmed = false;
-    ClearGroupPanel();
+    Promotions.GroupWritesArmed = false;
+    Promotions.ClearGroupPanel();
     btGravar.setEnabled(false);
     btRepetir.setEnabled(false);
     Panel1.moveTo(Panel1.left(), 0);
-    if (panCompras.visible()) {
+    if (Footer.panCompras.visible()) {
         // The general footer closes; the focus goes on to the purchase date.
-        panCompras.setVisible(false);
+        Footer.panCompras.setVisible(false);
         form_.SetFocus(&Sheet.eDataEntrada);
     }
     ClearEntry();
@@ -85,7 +85,7 @@ void TFormPrincipal::eCodigoEnter() {
 }
 
 void TFormPrincipal::ClearEntry() {
-    Button7.setEnabled(false);
+    Footer.Button7.setEnabled(false);
     Sheet.btCalcular.setEnabled(false);
     Sheet.memory.Reset();
     Sheet.outputIcmsMemory = 0;
@@ -94,7 +94,7 @@ void TFormPrincipal::ClearEntry() {
     Product.flagAbc.clear();
     HideStatus();
     Flags.btFlags.setEnabled(false);
-    ClearFooter();
+    Footer.ClearFooter();
     for (Control* label : {&Sheet.eBikeUsada, &Label61, &Records.Label57, &Records.Label30,
                            &Records.LabelLucroVeldra, &Label1})
         label->setText(QString());
@@ -103,12 +103,12 @@ void TFormPrincipal::ClearEntry() {
 }
 
 void TFormPrincipal::ClearLoadedProduct() {
-    GroupWritesArmed = false;
-    ClearGroupPanel();
+    Promotions.GroupWritesArmed = false;
+    Promotions.ClearGroupPanel();
     btGravar.setEnabled(false);
     btRepetir.setEnabled(false);
-    panCompras.setVisible(false);
-    ClearGeneralFooter();
+    Footer.panCompras.setVisible(false);
+    Footer.ClearGeneralFooter();
     ClearEntry();
     // What a new entry keeps for a click on the product's name goes too: no product is
     // loaded, so nothing may name one.
@@ -130,7 +130,7 @@ void TFormPrincipal::ClearLoadedProduct() {
     s.eDolarEntrada.setEnabled(false);
     s.eDolarEntradaCalculado.setEnabled(false);
     Product = LoadedProduct();
-    familyPrices_.clear();
+    Promotions.ForgetFamilyPrices();
     Sheet.changed = false;
     UpdatePreview();
 }
@@ -155,7 +155,7 @@ bool TFormPrincipal::RefuseWithoutConnection() {
 }
 
 void TFormPrincipal::eCodigoExit() {
-    if (Code() > 0) ClearFooter();
+    if (Code() > 0) Footer.ClearFooter();
 }
 
 void TFormPrincipal::lblCodigoClick() {
@@ -184,10 +184,10 @@ void TFormPrincipal::LoadIntoSheet() {
     // Without a connection nothing can be read: the store is named, nothing is enabled.
     if (eLojas.itemIndex() >= 0 && RefuseWithoutConnection()) return;
     ProcessState& process = Process();
-    Button7.setEnabled(true);
+    Footer.Button7.setEnabled(true);
     Sheet.btCalcular.setEnabled(true);
-    GroupWritesArmed = false;
-    ClearGroupPanel();
+    Promotions.GroupWritesArmed = false;
+    Promotions.ClearGroupPanel();
     HideStatus();
     Sheet.eDolar.setVisible(false);
 
@@ -213,8 +213,8 @@ void TFormPrincipal::LoadIntoSheet() {
     }
     // The load's reads share one transaction and their prepared statements.
     const ActionReads reads(connection_);
-    const ScopedFlag loading(loadingProduct_);
-    loadGroups_.reset();
+    const ScopedFlag loading(Footer.LoadingProduct);
+    Footer.ForgetLoadGroups();
     // Refreshing the action buttons is a repaint here; the view repaints by itself.
     if (!process.BatchActive) {
         Records.ShowLastCalculation();
@@ -230,26 +230,26 @@ void TFormPrincipal::LoadIntoSheet() {
         form_.SetFocus(&eCodigo);
         return;
     }
-    if (!process.BatchActive) ShowOriginHint();
+    if (!process.BatchActive) OutOfStatePrices.ShowOriginHint();
     Records.ReloadLastCalculation();
     if (Sheet.eRodape.checked()) {
         // The history of the store the product is priced for.
         for (std::size_t i = 0; i < kStores.size(); ++i)
             if (process.CurrentStoreName == QLatin1String(kStores[i].name))
-                HistoryButtons[i]->setCheckedSilently(true);
-        for (std::size_t i = 0; i < HistoryButtons.size(); ++i)
+                Footer.HistoryButtons[i]->setCheckedSilently(true);
+        for (std::size_t i = 0; i < Footer.HistoryButtons.size(); ++i)
             if (i >= kStores.size() || process.CurrentStoreName != QLatin1String(kStores[i].name))
-                HistoryButtons[i]->setCheckedSilently(false);
+                Footer.HistoryButtons[i]->setCheckedSilently(false);
         HideStatus();
-        ShowStoreHistory();
+        Footer.ShowStoreHistory();
     }
-    if (eAutomatico.text() == QLatin1String("SIM")) EnableGroupPanel();
+    if (eAutomatico.text() == QLatin1String("SIM")) Promotions.EnableGroupPanel();
     LoadPromotionGroups();
     Sheet.memory.substitution = RatePair();
     Sheet.memory.icms = RatePair();
     Ladder.UpdateCounterMargins();
     if (Sheet.chCalculado.checked()) Engine.RecalculateSheet();
-    GroupWritesArmed = true;
+    Promotions.GroupWritesArmed = true;
     UpdatePreview();  // the product as it now stands
     // The status of the load is not left standing over the sheet.
     HideStatus();
@@ -367,6 +367,14 @@ bool TFormPrincipal::LoadProductRow() {
     if (!StoreProfile(Process().CurrentStoreName).showsLoadedCat || p.cat == 0)
         s.Write(s.eCAT, 100);
     return true;
+}
+
+void TFormPrincipal::LoadPromotionGroups() {
+    // The load's footer read of the window's own store has just read the same rows in the
+    // same transaction.
+    const int reference = ReferenceCode().value_or(0);
+    Promotions.LoadPromotionGroups(reference, Footer.TakeLoadGroups(reference));
+    UpdatePreview();
 }
 
 }  // namespace quiravo

@@ -1,12 +1,17 @@
 // The promotion-group panel: a reference product's rows in the 50000 .. 90000 groups,
 // whether each is in the promotion price table (Tabela), and their quantities.
+#include "plugin/PromotionPanel.h"
+
 #include <cmath>
 
 #include "core/Decimal.h"
+#include "core/Prompts.h"
+#include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
-#include "plugin/TFormPrincipal.h"
+#include "pricing/ProductCode.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
 namespace {
@@ -28,7 +33,42 @@ std::int64_t Cents(const Control& display) {
 
 }  // namespace
 
-void TFormPrincipal::WirePromotionPanel() {
+PromotionPanel::PromotionPanel(PricingSheet& sheet, Connection& connection, Prompts& prompts,
+                               const WindowLink& link, const PromotionPanelControls& controls)
+    : sheet_(sheet),
+      connection_(connection),
+      prompts_(prompts),
+      link_(link),
+      controls_(controls),
+      eQde501(sheet.form.Add(QStringLiteral("eQde501"), ControlKind::Edit)),
+      eQde502(sheet.form.Add(QStringLiteral("eQde502"), ControlKind::Edit)),
+      eQde503(sheet.form.Add(QStringLiteral("eQde503"), ControlKind::Edit)),
+      eQde60(sheet.form.Add(QStringLiteral("eQde60"), ControlKind::Edit)),
+      eQde701(sheet.form.Add(QStringLiteral("eQde701"), ControlKind::Edit)),
+      eQde702(sheet.form.Add(QStringLiteral("eQde702"), ControlKind::Edit)),
+      eQde703(sheet.form.Add(QStringLiteral("eQde703"), ControlKind::Edit)),
+      eQde704(sheet.form.Add(QStringLiteral("eQde704"), ControlKind::Edit)),
+      eQde80(sheet.form.Add(QStringLiteral("eQde80"), ControlKind::Edit)),
+      Label84(sheet.form.Add(QStringLiteral("Label84"), ControlKind::Label)),
+      Label90(sheet.form.Add(QStringLiteral("Label90"), ControlKind::Label)),
+      Label106(sheet.form.Add(QStringLiteral("Label106"), ControlKind::Label)),
+      Label118(sheet.form.Add(QStringLiteral("Label118"), ControlKind::Label)),
+      Label121(sheet.form.Add(QStringLiteral("Label121"), ControlKind::Label)),
+      cb50000(sheet.form.Add(QStringLiteral("cb50000"), ControlKind::Check)),
+      cb60000(sheet.form.Add(QStringLiteral("cb60000"), ControlKind::Check)),
+      cb70000(sheet.form.Add(QStringLiteral("cb70000"), ControlKind::Check)),
+      cb80000(sheet.form.Add(QStringLiteral("cb80000"), ControlKind::Check)),
+      cb90000(sheet.form.Add(QStringLiteral("cb90000"), ControlKind::Check)),
+      eVlr50(sheet.form.Add(QStringLiteral("eVlr50"), ControlKind::Edit)),
+      eVlr60(sheet.form.Add(QStringLiteral("eVlr60"), ControlKind::Edit)),
+      eVlr602(sheet.form.Add(QStringLiteral("eVlr602"), ControlKind::Edit)),
+      eVlr70(sheet.form.Add(QStringLiteral("eVlr70"), ControlKind::Edit)),
+      eVlr80(sheet.form.Add(QStringLiteral("eVlr80"), ControlKind::Edit)),
+      eVlr90(sheet.form.Add(QStringLiteral("eVlr90"), ControlKind::Edit)) {
+    Wire();
+}
+
+void PromotionPanel::Wire() {
     groups_ = {{
         {"50000",
          &cb50000,
@@ -47,21 +87,21 @@ void TFormPrincipal::WirePromotionPanel() {
         {"90000", &cb90000, &Label121, {&eVlr90}, {}, " da tabela 90 000"},
     }};
     for (int g = 0; g < 5; ++g) {
-        PromotionGroup& group = groups_[g];
+        Group& group = groups_[g];
         group.box->setText(QString::fromLatin1(group.label));
         group.box->onClick = [this, g] { GroupBoxClick(g); };
         group.box->onMouseDown = [this] { GroupWritesArmed = true; };
         group.link->setText(QStringLiteral("0000000"));
         // The link label opens its product: into the code field, Enter loads it.
         group.link->onClick = [this, link = group.link] {
-            eCodigo.setText(link->text());
-            form_.SetFocus(&eCodigo);
+            controls_.eCodigo.setText(link->text());
+            sheet_.form.SetFocus(&controls_.eCodigo);
         };
         for (Control* display : group.displays) {
             display->setAlignRight(true);
             display->setReadOnly(true);
             display->setTabStop(false);
-            Sheet.Write(*display, 0);
+            sheet_.Write(*display, 0);
         }
         for (Control* quantity : group.quantities) {
             quantity->setText(QStringLiteral("0"));
@@ -106,7 +146,7 @@ void TFormPrincipal::WirePromotionPanel() {
     auto firstEnabled = [this](std::initializer_list<Control*> candidates) -> Control* {
         for (Control* c : candidates)
             if (c->enabled()) return c;
-        return &Sheet.eData;
+        return &sheet_.eData;
     };
     const std::vector<std::pair<Control*, std::function<Control*()>>> chain = {
         {&eQde501, [this] { return &eQde502; }},
@@ -123,18 +163,18 @@ void TFormPrincipal::WirePromotionPanel() {
         {&eQde702, [this] { return &eQde703; }},
         {&eQde703, [this] { return &eQde704; }},
         {&eQde704, [=, this] { return firstEnabled({&eQde80}); }},
-        {&eQde80, [this] { return &Sheet.eData; }},
+        {&eQde80, [this] { return &sheet_.eData; }},
     };
     for (const auto& [edit, next] : chain)
         edit->onKeyPress = [this, next = next](KeyPress& key) {
-            if (key.key == Key::Enter) form_.SetFocus(next());
+            if (key.key == Key::Enter) sheet_.form.SetFocus(next());
             // Whole numbers only.
             else if (key.text.size() == 1 && key.text[0].isPrint() && !key.text[0].isDigit())
                 key.dropped = true;
         };
 }
 
-Quantities TFormPrincipal::GroupQuantities(int g) const {
+Quantities PromotionPanel::GroupQuantities(int g) const {
     switch (g) {
         case k50:
             return {Whole(eQde501), Whole(eQde502), Whole(eQde503), Whole(eQde503)};
@@ -149,48 +189,41 @@ Quantities TFormPrincipal::GroupQuantities(int g) const {
     }
 }
 
-void TFormPrincipal::LoadPromotionGroups() {
-    // The load's footer read of the window's own store has just read the same rows in the
-    // same transaction.
-    const int reference = ReferenceCode().value_or(0);
-    std::vector<GroupRow> groups;
-    if (loadGroups_ && loadGroups_->first == reference)
-        groups = std::move(loadGroups_->second);
-    else
-        groups = ReadPromotionGroups(connection_, reference);
-    loadGroups_.reset();
+void PromotionPanel::LoadPromotionGroups(int reference, std::optional<std::vector<GroupRow>> rows) {
+    const std::vector<GroupRow> groups =
+        rows ? std::move(*rows) : ReadPromotionGroups(connection_, reference);
     familyPrices_.clear();
     for (const GroupRow& row : groups)
         familyPrices_.insert(row.code, {row.veldra[0], row.veldra[1], row.veldra[2], row.veldra[3],
                                         row.veldra[4], row.veldra[5]});
     ShowPromotionGroups(groups);
-    UpdatePreview();
 }
 
-void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
-    const StatusScope status(*this);
+void PromotionPanel::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
+    const WindowLink::StatusScope status(link_);
     // Setting the boxes here writes nothing.
     GroupWritesArmed = false;
     // A group without a product of this family shows "0": a link left from the product
     // loaded before would put that product's row into this one's promotions.
-    for (PromotionGroup& group : groups_) {
+    for (Group& group : groups_) {
         group.link->setText(QStringLiteral("0"));
-        for (Control* display : group.displays) Sheet.Write(*display, 0);
+        for (Control* display : group.displays) sheet_.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
     bool seen[5] = {false, false, false, false, false};
     for (const GroupRow& row : rows) {
-        ShowStatus(QStringLiteral("Rodapé... Informações do código ") + QString::number(row.code));
+        link_.ShowStatus(QStringLiteral("Rodapé... Informações do código ") +
+                         QString::number(row.code));
         const int g = ProductCode(row.code).PanelGroupIndex();
         if (g < 0) {
-            Label15.setText(FormatDecimal(row.stock, 0, true));
+            controls_.Label15.setText(FormatDecimal(row.stock, 0, true));
             continue;
         }
-        PromotionGroup& group = groups_[g];
+        Group& group = groups_[g];
         group.box->setChecked(row.inTable);
         group.link->setText(QString::number(row.code));
-        Sheet.Write(*group.displays[0], row.veldra[0]);
-        if (g == k60) Sheet.Write(eVlr602, row.veldra[1]);
+        sheet_.Write(*group.displays[0], row.veldra[0]);
+        if (g == k60) sheet_.Write(eVlr602, row.veldra[1]);
         for (std::size_t i = 0; i < group.quantities.size(); ++i)
             group.quantities[i]->setText(QString::number(row.quant[i]));
         const bool on = group.box->checked();
@@ -207,13 +240,13 @@ void TFormPrincipal::ShowPromotionGroups(const std::vector<GroupRow>& rows) {
         for (Control* quantity : groups_[g].quantities)
             quantity->setEnabled(groups_[g].box->checked());
     }
-    HideStatus();
+    link_.HideStatus();
 }
 
-void TFormPrincipal::GroupBoxClick(int g) {
+void PromotionPanel::GroupBoxClick(int g) {
     if (!GroupWritesArmed) return;
-    const StatusScope status(*this);
-    PromotionGroup& group = groups_[g];
+    const WindowLink::StatusScope status(link_);
+    Group& group = groups_[g];
     if (g == k80 && cb80000.checked() && Cents(eVlr50) > Cents(eVlr80)) {
         prompts_.Message(
             QStringLiteral("O valor da 80.000 não pode ser inferior ao valor da 50.000"),
@@ -221,8 +254,8 @@ void TFormPrincipal::GroupBoxClick(int g) {
         cb80000.setChecked(false);  // its clearing path
         return;
     }
-    ShowStatus(QStringLiteral("Gravando dados na loja ") + Process().CurrentStoreName +
-               QString::fromLatin1(group.statusSuffix));
+    link_.ShowStatus(QStringLiteral("Gravando dados na loja ") + Process().CurrentStoreName +
+                     QString::fromLatin1(group.statusSuffix));
     const bool linked = group.link->text().size() == 7;
     if (group.box->checked() && linked) {
         const Rows rows =
@@ -287,12 +320,12 @@ void TFormPrincipal::GroupBoxClick(int g) {
         }
     }
     if (g == k80) cb80000.setEnabled(false);
-    HideStatus();
+    link_.HideStatus();
 }
 
-void TFormPrincipal::UpdateGroupQuantities(int code, const Quantities& q) {
-    Label8.setText(QStringLiteral("Atualizando o Código:  ") + QString::number(code));
-    LetPendingEventsRun();
+void PromotionPanel::UpdateGroupQuantities(int code, const Quantities& q) {
+    controls_.Label8.setText(QStringLiteral("Atualizando o Código:  ") + QString::number(code));
+    link_.LetPendingEventsRun();
     const QString headStore = Process().DatabasePathOfStore(QString::fromLatin1(kHeadStore));
     if (connection_.DatabaseName().toLower() == headStore.toLower()) {
         Statement(
@@ -317,26 +350,26 @@ void TFormPrincipal::UpdateGroupQuantities(int code, const Quantities& q) {
             .Bind("pCodigo", code)
             .Execute();
     }
-    Label8.setText(QString());
+    controls_.Label8.setText(QString());
 }
 
-void TFormPrincipal::ClearGroupPanel() {
+void PromotionPanel::ClearGroupPanel() {
     for (int g = 0; g < 5; ++g) {
-        PromotionGroup& group = groups_[g];
+        Group& group = groups_[g];
         group.box->setChecked(false);
         GroupBoxClick(g);
         group.box->setEnabled(false);
         group.link->setEnabled(false);
     }
-    for (const PromotionGroup& group : groups_) {
+    for (const Group& group : groups_) {
         for (Control* display : group.displays) display->setEnabled(false);
         for (Control* quantity : group.quantities) quantity->setEnabled(false);
     }
 }
 
-void TFormPrincipal::EnableGroupPanel() {
+void PromotionPanel::EnableGroupPanel() {
     GroupWritesArmed = false;
-    for (const PromotionGroup& group : groups_) {
+    for (const Group& group : groups_) {
         for (Control* display : group.displays) display->setEnabled(true);
         for (Control* quantity : group.quantities) quantity->setEnabled(true);
         group.link->setEnabled(true);
@@ -344,7 +377,7 @@ void TFormPrincipal::EnableGroupPanel() {
     }
 }
 
-void TFormPrincipal::MarkBatchRow(int code, int referenceCode) {
+void PromotionPanel::MarkBatchRow(int code, int referenceCode) {
     QString label;
     if (ProductCode(code).GroupIndex() >= 0)
         label = ProductCode(code).WriteLabel();
@@ -361,7 +394,7 @@ void TFormPrincipal::MarkBatchRow(int code, int referenceCode) {
         .Execute();
 }
 
-void TFormPrincipal::DeletePromotionRow(int code) {
+void PromotionPanel::DeletePromotionRow(int code) {
     Statement(connection_, QStringLiteral(" Delete from tabela where codigo = :codigo "))
         .Bind("codigo", code)
         .Execute();

@@ -1,6 +1,8 @@
 // The sales-history footer: what the loaded product sold in the last 30, 90 and 366 days
 // by price group, cash sales, transfers, sales value, profit and margin, and its arrivals.
 // The numbers live in the cells' captions, as the window shows them.
+#include "plugin/SalesFooter.h"
+
 #include <QDate>
 #include <algorithm>
 #include <chrono>
@@ -9,13 +11,16 @@
 #include <utility>
 
 #include "core/Decimal.h"
+#include "core/Prompts.h"
 #include "data/ConnectionWorker.h"
 #include "data/ErpTables.h"
 #include "data/ProcessState.h"
 #include "data/SalesReads.h"
 #include "data/Statement.h"
 #include "data/StoreRegistry.h"
-#include "plugin/TFormPrincipal.h"
+#include "plugin/PromotionPanel.h"
+#include "pricing/ProductCode.h"
+#include "pricing/Sheet.h"
 
 namespace quiravo {
 namespace {
@@ -56,7 +61,37 @@ int RangeColumn(int code) {
 
 }  // namespace
 
-const QStringList& TFormPrincipal::SectionCellNames() {
+SalesFooter::SalesFooter(PricingSheet& sheet, Connection& connection, Prompts& prompts,
+                         const WindowLink& link, PromotionPanel& promotions,
+                         const SalesFooterControls& controls)
+    : sheet_(sheet),
+      connection_(connection),
+      prompts_(prompts),
+      link_(link),
+      promotions_(promotions),
+      controls_(controls),
+      panCompras(sheet.form.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
+      Button7(sheet.form.Add(QStringLiteral("Button7"), ControlKind::Button)) {
+    panCompras.setVisible(false);
+    Build();
+    Button7.setText(QStringLiteral("Rodapé Geral"));
+    Button7.setEnabled(false);
+}
+
+SalesFooter::~SalesFooter() = default;
+
+void SalesFooter::CloseReaders() {
+    generalReaders_.clear();
+}
+
+std::optional<std::vector<GroupRow>> SalesFooter::TakeLoadGroups(int reference) {
+    std::optional<std::vector<GroupRow>> rows;
+    if (loadGroups_ && loadGroups_->first == reference) rows = std::move(loadGroups_->second);
+    loadGroups_.reset();
+    return rows;
+}
+
+const QStringList& SalesFooter::SectionCellNames() {
     static const QStringList names = [] {
         QStringList list = {"Label12", "Label13", "Label17", "Label15", "LblUltimaChegada"};
         for (const auto& row : kPeriodNames)
@@ -86,23 +121,23 @@ const QStringList& TFormPrincipal::SectionCellNames() {
     return names;
 }
 
-void TFormPrincipal::BuildFooter() {
+void SalesFooter::Build() {
     std::size_t i = 0;
     for (const StoreInfo* store : GeneralFooterStores()) {
         if (!store->footerSectionTitle) continue;
-        FooterSection& section = FooterSections.at(i);
+        Section& section = FooterSections.at(i);
         section.store = store->name;
         section.title = QString::fromLatin1(store->footerSectionTitle);
         for (const QString& name : SectionCellNames())
-            section.cells.insert(
-                name, &form_.Add(QStringLiteral("pan%1_%2").arg(i).arg(name), ControlKind::Label));
-        section.note = &form_.Add(QStringLiteral("pan%1_aviso").arg(i), ControlKind::Label);
+            section.cells.insert(name, &sheet_.form.Add(QStringLiteral("pan%1_%2").arg(i).arg(name),
+                                                        ControlKind::Label));
+        section.note = &sheet_.form.Add(QStringLiteral("pan%1_aviso").arg(i), ControlKind::Label);
         section.note->setVisible(false);
         ++i;
     }
     Button7.onClick = [this] { Button7Click(); };
     // A click on the sheet's background recomputes the footer's margins.
-    Grupo.onClick = [this] {
+    controls_.Grupo.onClick = [this] {
         for (auto& row : FooterPeriods) {
             row[kMargin]->setText(QStringLiteral("0"));
             const long double sales = ParseDecimal(row[kSales]->text());
@@ -112,26 +147,26 @@ void TFormPrincipal::BuildFooter() {
         }
     };
     Button7.onKeyPress = [this](KeyPress& key) {
-        if (key.key == Key::Enter) form_.SetFocus(&Sheet.eData);  // reloads the product
+        if (key.key == Key::Enter) sheet_.form.SetFocus(&sheet_.eData);  // reloads the product
     };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 10; ++c)
-            FooterPeriods[r][c] = &form_.Add(kPeriodNames[r][c], ControlKind::Label);
+            FooterPeriods[r][c] = &sheet_.form.Add(kPeriodNames[r][c], ControlKind::Label);
     for (int c = 0; c < 7; ++c)
-        FooterTransfers[c] = &form_.Add(kTransferNames[c], ControlKind::Label);
-    Label12 = &form_.Add("Label12", ControlKind::Label);
-    Label13 = &form_.Add("Label13", ControlKind::Label);
-    Label17 = &form_.Add("Label17", ControlKind::Label);
-    LblUltimaChegada = &form_.Add("LblUltimaChegada", ControlKind::Label);
-    Label44 = &form_.Add("Label44", ControlKind::Label);
-    Label48 = &form_.Add("Label48", ControlKind::Label);
-    Label56 = &form_.Add("Label56", ControlKind::Label);
-    Label58 = &form_.Add("Label58", ControlKind::Label);
+        FooterTransfers[c] = &sheet_.form.Add(kTransferNames[c], ControlKind::Label);
+    Label12 = &sheet_.form.Add("Label12", ControlKind::Label);
+    Label13 = &sheet_.form.Add("Label13", ControlKind::Label);
+    Label17 = &sheet_.form.Add("Label17", ControlKind::Label);
+    LblUltimaChegada = &sheet_.form.Add("LblUltimaChegada", ControlKind::Label);
+    Label44 = &sheet_.form.Add("Label44", ControlKind::Label);
+    Label48 = &sheet_.form.Add("Label48", ControlKind::Label);
+    Label56 = &sheet_.form.Add("Label56", ControlKind::Label);
+    Label58 = &sheet_.form.Add("Label58", ControlKind::Label);
     // One radio button per store, in the list's order, then the whole chain.
     for (std::size_t i = 0; i < HistoryButtons.size(); ++i) {
         const bool store = i < kStores.size();
         Control& button =
-            form_.Add(store ? kStores[i].historyButton : "cTotal", ControlKind::Radio);
+            sheet_.form.Add(store ? kStores[i].historyButton : "cTotal", ControlKind::Radio);
         button.setText(QString::fromUtf8(store ? kStores[i].historyCaption : "TOTAL GERAL"));
         HistoryButtons[i] = &button;
         // Only a mouse click reads the history; choosing with the keyboard does not.
@@ -149,9 +184,9 @@ void TFormPrincipal::BuildFooter() {
     ClearFooter();
 }
 
-void TFormPrincipal::ClearFooter() {
+void SalesFooter::ClearFooter() {
     for (Control* label : {Label12, Label13, LblUltimaChegada, Label44, Label48, Label56, Label58,
-                           Label17, &Label15})
+                           Label17, &controls_.Label15})
         if (label) label->setText(QString());
     for (auto& row : FooterPeriods)
         for (Control* cell : row)
@@ -160,16 +195,16 @@ void TFormPrincipal::ClearFooter() {
         if (cell) cell->setText(QStringLiteral("0"));
     // Values first, then the labels emptied, then the boxes: a box's handler then finds no
     // code in its label and writes nothing.
-    for (const PromotionGroup& group : groups_) {
-        for (Control* display : group.displays) Sheet.Write(*display, 0);
+    for (const PromotionPanel::Group& group : promotions_.Groups()) {
+        for (Control* display : group.displays) sheet_.Write(*display, 0);
         for (Control* quantity : group.quantities) quantity->setText(QStringLiteral("0"));
     }
-    for (const PromotionGroup& group : groups_) group.link->setText(QString());
-    for (const PromotionGroup& group : groups_) group.box->setChecked(false);
+    for (const PromotionPanel::Group& group : promotions_.Groups()) group.link->setText(QString());
+    for (const PromotionPanel::Group& group : promotions_.Groups()) group.box->setChecked(false);
 }
 
-void TFormPrincipal::ClearGeneralFooter() {
-    for (FooterSection& section : FooterSections) {
+void SalesFooter::ClearGeneralFooter() {
+    for (Section& section : FooterSections) {
         for (Control* cell : std::as_const(section.cells)) cell->setText(QString());
         if (!section.note) continue;
         section.note->setText(QString());
@@ -177,8 +212,8 @@ void TFormPrincipal::ClearGeneralFooter() {
     }
 }
 
-void TFormPrincipal::ShowStoreHistory() {
-    const StatusScope status(*this);
+void SalesFooter::ShowStoreHistory() {
+    const WindowLink::StatusScope status(link_);
     // A history read asked for while one runs (a click let through by ShowStatus) is
     // refused: the footer's sums would add into each other.
     if (historyRunning_) return;
@@ -190,7 +225,7 @@ void TFormPrincipal::ShowStoreHistory() {
     // One store's history, read in its own database; the window stays on its store.
     auto readStore = [&](const QString& path) {
         if (path.isEmpty() || path == connection_.DatabaseName()) {
-            LoadSalesHistory(loadingProduct_);
+            LoadSalesHistory(LoadingProduct);
             return;
         }
         DatabaseVisit visit(connection_, path);
@@ -207,20 +242,21 @@ void TFormPrincipal::ShowStoreHistory() {
             readStore(process.DatabasePathOfStore(QString::fromLatin1(kStores[i].name)));
 }
 
-void TFormPrincipal::LoadSalesHistory(bool keepGroups) {
-    if (Code() <= 0) return;
-    const std::optional<int> referenceCode = ReferenceCode();
+void SalesFooter::LoadSalesHistory(bool keepGroups) {
+    if (link_.Code() <= 0) return;
+    const std::optional<int> referenceCode = link_.Reference();
     if (!referenceCode) return;
     const int reference = *referenceCode;
-    ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
-    ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
-    StoreHistory history = ReadStoreHistory(connection_, reference, Product.referenceCode);
+    link_.ShowStatus(QStringLiteral("Rodapé.... Colhendo informações de Vendas"));
+    link_.ShowStatus(
+        QStringLiteral("Rodapé.... Colhendo informações de Vendas nos últimos 366 dias"));
+    StoreHistory history = ReadStoreHistory(connection_, reference, sheet_.product.referenceCode);
     ShowHistory(history);
     if (keepGroups) loadGroups_.emplace(reference, std::move(history.groups));
 }
 
-void TFormPrincipal::ShowHistory(const StoreHistory& history) {
-    ShowStatus(QStringLiteral("Rodapé.... Mostrando valores"));
+void SalesFooter::ShowHistory(const StoreHistory& history) {
+    link_.ShowStatus(QStringLiteral("Rodapé.... Mostrando valores"));
     const QDate today = QDate::currentDate();
     for (const StoreHistory::Sale& sale : history.sales) {
         const int column = RangeColumn(sale.code);
@@ -250,7 +286,7 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
         }
     }
 
-    ShowStatus(QStringLiteral("Rodapé... Última Chegada e estoque"));
+    link_.ShowStatus(QStringLiteral("Rodapé... Última Chegada e estoque"));
     if (!history.hasArrival) {
         Label12->setText(QString());
         Label13->setText(QString());
@@ -258,7 +294,7 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
     } else {
         const QString date = history.arrivalDate.toString(QStringLiteral("dd/MM/yyyy"));
         Label12->setText(date);
-        Sheet.eDataEntrada.setText(date);
+        sheet_.eDataEntrada.setText(date);
         Label13->setText(history.stockBefore);
         LblUltimaChegada->setText(history.arrivalText);
         Label17->setText(FormatDecimal(history.arrivalQuantity, 0, true));
@@ -271,10 +307,10 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
         earlierCells[i - 1].second->setText(FormatDecimal(history.earlier[i].second, 0, true));
     }
 
-    ShowPromotionGroups(history.groups);
+    promotions_.ShowPromotionGroups(history.groups);
     // "Rodapé Geral": the store's section takes a copy of its footer.
     if (panCompras.visible()) {
-        for (FooterSection& section : FooterSections) {
+        for (Section& section : FooterSections) {
             const int index = static_cast<int>(std::find_if(kStores.begin(), kStores.end(),
                                                             [&](const StoreInfo& st) {
                                                                 return QLatin1String(st.name) ==
@@ -283,7 +319,7 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
                                                kStores.begin());
             if (!HistoryButtons[index]->checked()) continue;
             for (auto it = section.cells.begin(); it != section.cells.end(); ++it)
-                it.value()->setText(form_.Get(it.key()).text());
+                it.value()->setText(sheet_.form.Get(it.key()).text());
             for (int p = 0; p < 3; ++p) {
                 const long double sales = ParseDecimal(
                     section.cells[QString::fromLatin1(kPeriodNames[p][kSales])]->text());
@@ -295,7 +331,7 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
             }
         }
     }
-    HideStatus();
+    link_.HideStatus();
     for (auto& row : FooterPeriods) {
         row[kMargin]->setText(QStringLiteral("0,0"));
         const long double profit = ParseDecimal(row[kProfit]->text());
@@ -305,19 +341,19 @@ void TFormPrincipal::ShowHistory(const StoreHistory& history) {
     }
 }
 
-void TFormPrincipal::Button7Click() {
+void SalesFooter::Button7Click() {
     // One general footer at a time: a click let through while it reads is refused.
-    if (Code() <= 0 || historyRunning_ || generalFooterRunning_) return;
+    if (link_.Code() <= 0 || historyRunning_ || generalFooterRunning_) return;
     const ScopedFlag running(generalFooterRunning_);
     const BusyCursor busy(prompts_);
     ClearFooter();
     panCompras.moveTo(1, 2);
     panCompras.setVisible(true);
-    for (FooterSection& section : FooterSections) {
+    for (Section& section : FooterSections) {
         section.note->setText(QString());
         section.note->setVisible(false);
     }
-    const std::optional<int> referenceCode = ReferenceCode();
+    const std::optional<int> referenceCode = link_.Reference();
     if (!referenceCode) return;
     const int reference = *referenceCode;
     // The stores of the general footer, in its order; those with a section fill it.
@@ -332,7 +368,7 @@ void TFormPrincipal::Button7Click() {
     for (std::size_t i = 0; i < listed.size(); ++i) {
         const QString path = Process().DatabasePathOfStore(QString::fromLatin1(listed[i]->name));
         reads.push_back(generalReaders_[i]->Run(
-            [path, reference, earlier = Product.referenceCode,
+            [path, reference, earlier = sheet_.product.referenceCode,
              timeout = connection_.ConnectTimeoutSeconds()](Connection& own) {
                 own.SetLockTimeoutSeconds(0);
                 own.SetConnectTimeoutSeconds(timeout);
@@ -358,9 +394,9 @@ void TFormPrincipal::Button7Click() {
             QStringLiteral("Rodapé Geral... lendo ") + store +
             (server.isEmpty() ? QString() : QStringLiteral(" no servidor ") + server);
         while (reads[i].wait_for(std::chrono::milliseconds(40)) != std::future_status::ready)
-            ShowStatus(status);
-        FooterSection* section = nullptr;
-        for (FooterSection& candidate : FooterSections)
+            link_.ShowStatus(status);
+        Section* section = nullptr;
+        for (Section& candidate : FooterSections)
             if (store == QLatin1String(candidate.store)) section = &candidate;
         StoreHistory history;
         try {
@@ -383,13 +419,13 @@ void TFormPrincipal::Button7Click() {
         ClearFooter();
         ShowHistory(history);
     }
-    LetPendingEventsRun();
+    link_.LetPendingEventsRun();
     if (!failures.isEmpty())
         throw DatabaseError(QStringLiteral("Rodapé Geral: ") + failures.join(QStringLiteral("\r")));
 }
 
-void TFormPrincipal::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,
-                                        const QString& flag3, const QString& remark) {
+void SalesFooter::WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,
+                                     const QString& flag3, const QString& remark) {
     if (ProductCode(code).Group() == CodeGroup::None) return;
     // Only what is given is written: an empty flag and a remark of "-" keep what is stored.
     Row row{{"produto", code}};

@@ -83,15 +83,15 @@ SaveInputs TFormPrincipal::GatherSaveInputs() const {
     in.unfinishedCalculation = UnfinishedCalculationRefusal();
     in.wholeNumberRefusal = WholeNumberCellsRefusal();
     in.maximumQuantity = Whole(Sheet.eQuantMaxima);
-    in.eQde501 = Whole(eQde501);
-    in.eQde502 = Whole(eQde502);
-    in.eQde503 = Whole(eQde503);
-    in.eQde60 = Whole(eQde60);
-    in.eQde701 = Whole(eQde701);
-    in.eQde702 = Whole(eQde702);
-    in.eQde703 = Whole(eQde703);
-    in.eQde704 = Whole(eQde704);
-    in.eQde80 = Whole(eQde80);
+    in.eQde501 = Whole(Promotions.eQde501);
+    in.eQde502 = Whole(Promotions.eQde502);
+    in.eQde503 = Whole(Promotions.eQde503);
+    in.eQde60 = Whole(Promotions.eQde60);
+    in.eQde701 = Whole(Promotions.eQde701);
+    in.eQde702 = Whole(Promotions.eQde702);
+    in.eQde703 = Whole(Promotions.eQde703);
+    in.eQde704 = Whole(Promotions.eQde704);
+    in.eQde80 = Whole(Promotions.eQde80);
     // Derived prices are money like the sheet's: each is taken to the cent before the next
     // one is derived from it.
     in.snap = [this](Real value, Real floor) {
@@ -112,7 +112,7 @@ void TFormPrincipal::UpdatePreview() {
 void TFormPrincipal::RefreshPreview() {
     if (!previewStale_) return;
     const SavePlan plan = PlanCurrentSave();
-    Preview = PreviewRows(plan, familyPrices_);
+    Preview = PreviewRows(plan, Promotions.FamilyPrices());
     lblPrevia.setText(PreviewText(plan, Preview));
     previewStale_ = false;
 }
@@ -130,7 +130,8 @@ bool TFormPrincipal::SaveCalculation() {
         return false;
     }
 
-    Control* linkLabels[] = {&Label84, &Label90, &Label106, &Label118, &Label121};
+    Control* linkLabels[] = {&Promotions.Label84, &Promotions.Label90, &Promotions.Label106,
+                             &Promotions.Label118, &Promotions.Label121};
     for (int i = 0; i < 5; ++i)
         if (plan.zeroLinks[i]) linkLabels[i]->setText(QStringLiteral("0"));
     if (plan.locksExpenses) s.LockField(s.eDespesas);

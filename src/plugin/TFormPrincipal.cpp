@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "batch/TFrmLote.h"
-#include "data/ConnectionWorker.h"
 #include "data/Permissions.h"
 #include "data/ProcessState.h"
 #include "data/Statement.h"
@@ -33,36 +32,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
       btRepetir(form_.Add(QStringLiteral("btRepetir"), ControlKind::Button)),
       Button5(form_.Add(QStringLiteral("Button5"), ControlKind::Button)),
       ePrecoMinimo(form_.Add(QStringLiteral("ePrecoMinimo"), ControlKind::Check)),
-      panCompras(form_.Add(QStringLiteral("panCompras"), ControlKind::Panel)),
       Label15(form_.Add(QStringLiteral("Label15"), ControlKind::Label)),
       Label61(form_.Add(QStringLiteral("Label61"), ControlKind::Label)),
       eAutomatico(form_.Add(QStringLiteral("eAutomatico"), ControlKind::Combo)),
-      Button7(form_.Add(QStringLiteral("Button7"), ControlKind::Button)),
-      eQde501(form_.Add(QStringLiteral("eQde501"), ControlKind::Edit)),
-      eQde502(form_.Add(QStringLiteral("eQde502"), ControlKind::Edit)),
-      eQde503(form_.Add(QStringLiteral("eQde503"), ControlKind::Edit)),
-      eQde60(form_.Add(QStringLiteral("eQde60"), ControlKind::Edit)),
-      eQde701(form_.Add(QStringLiteral("eQde701"), ControlKind::Edit)),
-      eQde702(form_.Add(QStringLiteral("eQde702"), ControlKind::Edit)),
-      eQde703(form_.Add(QStringLiteral("eQde703"), ControlKind::Edit)),
-      eQde704(form_.Add(QStringLiteral("eQde704"), ControlKind::Edit)),
-      eQde80(form_.Add(QStringLiteral("eQde80"), ControlKind::Edit)),
-      Label84(form_.Add(QStringLiteral("Label84"), ControlKind::Label)),
-      Label90(form_.Add(QStringLiteral("Label90"), ControlKind::Label)),
-      Label106(form_.Add(QStringLiteral("Label106"), ControlKind::Label)),
-      Label118(form_.Add(QStringLiteral("Label118"), ControlKind::Label)),
-      Label121(form_.Add(QStringLiteral("Label121"), ControlKind::Label)),
-      cb50000(form_.Add(QStringLiteral("cb50000"), ControlKind::Check)),
-      cb60000(form_.Add(QStringLiteral("cb60000"), ControlKind::Check)),
-      cb70000(form_.Add(QStringLiteral("cb70000"), ControlKind::Check)),
-      cb80000(form_.Add(QStringLiteral("cb80000"), ControlKind::Check)),
-      cb90000(form_.Add(QStringLiteral("cb90000"), ControlKind::Check)),
-      eVlr50(form_.Add(QStringLiteral("eVlr50"), ControlKind::Edit)),
-      eVlr60(form_.Add(QStringLiteral("eVlr60"), ControlKind::Edit)),
-      eVlr602(form_.Add(QStringLiteral("eVlr602"), ControlKind::Edit)),
-      eVlr70(form_.Add(QStringLiteral("eVlr70"), ControlKind::Edit)),
-      eVlr80(form_.Add(QStringLiteral("eVlr80"), ControlKind::Edit)),
-      eVlr90(form_.Add(QStringLiteral("eVlr90"), ControlKind::Edit)),
       lblPrevia(form_.Add(QStringLiteral("lblPrevia"), ControlKind::Label)),
       Sheet(form_),
       Product(Sheet.product),
@@ -77,12 +49,37 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
             [this](bool automatic) {
                 if (!automatic) {
                     // Out of the automatic promotions: the group rows leave the promotion table.
-                    GroupWritesArmed = true;
-                    ClearGroupPanel();
+                    Promotions.GroupWritesArmed = true;
+                    Promotions.ClearGroupPanel();
                 } else {
-                    EnableGroupPanel();
+                    Promotions.EnableGroupPanel();
                 }
             }),
+      Promotions(Sheet, connection_, prompts_, Link,
+                 PromotionPanelControls{eCodigo, Label8, Label15}),
+      Footer(Sheet, connection_, prompts_, Link, Promotions, SalesFooterControls{Grupo, Label15}),
+      OutOfStatePrices(Sheet, connection_, prompts_, Link, Promotions),
+      Batch(BatchRunnerContext{
+          Sheet,
+          connection_,
+          prompts_,
+          environment_,
+          Flags,
+          Footer,
+          Promotions,
+          Records,
+          eCodigo,
+          eLojas,
+          btGravar,
+          Label8,
+          eProgressBar,
+          PricesDefinedByBatch,
+          CanCalcPromotions,
+          RestrictedPromotions,
+          [this] { return SaveCalculation(); },
+          [this] { return LastSaveRefusal; },
+          [this] { return UnfinishedCalculationRefusal(); },
+          [this](const std::exception& error) { errors_.HandleAppException(error); }}),
       errors_(environment_, prompts_,
               ErrorContext{
                   [this] { return form_.FocusedName(); },
@@ -94,6 +91,7 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
               }) {
     Link.showStatus = [this](const QString& text) { ShowStatus(text); };
     Link.hideStatus = [this] { HideStatus(); };
+    Link.letPendingEventsRun = [this] { LetPendingEventsRun(); };
     Link.code = [this] { return Code(); };
     Link.reference = [this] { return ReferenceCode(); };
     Panel1.setVisible(false);
@@ -114,10 +112,9 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     btRepetir.setText(QStringLiteral("Repetir (F6)"));
     btRepetir.setHint(QStringLiteral("Repetir cálculo"));
     Button5.setText(QStringLiteral("Automático"));
-    Button5.onClick = [this] { Button5Click(); };
+    Button5.onClick = [this] { Batch.Button5Click(); };
     ePrecoMinimo.setText(QStringLiteral("Preço Mínimo"));
     ePrecoMinimo.setCheckedSilently(true);
-    panCompras.setVisible(false);
 
     Sheet.actions.bicycleStore = [] { return Process().BicycleStore; };
     Sheet.actions.recalculate = [this] {
@@ -133,11 +130,8 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     Sheet.actions.rejectInput = [this](const QString& text) {
         prompts_.Message(text, MessageIcon::Warning);
     };
-    WirePromotionPanel();
-    BuildFooter();
     // "Exibir rodapé" either way: a new product entry.
     Sheet.eRodape.onClick = [this] { form_.SetFocus(&eCodigo); };
-    Sheet.chFora.onClick = [this] { chForaClick(); };
     eCodigo.onEnter = [this] { eCodigoEnter(); };
     eCodigo.onExit = [this] { eCodigoExit(); };
     // A code too long to be one is said so, not read as no code at all.
@@ -162,8 +156,6 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
     lblProduto.onClick = [this] { lblCodigoClick(); };
     Sheet.eData.onEnter = [this] { eDataEnter(); };
     eAutomatico.setItems({QStringLiteral("SIM"), QStringLiteral("NAO")});
-    Button7.setText(QStringLiteral("Rodapé Geral"));
-    Button7.setEnabled(false);
     // The tab order follows the screen: store and code, the dates, the entry side top to
     // bottom (with the dollar quotes under it), the output side, the prices, the promotion
     // fields, the panels under the prices, the options and the buttons. Locked cells are
@@ -227,15 +219,15 @@ TFormPrincipal::TFormPrincipal(const HostEnvironment& environment, Prompts& prom
          {&Sheet.eDifBalcao1, &Sheet.eDifBalcao2, &Sheet.eQuantMaxima, &Sheet.ePromoNumerica,
           &Sheet.ePromoComissao, &eAutomatico, &Flags.btFlags})
         order.push_back(field);
-    for (const PromotionGroup& group : groups_) {
+    for (const PromotionPanel::Group& group : Promotions.Groups()) {
         order.push_back(group.box);
         for (Control* value : group.displays) order.push_back(value);
         for (Control* quantity : group.quantities) order.push_back(quantity);
     }
-    for (Control* button : HistoryButtons) order.push_back(button);
+    for (Control* button : Footer.HistoryButtons) order.push_back(button);
     for (Control* option :
          {&Sheet.chCalculado, &Sheet.chPrecoPadrao, &ePrecoMinimo, &Sheet.chFora, &Sheet.eRodape,
-          &Sheet.btCalcular, &Button7, &btGravar, &btRepetir, &Button5})
+          &Sheet.btCalcular, &Footer.Button7, &btGravar, &btRepetir, &Button5})
         order.push_back(option);
     form_.SetTabOrder(order);
 }
@@ -247,7 +239,7 @@ void TFormPrincipal::FormCreate() {
     lblItens.setText(QString());
     lblCodigo.setText(QString());
     eCodigo.setAlignRight(true);  // the code is typed like a number
-    ClearGroupPanel();
+    Promotions.ClearGroupPanel();
 }
 
 void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
@@ -266,13 +258,13 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     ReadStoreConfig();
     connection_.Disconnect();
     connection_.SetDatabaseName(databasePath);
-    generalReaders_.clear();  // they carry the credentials they were opened with
+    Footer.CloseReaders();  // they carry the credentials they were opened with
     connection_.SetCredentials(userName, password);
     connection_.SetConnectTimeoutSeconds(process.ConnectTimeoutSeconds);
     connection_.Connect();
     process.MainDatabasePath = databasePath;
 
-    ClearFooter();
+    Footer.ClearFooter();
     process.BatchActive = false;
     process.BatchCalculation = false;
 
@@ -288,7 +280,7 @@ void TFormPrincipal::Start(const QString& caption, std::int32_t libraryId,
     process.CurrentStoreName = eLojas.text();
 
     form_.SetFocus(&eCodigo);
-    panCompras.moveTo(7, 2);
+    Footer.panCompras.moveTo(7, 2);
 }
 
 void TFormPrincipal::FormActivate() {
@@ -335,7 +327,7 @@ void TFormPrincipal::FormKeyDown(Key key, bool caretAtStart) {
 }
 
 void TFormPrincipal::FormClose() {
-    generalReaders_.clear();
+    Footer.CloseReaders();
     connection_.DisconnectAll();
 }
 

@@ -20,10 +20,14 @@
 #include "data/Connection.h"
 #include "data/PanelReads.h"
 #include "diag/AppExceptionHandler.h"
+#include "plugin/BatchRunner.h"
 #include "plugin/CalculationRecords.h"
 #include "plugin/CashPriceForMargin.h"
+#include "plugin/OutOfState.h"
 #include "plugin/ProductFlags.h"
+#include "plugin/PromotionPanel.h"
 #include "plugin/RowWriters.h"
+#include "plugin/SalesFooter.h"
 #include "plugin/WindowLink.h"
 #include "pricing/Engine.h"
 #include "pricing/Ladder.h"
@@ -33,7 +37,6 @@
 namespace quiravo {
 
 class BatchListView;
-class ConnectionWorker;
 class TFrmLote;
 
 class TFormPrincipal {
@@ -108,67 +111,6 @@ class TFormPrincipal {
     bool WholeNumberCellsFit();
     std::optional<SaveRefusal> WholeNumberCellsRefusal() const;
 
-    // --- the promotion-group panel -----------------------------------------------------
-    // One group of the panel: its box, link label, price displays and quantity edits.
-    struct PromotionGroup {
-        const char* label;  // "50000" .. "90000"
-        Control* box;
-        Control* link;
-        std::vector<Control*> displays;
-        std::vector<Control*> quantities;  // the edits, in the panel
-        const char* statusSuffix;
-    };
-    void ShowPromotionGroups(const std::vector<GroupRow>& rows);
-    void LoadPromotionGroups();
-    void GroupBoxClick(int group);
-    void UpdateGroupQuantities(int code, const Quantities& quantities);
-    void ClearGroupPanel();
-    void EnableGroupPanel();
-    // For the batch run: marks a product's Tabela row, or removes it.
-    void MarkBatchRow(int code, int referenceCode);
-    void DeletePromotionRow(int code);
-
-    // --- the sales-history footer ------------------------------------------------------
-    // Rows 30, 90 and 366 days: Normal, 50 000, 60 000, 70 000, 80 000, À VISTA, Total,
-    // sales value, profit, margin.
-    std::array<std::array<Control*, 10>, 3> FooterPeriods{};
-    // Transfers: the five ranges, À VISTA and Total.
-    std::array<Control*, 7> FooterTransfers{};
-    // Arrivals: last (date, stock before, quantity, supplier), second and third (date, quantity).
-    Control *Label12 = nullptr, *Label13 = nullptr, *Label17 = nullptr, *LblUltimaChegada = nullptr;
-    Control *Label44 = nullptr, *Label48 = nullptr, *Label56 = nullptr, *Label58 = nullptr;
-    // The history radio buttons, one per store in the list's order, then cTotal.
-    std::array<Control*, 14> HistoryButtons{};
-
-    // "Rodapé Geral": the footers of five stores, one section each, in panCompras.
-    struct FooterSection {
-        const char* store;
-        QString title;
-        QHash<QString, Control*> cells;  // original control name -> the section's copy
-        Control* note = nullptr;         // says when the store could not be read
-    };
-    std::array<FooterSection, 5> FooterSections;
-    // The names of what a section repeats of the footer and the promotion panel.
-    static const QStringList& SectionCellNames();
-    void Button7Click();
-
-    void ClearFooter();
-    // Empties the five sections of "Rodapé Geral".
-    void ClearGeneralFooter();
-    // The footer of the store whose radio button is checked, read in that store's database.
-    void ShowStoreHistory();
-    void LoadSalesHistory(bool keepGroups = false);
-    void ShowHistory(const StoreHistory& history);
-    // For the batch run: the purchase flags of a product (n_compras).
-    void WritePurchaseFlags(int code, const QString& flag1, const QString& flag2,
-                            const QString& flag3, const QString& remark);
-
-    // --- out-of-state prices and origin hints ----------------------------------------
-    // The promotion-group display shows the out-of-state prices (checked) or the normal ones.
-    void chForaClick();
-    // The origin-of-purchase tables of the selected store for the loaded product.
-    void ShowOriginHint();
-
     // The status panel Panel1 at the left edge: shows the text and lets it be painted.
     void ShowStatus(const QString& text);
     // Lets the window paint in the middle of a step. The person's input that reaches the
@@ -194,28 +136,6 @@ class TFormPrincipal {
     // support database) and its server.
     static QString ConnectingText(const QString& databasePath);
 
-    // "Automático": the batch list window, made by the views (nothing without them).
-    std::function<std::unique_ptr<BatchListView>()> CreateBatchListView;
-
-    // --- the automatic batch run -------------------------------------------------------
-    // The run for a list window that has closed (steps 3 on of "Automático"): the
-    // options, the confirmation, every item, the list file and the result window, and
-    // the batch state reset on every way out. The command line calls it with a list
-    // window it filled itself.
-    BatchRunResult RunBatchList(TFrmLote& lote);
-    // The fiscal origin of a reference product's family.
-    void UpdateProductOrigin(int code, int origin);
-    // Why this user may not price the product in a batch, as the window would refuse it
-    // (the 50000 permission, the promotion lock, a code that does not exist); empty when
-    // allowed.
-    QString BatchPermissionRefusal(int code);
-    // The progress bar of a run: its range and position; the control carries visibility.
-    int ProgressMaximum = 0;
-    int ProgressPosition = 0;
-    void SetProgress(int position);
-    // A run is working through its items ("Automático" does not start another one).
-    bool BatchRunning = false;
-
     // --- state ---------------------------------------------------------------------
     FormModel& Form() { return form_; }
     const FormModel& Form() const { return form_; }
@@ -233,8 +153,6 @@ class TFormPrincipal {
     // until a permission row says so.
     std::optional<QStringList> RestrictedPromotions;
 
-    // Set when a load has finished: the promotion-group rows may be written.
-    bool GroupWritesArmed = false;
     // The out-of-state pass of a save at SERTAVOA ran since the purchase date was entered.
     bool SavePassDone = false;
 
@@ -284,37 +202,9 @@ class TFormPrincipal {
     Control& btRepetir;
     Control& Button5;
     Control& ePrecoMinimo;
-    Control& panCompras;
     Control& Label15;
     Control& Label61;
     Control& eAutomatico;
-    Control& Button7;
-    // The promotion-group panel's quantities and link labels the save reads.
-    Control& eQde501;
-    Control& eQde502;
-    Control& eQde503;
-    Control& eQde60;
-    Control& eQde701;
-    Control& eQde702;
-    Control& eQde703;
-    Control& eQde704;
-    Control& eQde80;
-    Control& Label84;
-    Control& Label90;
-    Control& Label106;
-    Control& Label118;
-    Control& Label121;
-    Control& cb50000;
-    Control& cb60000;
-    Control& cb70000;
-    Control& cb80000;
-    Control& cb90000;
-    Control& eVlr50;
-    Control& eVlr60;
-    Control& eVlr602;
-    Control& eVlr70;
-    Control& eVlr80;
-    Control& eVlr90;
     // "Prévia": what "Gravar (F5)" would write now (read-only).
     Control& lblPrevia;
 
@@ -335,6 +225,14 @@ class TFormPrincipal {
     CashPriceForMargin TargetMargin;
     // "Flags", the promotion numbers, "Automático" and "Preço Mínimo" written at once.
     ProductFlags Flags;
+    // The 50000 .. 90000 group rows of the family.
+    PromotionPanel Promotions;
+    // The sales history under the sheet and "Rodapé Geral".
+    SalesFooter Footer;
+    // The out-of-state prices in the promotion display, the origin hints of a load.
+    OutOfState OutOfStatePrices;
+    // "Automático" and the run of a batch list.
+    BatchRunner Batch;
 
   private:
     // Routines of the store, permission, footer, promotion and save workflows.
@@ -346,30 +244,15 @@ class TFormPrincipal {
     // clean-up of Tabela needs (db/tabela_promocao_index.sql).
     void CheckCleanUpIndex();
     QSet<QString> cleanUpIndexChecked_;
-    void Button5Click();
     // What entering the code field clears, the focus left where it is.
     void ClearEntry();
     // The steps of eDataEnter.
     void LoadIntoSheet();
-    // One item of a run: the list's own writes, then calculation or price definition.
-    ItemResult RunBatchItem(BatchList& working, int row, const BatchOptions& options);
-    void BuildFooter();
-    void WirePromotionPanel();
-    Quantities GroupQuantities(int group) const;
-    std::array<PromotionGroup, 5> groups_;
-    // Prices 1 to 4 of the loaded family's rows in the selected store, as read by the load.
-    QHash<int, Prices6> familyPrices_;
+    // Shows the loaded family's group rows (those the load's footer read, when it read
+    // them) and brings the preview up to date.
+    void LoadPromotionGroups();
     std::vector<PreviewRow> Preview;  // as of the last RefreshPreview
     bool previewStale_ = true;
-    bool historyRunning_ = false;
-    // During a product load: the group rows its footer read in the window's own database,
-    // for the panel to show without reading them again.
-    bool loadingProduct_ = false;
-    // "Rodapé Geral"'s ten store readers, opened on its first use and kept until the
-    // window closes or the host's credentials change.
-    std::vector<std::unique_ptr<ConnectionWorker>> generalReaders_;
-    std::optional<std::pair<int, std::vector<GroupRow>>> loadGroups_;
-    bool generalFooterRunning_ = false;
     // Pending events are running inside a step (LetPendingEventsRun), a connect waits for
     // its server, the wait was asked to end, and the store a switch connects to.
     int pendingEvents_ = 0;

@@ -13,8 +13,10 @@ std::optional<SaveRefusal> TFormPrincipal::WholeNumberCellsRefusal() const {
                            false,
                            QStringLiteral("Quantidade ou CAT fora do que a coluna aceita")};
     };
-    for (const Control* quantity : {&Sheet.eQuantMaxima, &eQde501, &eQde502, &eQde503, &eQde60,
-                                    &eQde701, &eQde702, &eQde703, &eQde704, &eQde80})
+    for (const Control* quantity :
+         {&Sheet.eQuantMaxima, &Promotions.eQde501, &Promotions.eQde502, &Promotions.eQde503,
+          &Promotions.eQde60, &Promotions.eQde701, &Promotions.eQde702, &Promotions.eQde703,
+          &Promotions.eQde704, &Promotions.eQde80})
         if (!TextFitsStoredInteger(quantity->text(), false) ||
             (!quantity->text().trimmed().isEmpty() && !ParseWholeNumber(quantity->text())))
             return refusal(*quantity);

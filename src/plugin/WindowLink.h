@@ -13,6 +13,8 @@ struct WindowLink {
     // The status panel at the left edge: shown with a text (and painted), then hidden.
     std::function<void(const QString&)> showStatus;
     std::function<void()> hideStatus;
+    // Lets the window paint in the middle of a step.
+    std::function<void()> letPendingEventsRun;
     // The code of the code field (0 when it holds none) and the reference code of the
     // loaded family (nothing when no product is loaded).
     std::function<int()> code;
@@ -23,6 +25,9 @@ struct WindowLink {
     }
     void HideStatus() const {
         if (hideStatus) hideStatus();
+    }
+    void LetPendingEventsRun() const {
+        if (letPendingEventsRun) letPendingEventsRun();
     }
     int Code() const { return code ? code() : 0; }
     std::optional<int> Reference() const { return reference ? reference() : std::nullopt; }

@@ -136,14 +136,14 @@ void InstallChainPrices(QWidget& window, QBoxLayout& buttons, TFormPrincipal& fo
             at = i + 1;
     buttons.insertWidget(at, button);
     // Enabled exactly while "Rodapé Geral" is: a product is loaded.
-    auto follow = [button, &form] { button->setEnabled(form.Button7.enabled()); };
-    QObject::connect(&form.Button7, &Control::changed, button, follow);
+    auto follow = [button, &form] { button->setEnabled(form.Footer.Button7.enabled()); };
+    QObject::connect(&form.Footer.Button7, &Control::changed, button, follow);
     follow();
     // The stores' attachments live as long as the button's handlers: the window's life.
     auto readers = std::make_shared<ChainReaders>(form.AIBKWT());
     auto dialog = std::make_shared<QPointer<ChainPricesDialog>>();
     auto open = [&window, &form, readers, dialog] {
-        if (!form.Button7.enabled() || form.Code() <= 0) return;
+        if (!form.Footer.Button7.enabled() || form.Code() <= 0) return;
         if (*dialog) (*dialog)->close();
         *dialog = new ChainPricesDialog(&window, *readers, ChainStores(Process()), form.Code(),
                                         form.eLojas.text(),

@@ -70,7 +70,7 @@ MainWindow::MainWindow(QWidget* parent, const HostEnvironment& environment)
     // The desktop's font, as the host's other windows use it.
 
     form_ = std::make_unique<TFormPrincipal>(environment, *prompts_);
-    form_->CreateBatchListView = [this]() -> std::unique_ptr<BatchListView> {
+    form_->Batch.CreateBatchListView = [this]() -> std::unique_ptr<BatchListView> {
         return std::make_unique<BatchListWindow>(this, form_->Environment(), form_->AIBKWT());
     };
     BuildWidgets();
@@ -199,8 +199,9 @@ void MainWindow::BuildWidgets() {
     progress->setMinimumWidth(220);
     progress->setVisible(false);
     connect(&form_->eProgressBar, &Control::changed, progress, [this, progress] {
-        progress->setRange(0, std::max(1, form_->ProgressMaximum));
-        progress->setValue(std::min(form_->ProgressPosition, std::max(1, form_->ProgressMaximum)));
+        progress->setRange(0, std::max(1, form_->Batch.ProgressMaximum));
+        progress->setValue(
+            std::min(form_->Batch.ProgressPosition, std::max(1, form_->Batch.ProgressMaximum)));
     });
     bottom->addWidget(progress);
     bottom->addStretch();
@@ -255,10 +256,10 @@ void MainWindow::BuildWidgets() {
     scroll->setWidgetResizable(true);
     auto* sections = new QWidget(scroll);
     auto* sectionsLayout = new QVBoxLayout(sections);
-    const QStringList& names = TFormPrincipal::SectionCellNames();
+    const QStringList& names = SalesFooter::SectionCellNames();
     for (int i = 0; i < 5; ++i)
         sectionsLayout->addWidget(
-            BuildFooterSection(*sections, i, form_->FooterSections[i].title, names));
+            BuildFooterSection(*sections, i, form_->Footer.FooterSections[i].title, names));
     sectionsLayout->addStretch();
     scroll->setWidget(sections);
     purchasesLayout->addWidget(scroll);

@@ -12,6 +12,11 @@
 #include "data/ProcessState.h"
 #include "data/Statement.h"
 #include "plugin/BatchListView.h"
+#include "plugin/BatchRunner.h"
+#include "plugin/CalculationRecords.h"
+#include "plugin/ProductFlags.h"
+#include "plugin/PromotionPanel.h"
+#include "plugin/SalesFooter.h"
 #include "plugin/TFormPrincipal.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestChain.h"
@@ -117,7 +122,7 @@ class BatchRunTest : public test::ChainTest {
         Process().RunRequested = true;
         prompts.answers.push_back(yes);
         BatchRunResult result;
-        window->Run([&] { result = window->RunBatchList(lote); });
+        window->Run([&] { result = window->Batch.RunBatchList(lote); });
         return result;
     }
     Row Product(int code) { return *ReadProduct(window->AIBKWT(), code); }
@@ -181,7 +186,7 @@ TEST_F(BatchRunTest, NoAndAnotherStoresListChangeNothing) {
 
     // Not closed with "Executar": no question at all.
     Process().RunRequested = false;
-    window->Run([&] { window->RunBatchList(*lote); });
+    window->Run([&] { window->Batch.RunBatchList(*lote); });
     EXPECT_EQ(prompts.questions.size(), 3);
 }
 
@@ -336,7 +341,7 @@ TEST_F(BatchRunTest, AnItemTypedInByHandHasTheLadderRuleInBothModes) {
                    "update produtos set veldra1 = 30, veldra2 = 31, veldra3 = 32, veldra4 = 33, "
                    "veldra5 = 34, veldra6 = 35 where codigo = 1000303;");
         int views = 0;
-        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+        window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
             if (++views > 1) return std::make_unique<ScriptedListView>(*window, nullptr);
             return std::make_unique<ScriptedListView>(*window, [&](TFrmLote& lote) {
                 lote.eNaoCalcular.setCheckedSilently(noCalculation);
@@ -354,7 +359,7 @@ TEST_F(BatchRunTest, AnItemTypedInByHandHasTheLadderRuleInBothModes) {
         };
         prompts.answers.push_back(true);
         window->Run([&] { window->Button5.click(); });
-        window->CreateBatchListView = nullptr;
+        window->Batch.CreateBatchListView = nullptr;
         const std::vector<double> prices = Prices(1000303);
         if (noCalculation) {
             // The ladder of the direct writer from 100 as price 2.
@@ -388,12 +393,12 @@ TEST_F(BatchRunTest, AnItemTheImportRefusedGetsNoPricesInEitherMode) {
              {{NovoPreco1, 140.0}, {PrecoMinimo, 71.9}, {PrecoMinimo2, 71.9}, {Calculado, "NÃO"}});
         Item(*lote, 1000202, {{NovoPreco1, 20.0}, {RegraPrecoCalculo, 0}});
         std::vector<QString> notes;
-        window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+        window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
             return std::make_unique<ScriptedListView>(
                 *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
         };
         const BatchRunResult result = Run(*lote);
-        window->CreateBatchListView = nullptr;
+        window->Batch.CreateBatchListView = nullptr;
 
         EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"NÃO", "NÃO", "SIM"}));
         EXPECT_EQ(Prices(1000101), (std::vector<double>{100, 104, 108, 112, 116, 120}));
@@ -600,7 +605,7 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
     prompts.onStep = [&](int) { seen << window->eProgressBar.text(); };
     prompts.stopAtStep = 2;
     std::vector<QString> notes;
-    window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+    window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
         return std::make_unique<ScriptedListView>(
             *window, [&](TFrmLote& shown) { notes = shown.ResultNotes; });
     };
@@ -714,7 +719,7 @@ TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNoth
     TFrmLote* result = nullptr;
     bool resultExecutar = true;
     QString storeGiven;
-    window->CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
+    window->Batch.CreateBatchListView = [&]() -> std::unique_ptr<BatchListView> {
         ++views;
         if (views == 1)  // the clerk inserts a code, types a price and presses "Executar"
             return std::make_unique<ScriptedListView>(*window, [&](TFrmLote& lote) {
@@ -757,6 +762,97 @@ TEST_F(BatchRunTest, AutomaticoOpensTheListThenTheResultAndTheCloseBoxStartsNoth
     EXPECT_EQ(prompts.questions.size(), questions);
     EXPECT_EQ(window->Form().FocusedName(), "eCodigo");
     ExpectNoBatchState();
+}
+
+// The run without the window, over a sheet, a connection and the panels it writes
+// through: a price-definition list writes the prices and the Tabela mark directly, writes
+// the list file, and never asks the window to save.
+class BatchRunnerAloneTest : public test::ChainTest {};
+
+TEST_F(BatchRunnerAloneTest, APriceDefinitionRunWithoutTheWindow) {
+    chain->Sql("VELDRA", kProducts);
+    Process() = ProcessState();
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    const QString listFile = chain->HostFolder() + QStringLiteral("/ListaCalculo/CalcTemp.xml");
+    const HostEnvironment environment(chain->HostFolder(), listFile);
+    test::ScriptedPrompts prompts;
+    FormModel form;
+    auto add = [&](const char* name, ControlKind kind) -> Control& { return form.Add(name, kind); };
+    Control& eCodigo = add("eCodigo", ControlKind::Edit);
+    PricingSheet sheet(form);
+    WindowLink link;
+    Control& label8 = add("Label8", ControlKind::Label);
+    Control& label15 = add("Label15", ControlKind::Label);
+    PromotionPanel promotions(sheet, connection, prompts, link,
+                              PromotionPanelControls{eCodigo, label8, label15});
+    SalesFooter footer(sheet, connection, prompts, link, promotions,
+                       SalesFooterControls{add("Grupo", ControlKind::Group), label15});
+    ProductFlags flags(
+        sheet, connection, prompts, link,
+        ProductFlagControls{add("eLojas", ControlKind::Combo), add("lblCodigo", ControlKind::Label),
+                            add("eAutomatico", ControlKind::Combo),
+                            add("ePrecoMinimo", ControlKind::Check)},
+        [](bool) {});
+    CalculationRecords records(sheet, connection, link);
+    bool pricesDefinedByBatch = false;
+    const bool canCalcPromotions = false;
+    const std::optional<QStringList> restricted;
+    int saves = 0;
+    BatchRunner runner(
+        BatchRunnerContext{sheet,
+                           connection,
+                           prompts,
+                           environment,
+                           flags,
+                           footer,
+                           promotions,
+                           records,
+                           eCodigo,
+                           form.Get("eLojas"),
+                           add("btGravar", ControlKind::Button),
+                           label8,
+                           add("eProgressBar", ControlKind::Label),
+                           pricesDefinedByBatch,
+                           canCalcPromotions,
+                           restricted,
+                           [&] { return ++saves, true; },
+                           [] { return QString(); },
+                           [] { return std::optional<SaveRefusal>(); },
+                           [](const std::exception& error) { FAIL() << error.what(); }});
+
+    TFrmLote lote(environment, prompts, connection);
+    lote.BatchStoreName = QStringLiteral("VELDRA");
+    lote.eNaoCalcular.setCheckedSilently(true);
+    BatchList& list = lote.csDados;
+    const int row = list.Append();
+    list.Set(row, Codigo, 1000202);
+    list.Set(row, CodRef, 1000202);
+    list.Set(row, Empresa, lote.BatchStoreName);
+    list.Set(row, ABC, QStringLiteral("-"));
+    list.Set(row, Obs, QStringLiteral("-"));
+    list.Set(row, RegraPrecoCalculo, 0);
+    list.Set(row, NovoPreco1, 40.0);
+    list.Set(row, Tabela, QStringLiteral("S"));
+    Process().ListHasPrices = true;
+    Process().RunRequested = true;
+    prompts.answers.push_back(true);  // "Deseja apena atualizar os preços ...?"
+    const BatchRunResult result = runner.RunBatchList(lote);
+
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.failed);
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].outcome, ItemOutcome::Done);
+    EXPECT_EQ(ReadProduct(connection, 1000202)->Double("Veldra2"), 40);
+    EXPECT_EQ(SelectRows(connection, erp::Tabela, "Codigo", 1000202).at(0).Text("titulo"),
+              "CALCULO EM LOTE");
+    EXPECT_EQ(ReadListFile(listFile).size(), 1u);
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(runner.BatchRunning);
+    EXPECT_FALSE(pricesDefinedByBatch);  // reset at the end of the run
+    EXPECT_FALSE(Process().BatchActive);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ class ClearedProductTest : public test::WindowTest {
             ASSERT_NE(Text(shown.control), shown.cleared) << shown.control;
         for (const char* action : kProductActions)
             ASSERT_TRUE(window->Form().Get(action).enabled()) << action;
-        window->Run([&] { window->Button7.click(); });
-        ASSERT_TRUE(window->panCompras.visible());
+        window->Run([&] { window->Footer.Button7.click(); });
+        ASSERT_TRUE(window->Footer.panCompras.visible());
         ASSERT_NE(Text("pan0_Label15"), "");
         prompts.messages.clear();
         prompts.icons.clear();
@@ -74,9 +74,9 @@ class ClearedProductTest : public test::WindowTest {
         EXPECT_EQ(window->Product.referenceCode, 0);
         EXPECT_EQ(window->Product.nome, "");
         EXPECT_EQ(window->Product.rememberedCommissionPromotion, 0);
-        EXPECT_FALSE(window->panCompras.visible());
+        EXPECT_FALSE(window->Footer.panCompras.visible());
         EXPECT_EQ(Text("pan0_Label15"), "");
-        EXPECT_FALSE(window->GroupWritesArmed);
+        EXPECT_FALSE(window->Promotions.GroupWritesArmed);
     }
     // "dbconfig.ini" as the chain made it, but the store's key pointing elsewhere (none:
     // as made), read by an activation.
@@ -198,7 +198,7 @@ TEST_F(ClearedProductTest, WithoutAConnectionTheStoreIsNamedAndNothingIsEnabled)
     EXPECT_TRUE(window->AIBKWT().Connected());
     Load(1000101);
     EXPECT_EQ(window->lblProduto.text(), "PNEU DIANTEIRO 2.75-18 TRILHA");
-    EXPECT_TRUE(window->Button7.enabled());
+    EXPECT_TRUE(window->Footer.Button7.enabled());
     EXPECT_EQ(prompts.messages.size(), 1);
 }
 

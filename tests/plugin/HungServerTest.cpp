@@ -129,14 +129,15 @@ TEST_F(HungServerTest, RodapeGeralShowsTheStoresItCouldReadAndNamesTheOneThatHun
     });
     events.informational.clear();
     events.messages.clear();
-    window->Run([&] { window->Button7.click(); });
+    window->Run([&] { window->Footer.Button7.click(); });
     ASSERT_EQ(events.messages.size(), 1);
     EXPECT_TRUE(events.messages[0].startsWith(
         "Rodapé Geral: Não foi possível conectar ao banco de dados NORVALE"))
         << events.messages[0].toStdString();
-    EXPECT_TRUE(
-        window->FooterSections[1].note->text().startsWith("Não foi possível ler a loja NORVALE: "));
-    EXPECT_EQ(window->FooterSections[2].cells["Label35"]->text(), "0");  // LIMBARA, read after it
+    EXPECT_TRUE(window->Footer.FooterSections[1].note->text().startsWith(
+        "Não foi possível ler a loja NORVALE: "));
+    EXPECT_EQ(window->Footer.FooterSections[2].cells["Label35"]->text(),
+              "0");  // LIMBARA, read after it
     EXPECT_FALSE(window->Panel1.visible());
 }
 

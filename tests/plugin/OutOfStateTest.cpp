@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "data/Connection.h"
 #include "data/ErpTables.h"
+#include "plugin/OutOfState.h"
+#include "plugin/PromotionPanel.h"
+#include "pricing/Sheet.h"
+#include "support/ScriptedPrompts.h"
 #include "support/WindowTest.h"
 
 namespace quiravo {
@@ -65,13 +70,13 @@ TEST_F(OutOfStateTest, OriginHintsByStoreAndKind) {
 
 TEST_F(OutOfStateTest, TheOutOfStateFamilyInThePromotionDisplay) {
     Load(1000101);
-    EXPECT_EQ(window->eVlr60.text(), "180,00");
+    EXPECT_EQ(window->Promotions.eVlr60.text(), "180,00");
     window->Run([&] { window->Sheet.chFora.setChecked(true); });
-    EXPECT_EQ(window->eVlr60.text(), "190,00");
-    EXPECT_EQ(window->eVlr602.text(), "195,00");
-    EXPECT_EQ(window->Label90.text(), "6000101");
+    EXPECT_EQ(window->Promotions.eVlr60.text(), "190,00");
+    EXPECT_EQ(window->Promotions.eVlr602.text(), "195,00");
+    EXPECT_EQ(window->Promotions.Label90.text(), "6000101");
     window->Run([&] { window->Sheet.chFora.setChecked(false); });
-    EXPECT_EQ(window->eVlr60.text(), "180,00");
+    EXPECT_EQ(window->Promotions.eVlr60.text(), "180,00");
 }
 
 TEST_F(OutOfStateTest, OutOfStatePricesAreEditableAtSertavoaForReferenceProducts) {
@@ -132,6 +137,38 @@ TEST_F(OutOfStateTest, OutOfStatePriceTwoIsRoundedAndFormattedWhenLeftAndSoSaved
             EXPECT_EQ(ReadProduct(window->AIBKWT(), code)->Double("Caldrea2"), c.stored)
                 << c.typed << " " << code;
     }
+}
+
+// Over a sheet, a connection and the promotion panel, without a window: chFora shows the
+// family's out-of-state prices in the promotion display and back, writing nothing.
+class OutOfStateAloneTest : public test::ChainTest {};
+
+TEST_F(OutOfStateAloneTest, ChForaSwitchesThePromotionDisplayWithoutAWindow) {
+    chain->Sql("VELDRA", kProducts);
+    Connection connection;
+    connection.SetCredentials(test::TestChain::User(), test::TestChain::Password());
+    connection.SetDatabaseName(chain->Path("VELDRA"));
+    connection.Connect();
+    FormModel form;
+    Control& eCodigo = form.Add("eCodigo", ControlKind::Edit);
+    PricingSheet sheet(form);
+    WindowLink link;
+    link.reference = [] { return std::optional<int>(1000101); };
+    test::ScriptedPrompts prompts;
+    PromotionPanel promotions(
+        sheet, connection, prompts, link,
+        PromotionPanelControls{eCodigo, form.Add("Label8", ControlKind::Label),
+                               form.Add("Label15", ControlKind::Label)});
+    OutOfState outOfState(sheet, connection, prompts, link, promotions);
+
+    sheet.chFora.setChecked(true);
+    EXPECT_EQ(promotions.eVlr60.text(), "190,00");
+    EXPECT_EQ(promotions.eVlr602.text(), "195,00");
+    EXPECT_EQ(promotions.Label90.text(), "6000101");
+    sheet.chFora.setChecked(false);
+    EXPECT_EQ(promotions.eVlr60.text(), "180,00");
+    EXPECT_EQ(ReadProduct(connection, 6000101)->Text("Veldra1").toDouble(), 180);
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ class ProductFlagsTest : public test::WindowTest {
         chain->Sql("VELDRA", kFamily);
         OpenWindow();
         Load(1000101);
-        ASSERT_TRUE(window->GroupWritesArmed);
+        ASSERT_TRUE(window->Promotions.GroupWritesArmed);
     }
     PromotionFlags Flags(int code = 1000101) { return ReadPromotionFlags(window->AIBKWT(), code); }
 };
@@ -100,13 +100,13 @@ TEST_F(ProductFlagsTest, AutomaticPromotionsAndTheWebShopMark) {
     window->Run([&] { window->eAutomatico.click(); });
     EXPECT_EQ(ReadProduct(window->AIBKWT(), 5000101)->Text("Calc_Auto"), "NAO");
     EXPECT_EQ(tableRows(), 0u);
-    EXPECT_FALSE(window->cb50000.enabled());
+    EXPECT_FALSE(window->Promotions.cb50000.enabled());
     EXPECT_EQ(window->Form().FocusedName(), "eDataEntrada");
 
     window->eAutomatico.setItemIndex(0);  // "SIM": deletes nothing, opens the panel
     window->Run([&] { window->eAutomatico.click(); });
     EXPECT_EQ(ReadProduct(window->AIBKWT(), 1000101)->Text("Calc_Auto"), "SIM");
-    EXPECT_TRUE(window->cb50000.enabled());
+    EXPECT_TRUE(window->Promotions.cb50000.enabled());
 
     window->Run([&] { window->ePrecoMinimo.setChecked(false); });
     for (int code : {1000101, 5000101})

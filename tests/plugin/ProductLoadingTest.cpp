@@ -73,7 +73,7 @@ TEST_F(ProductLoadingTest, AGroupRowShowsItsOwnPricesWithItsReferenceProductsNam
     EXPECT_EQ(window->Product.referenceCode, 1000101);
     EXPECT_EQ(window->eAutomatico.text(), "SIM");  // null reads SIM
     EXPECT_EQ(window->Form().FocusedName(), "eData");
-    EXPECT_TRUE(window->GroupWritesArmed);
+    EXPECT_TRUE(window->Promotions.GroupWritesArmed);
 
     window->lblCodigo.click();
     EXPECT_EQ(window->eCodigo.text(), "1000101");

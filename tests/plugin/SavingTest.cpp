@@ -60,7 +60,8 @@ class SavingTest : public test::WindowTest {
     }
     void Load(int code) {
         WindowTest::Load(code);
-        ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
+        ASSERT_TRUE(window->Promotions.GroupWritesArmed)
+            << prompts.messages.join("|").toStdString();
     }
     // The clerk types the cash price and leaves it: the ladder and the calculation run.
     void Cash(double value) {
@@ -97,12 +98,13 @@ class SavingTest : public test::WindowTest {
 TEST_F(SavingTest, AReferenceProductPublishesItsFamily) {
     window->Sheet.chPrecoPadrao.setCheckedSilently(false);
     Load(1000101);
-    window->eQde501.setText("2");
-    window->eQde502.setText("4");
-    window->eQde503.setText("6");
-    window->eQde80.setText("5");
-    window->eQde60.setText("3");
-    for (Control* q : {&window->eQde701, &window->eQde702, &window->eQde703, &window->eQde704})
+    window->Promotions.eQde501.setText("2");
+    window->Promotions.eQde502.setText("4");
+    window->Promotions.eQde503.setText("6");
+    window->Promotions.eQde80.setText("5");
+    window->Promotions.eQde60.setText("3");
+    for (Control* q : {&window->Promotions.eQde701, &window->Promotions.eQde702,
+                       &window->Promotions.eQde703, &window->Promotions.eQde704})
         q->setText("1");
     Cash(100);
     Save();
@@ -264,8 +266,8 @@ TEST_F(SavingTest, Cvr1KeepsItsNinetyThousandRows) {
 
 TEST_F(SavingTest, ThePreviewListsWhatTheSaveThenWrites) {
     Load(1000101);
-    window->eQde501.setText("2");
-    window->eQde80.setText("5");
+    window->Promotions.eQde501.setText("2");
+    window->Promotions.eQde80.setText("5");
     Cash(100);
     // After the calculation the preview lists every product row of the family.
     const std::vector<PreviewRow> preview = window->PreviewNow();

@@ -45,9 +45,9 @@ TEST_F(TFormPrincipalTest, StartConnectsToTheHostsPathAndSelectsVeldra) {
     EXPECT_EQ(form->Records.Label57.text(), "");
     EXPECT_FALSE(Process().BatchActive);
     EXPECT_FALSE(Process().BatchCalculation);
-    EXPECT_EQ(form->panCompras.left(), 7);
-    EXPECT_EQ(form->panCompras.top(), 2);
-    EXPECT_FALSE(form->panCompras.visible());
+    EXPECT_EQ(form->Footer.panCompras.left(), 7);
+    EXPECT_EQ(form->Footer.panCompras.top(), 2);
+    EXPECT_FALSE(form->Footer.panCompras.visible());
     EXPECT_TRUE(form->eCodigo.alignRight());
 }
 

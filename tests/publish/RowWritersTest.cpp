@@ -31,7 +31,8 @@ class RowWritersTest : public test::WindowTest {
         chain->Sql("OLIRA", kFamily);
         OpenWindow("OLIRA");
         Load(1000101);
-        ASSERT_TRUE(window->GroupWritesArmed) << prompts.messages.join("|").toStdString();
+        ASSERT_TRUE(window->Promotions.GroupWritesArmed)
+            << prompts.messages.join("|").toStdString();
         PricingSheet& s = window->Sheet;
         s.Write(s.eNF, 100);
         s.Write(s.ePedido, 100);

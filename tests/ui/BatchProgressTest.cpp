@@ -53,8 +53,8 @@ TEST(BatchProgressTest, TheWindowsProgressBarFollowsTheModel) {
     auto* bar = window.findChild<QProgressBar*>(QStringLiteral("eProgressBar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_FALSE(bar->isVisible());
-    form.ProgressMaximum = 40;
-    form.SetProgress(7);
+    form.Batch.ProgressMaximum = 40;
+    form.Batch.SetProgress(7);
     form.eProgressBar.setVisible(true);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->maximum(), 40);

@@ -1,18 +1,26 @@
 // "Automático": the batch list window, then every item of the list written and priced
 // through the window's own handlers (calculation mode) or by the direct writers
 // (price-definition mode), the list file and the result window.
-#include "batch/BatchRun.h"
+#include "plugin/BatchRunner.h"
 
 #include "batch/BatchJournal.h"
+#include "batch/BatchRun.h"
 #include "batch/ListFile.h"
 #include "batch/TFrmLote.h"
 #include "core/Decimal.h"
+#include "core/HostEnvironment.h"
+#include "core/Prompts.h"
 #include "data/ActionReads.h"
+#include "data/Connection.h"
 #include "data/ProcessState.h"
 #include "data/ReadAhead.h"
 #include "data/Statement.h"
 #include "plugin/BatchListView.h"
-#include "plugin/TFormPrincipal.h"
+#include "plugin/CalculationRecords.h"
+#include "plugin/ProductFlags.h"
+#include "plugin/PromotionPanel.h"
+#include "plugin/SalesFooter.h"
+#include "pricing/Sheet.h"
 #include "publish/DirectWriters.h"
 
 namespace quiravo {
@@ -23,27 +31,28 @@ const QString kConfirmationCaption = QStringLiteral("Confirmação");
 // The end of a run, on every way out: no batch state outlives it.
 class BatchEnd {
   public:
-    explicit BatchEnd(TFormPrincipal& window) : window_(window) {}
+    BatchEnd(const BatchRunnerContext& context, BatchRunner& runner)
+        : context_(context), runner_(runner) {}
     ~BatchEnd() {
         ProcessState& process = Process();
         process.BatchActive = false;
         process.BatchCalculation = false;
         process.BatchFileName.clear();
-        window_.PricesDefinedByBatch = false;
-        window_.BatchRunning = false;
+        context_.pricesDefinedByBatch = false;
+        runner_.BatchRunning = false;
         try {
-            window_.eProgressBar.setVisible(false);
-            window_.Label8.setText(QString());
-            if (stepsOpen) window_.UserPrompts().EndSteps();
+            context_.eProgressBar.setVisible(false);
+            context_.Label8.setText(QString());
+            if (stepsOpen) context_.prompts.EndSteps();
             if (itemsStarted) {
                 // "Exibir rodapé" comes back however the items ended.
-                window_.Sheet.eRodape.setCheckedSilently(true);
+                context_.sheet.eRodape.setCheckedSilently(true);
             }
             if (completed) {
-                window_.btGravar.setEnabled(false);
-                window_.Sheet.btCalcular.setEnabled(false);
+                context_.btGravar.setEnabled(false);
+                context_.sheet.btCalcular.setEnabled(false);
             }
-            window_.Form().SetFocus(&window_.eCodigo);
+            context_.sheet.form.SetFocus(&context_.eCodigo);
         } catch (...) {
             // The state above is reset; a handler failing on the way out changes nothing.
         }
@@ -56,19 +65,22 @@ class BatchEnd {
     bool completed = false;
 
   private:
-    TFormPrincipal& window_;
+    const BatchRunnerContext& context_;
+    BatchRunner& runner_;
 };
 
 }  // namespace
 
-void TFormPrincipal::SetProgress(int position) {
+BatchRunner::BatchRunner(BatchRunnerContext context) : context_(std::move(context)) {}
+
+void BatchRunner::SetProgress(int position) {
     ProgressPosition = position;
-    eProgressBar.setText(QStringLiteral("%1/%2").arg(position).arg(ProgressMaximum));
+    context_.eProgressBar.setText(QStringLiteral("%1/%2").arg(position).arg(ProgressMaximum));
 }
 
-void TFormPrincipal::UpdateProductOrigin(int code, int origin) {
+void BatchRunner::UpdateProductOrigin(int code, int origin) {
     if (code < 1000000 || code > 4999999) return;
-    Statement(connection_,
+    Statement(context_.connection,
               QStringLiteral(
                   "Update produtos set origem_produto = :origem where codigo_referencia = :codigo"))
         .Bind("origem", origin)
@@ -76,15 +88,15 @@ void TFormPrincipal::UpdateProductOrigin(int code, int origin) {
         .Execute();
 }
 
-QString TFormPrincipal::BatchPermissionRefusal(int code) {
+QString BatchRunner::BatchPermissionRefusal(int code) {
     if (!Process().CanCalc50000 && code >= 5000000 && code <= 5999999)
         return QStringLiteral("Usuário não tem permissão para calcular essa tabela");
-    const Rows rows = Statement(connection_, BatchFlag2Sql()).Bind("codigo", code).Select();
+    const Rows rows = Statement(context_.connection, BatchFlag2Sql()).Bind("codigo", code).Select();
     if (rows.empty()) return QStringLiteral("Código não encontrado");
     // The same lock the load applies to the price fields.
     const QString promotion = QString::number(rows[0].value(0).toInt());
-    if (RestrictedPromotions && !CanCalcPromotions)
-        for (const QString& number : *RestrictedPromotions)
+    if (context_.restrictedPromotions && !context_.canCalcPromotions)
+        for (const QString& number : *context_.restrictedPromotions)
             if (number.compare(promotion, Qt::CaseInsensitive) == 0)
                 return QStringLiteral(
                            "Usuário não tem permissão para calcular produtos da promoção ") +
@@ -92,18 +104,18 @@ QString TFormPrincipal::BatchPermissionRefusal(int code) {
     return QString();
 }
 
-void TFormPrincipal::Button5Click() {
+void BatchRunner::Button5Click() {
     if (BatchRunning || !CreateBatchListView) return;
     ProcessState& process = Process();
     process.BatchActive = true;
-    PricesDefinedByBatch = false;
+    context_.pricesDefinedByBatch = false;
     std::unique_ptr<BatchListView> view;
     {
         // Until the run takes over: a failure here still ends the batch state.
-        BatchEnd early(*this);
+        BatchEnd early(context_, *this);
         view = CreateBatchListView();
         TFrmLote& lote = view->Lote();
-        lote.BatchStoreName = BatchStoreNameFor(eLojas.text());
+        lote.BatchStoreName = BatchStoreNameFor(context_.eLojas.text());
         lote.btCalcular.setEnabled(false);
         process.ListHasPrices = false;
         process.RunRequested = false;
@@ -113,12 +125,12 @@ void TFormPrincipal::Button5Click() {
     RunBatchList(view->Lote());
 }
 
-BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
+BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
     ProcessState& process = Process();
     process.BatchActive = true;
-    PricesDefinedByBatch = false;
+    context_.pricesDefinedByBatch = false;
     BatchRunResult result;
-    BatchEnd end(*this);
+    BatchEnd end(context_, *this);
 
     // The run works on its own copy of the list, every item whatever the grid's filter.
     BatchList working(lote.csDados);
@@ -129,11 +141,12 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
     result.items.assign(count, ItemResult{});
 
     if (working.Empty() || !process.RunRequested) return result;
-    if (!prompts_.Confirm(kConfirmationCaption, BatchConfirmationText(count, options.noCalculation),
-                          MessageIcon::Information, false))
+    if (!context_.prompts.Confirm(kConfirmationCaption,
+                                  BatchConfirmationText(count, options.noCalculation),
+                                  MessageIcon::Information, false))
         return result;
     if (working.String(0, Empresa) != lote.BatchStoreName) {
-        prompts_.Message(QStringLiteral("Cálculo não realizado."), MessageIcon::None);
+        context_.prompts.Message(QStringLiteral("Cálculo não realizado."), MessageIcon::None);
         return result;
     }
 
@@ -141,27 +154,27 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
     // finished is not written again (a second save would store the new prices as the
     // previous ones). A trial run reads the journal and never writes it.
     BatchJournal journal(
-        BatchJournal::PathFor(environment_.ListFilePath()),
+        BatchJournal::PathFor(context_.environment.ListFilePath()),
         BatchJournal::Fingerprint(working.Items(), lote.BatchStoreName, options.noCalculation),
-        working.Items(), !connection_.InTrial());
+        working.Items(), !context_.connection.InTrial());
 
-    Sheet.eRodape.setCheckedSilently(false);
+    context_.sheet.eRodape.setCheckedSilently(false);
     process.BatchCalculation = true;
     ProgressMaximum = count;
     SetProgress(0);
-    eProgressBar.setVisible(true);
+    context_.eProgressBar.setVisible(true);
     BatchRunning = true;
     end.itemsStarted = true;
     result.started = true;
-    prompts_.BeginSteps(QStringLiteral("Cálculo em lote"), count);
+    context_.prompts.BeginSteps(QStringLiteral("Cálculo em lote"), count);
     end.stepsOpen = true;
     // The items' writes are prepared once for the run, and what they read is read ahead.
-    const ActionReads action(connection_);
-    ReadAhead ahead(connection_);
+    const ActionReads action(context_.connection);
+    ReadAhead ahead(context_.connection);
 
     for (int row = 0; row < count; ++row) {
         const int code = static_cast<int>(working.Number(row, Codigo));
-        if (prompts_.Step(
+        if (context_.prompts.Step(
                 row + 1,
                 QStringLiteral("Registro %1/%2 - código %3").arg(row + 1).arg(count).arg(code))) {
             result.stopped = true;
@@ -201,26 +214,27 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
             result.endedAt = row;
             result.error = ExceptionMessage(error);
             result.items[row] = ItemResult{ItemOutcome::NotReached, result.error};
-            errors_.HandleAppException(error);
+            context_.handleError(error);
             break;
         }
     }
     end.stepsOpen = false;
-    prompts_.EndSteps();
+    context_.prompts.EndSteps();
     if (!result.stopped && !result.failed) journal.Remove();
 
-    eProgressBar.setVisible(false);
-    prompts_.Beep();
-    Label8.setText(QString());
+    context_.eProgressBar.setVisible(false);
+    context_.prompts.Beep();
+    context_.Label8.setText(QString());
 
-    const QString listFile = environment_.ListFilePath();
+    const QString listFile = context_.environment.ListFilePath();
     WriteListFile(listFile, working.Items());
     end.completed = true;
 
     const QString summary = BatchSummaryText(working, result);
     if (!summary.isEmpty())
-        prompts_.Message(summary, result.failed || result.stopped ? MessageIcon::Warning
-                                                                  : MessageIcon::Information);
+        context_.prompts.Message(summary, result.failed || result.stopped
+                                              ? MessageIcon::Warning
+                                              : MessageIcon::Information);
 
     if (CreateBatchListView) {
         const std::unique_ptr<BatchListView> view = CreateBatchListView();
@@ -235,7 +249,7 @@ BatchRunResult TFormPrincipal::RunBatchList(TFrmLote& lote) {
     return result;
 }
 
-ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const BatchOptions& options) {
+ItemResult BatchRunner::RunBatchItem(BatchList& working, int row, const BatchOptions& options) {
     ProcessState& process = Process();
     const int count = working.Count();
     const int position = row + 1;
@@ -254,22 +268,24 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     }
 
     if (FlagsGiven(working, row)) {
-        Flags.WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
+        context_.flags.WriteBatchFlags(code, ItemFlags(working, row), AbcOf(working, row));
         done = true;
     }
     if (PurchaseFlagsGiven(working, row)) {
-        WritePurchaseFlags(code, working.String(row, Compras1), working.String(row, Compras2),
-                           working.String(row, Compras3), RemarkOf(working, row));
+        context_.footer.WritePurchaseFlags(code, working.String(row, Compras1),
+                                           working.String(row, Compras2),
+                                           working.String(row, Compras3), RemarkOf(working, row));
         done = true;
     }
     if (const std::optional<int> origin = OriginToUpdate(working, row))
         UpdateProductOrigin(code, *origin);
     const QString table = working.String(row, Tabela);
-    if (table == QLatin1String("N")) DeletePromotionRow(code);
-    if (NoNewPrices(working, row) && table == QLatin1String("S")) MarkBatchRow(code, reference);
+    if (table == QLatin1String("N")) context_.promotions.DeletePromotionRow(code);
+    if (NoNewPrices(working, row) && table == QLatin1String("S"))
+        context_.promotions.MarkBatchRow(code, reference);
     const QString quantityText = working.String(row, Quantidade);
     if (const int quantity = QuantityOf(quantityText); quantity > 0)
-        WriteAllQuantities(connection_, code, quantity);
+        WriteAllQuantities(context_.connection, code, quantity);
 
     auto finish = [&](bool itemDone, ItemOutcome notDone = ItemOutcome::NotDone,
                       const QString& reason = {}) {
@@ -282,33 +298,33 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     // An item the import refused (a price below its minimum) or an earlier run left at
     // "NÃO" gets no prices in either mode; it keeps its mark, and the result says why.
     if (working.String(row, Calculado) == kCalculatedNo) {
-        PricesDefinedByBatch = false;
+        context_.pricesDefinedByBatch = false;
         return ItemResult{ItemOutcome::Refused, MarkedNotDoneReason(working, row)};
     }
 
     if (!options.noCalculation) {
         // Calculation mode: the window loads, calculates and saves as for a user.
-        Label8.setText(CalculatingText(code, position, count));
+        context_.Label8.setText(CalculatingText(code, position, count));
         const long double new1 = number(NovoPreco1);
         if (!(new1 > 0)) return finish(false);
         if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
             return finish(false, ItemOutcome::Refused, refusal);
 
-        PricingSheet& s = Sheet;
-        eCodigo.setText(QString::number(code));
-        for (Control* field : {&eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
-            form_.SetFocus(field);
-        if (!GroupWritesArmed)
+        PricingSheet& s = context_.sheet;
+        context_.eCodigo.setText(QString::number(code));
+        for (Control* field : {&context_.eCodigo, &s.eData, &s.eDataEntrada, &s.eNF, &s.ePedido})
+            context_.sheet.form.SetFocus(field);
+        if (!context_.promotions.GroupWritesArmed)
             return finish(false, ItemOutcome::Refused, QStringLiteral("Código não encontrado"));
         if (!quantityText.isEmpty())
             for (const QString& name : QuantityFieldsOf(code))
-                form_.Get(name).setText(quantityText);
+                context_.sheet.form.Get(name).setText(quantityText);
 
-        form_.SetFocus(s.calculated[0]);
+        context_.sheet.form.SetFocus(s.calculated[0]);
         s.Write(*s.calculated[0], new1);
         // Prices 2 to 4: the new price, or the current one where none is given.
         for (int i = 1; i <= 3; ++i) {
-            form_.SetFocus(s.calculated[i]);
+            context_.sheet.form.SetFocus(s.calculated[i]);
             if (calculationRule) continue;
             const long double given = number(NovoPreco1 + i);
             // A manually inserted item carries no current prices: the product's own, as
@@ -323,7 +339,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
             if (i >= 2 && options.keepHigherP3P4 && given > 0 && given < current)
                 s.Write(*s.calculated[i], current);
         }
-        form_.SetFocus(s.calculated[4]);
+        context_.sheet.form.SetFocus(s.calculated[4]);
         if (!calculationRule) {
             const long double given = number(NovoPreco5);
             if (given > 0)
@@ -331,7 +347,7 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
             else if (given == 0)
                 s.Write(*s.calculated[4], s.Read(*s.calculated[3]));
         }
-        form_.SetFocus(s.calculated[5]);
+        context_.sheet.form.SetFocus(s.calculated[5]);
         if (!calculationRule) {
             const long double given = number(NovoPreco6);
             if (given > 0)
@@ -342,16 +358,18 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
         }
         // A calculation that stopped half way is not saved, nor is anything else of the
         // item written from it.
-        if (const auto unfinished = UnfinishedCalculationRefusal())
+        if (const auto unfinished = context_.unfinishedCalculationRefusal())
             return finish(false, ItemOutcome::Refused, unfinished->reason);
         working.Set(row, Lucro, static_cast<double>(s.Read(s.eLucro)));
         working.Set(row, CustoSaida, static_cast<double>(s.Read(s.eCusto)));
         done = true;
-        if (table == QLatin1String("S")) MarkBatchRow(code, reference);
+        if (table == QLatin1String("S")) context_.promotions.MarkBatchRow(code, reference);
         if ((options.allowNegativeProfit || ToCents(s.Read(s.eLucro)) > 0) && new1 > 0) {
-            if (options.savePreviousPrices && code == reference) Records.SavePreviousPrices(code);
-            btGravar.setEnabled(true);
-            if (!SaveCalculation()) return finish(false, ItemOutcome::Refused, LastSaveRefusal);
+            if (options.savePreviousPrices && code == reference)
+                context_.records.SavePreviousPrices(code);
+            context_.btGravar.setEnabled(true);
+            if (!context_.save())
+                return finish(false, ItemOutcome::Refused, context_.lastSaveRefusal());
         } else {
             done = false;
         }
@@ -359,26 +377,27 @@ ItemResult TFormPrincipal::RunBatchItem(BatchList& working, int row, const Batch
     }
 
     // Price-definition mode: the six prices written directly.
-    PricesDefinedByBatch = false;
+    context_.pricesDefinedByBatch = false;
     done = false;
     if (const QString refusal = BatchPermissionRefusal(code); !refusal.isEmpty())
         return finish(false, ItemOutcome::Refused, refusal);
-    if (options.savePreviousPrices && code == reference) Records.SavePreviousPrices(code);
-    Label8.setText(DefiningText(code, position, count));
+    if (options.savePreviousPrices && code == reference) context_.records.SavePreviousPrices(code);
+    context_.Label8.setText(DefiningText(code, position, count));
     const long double new1 = number(NovoPreco1);
     if (calculationRule && new1 > 0) {
-        WritePricesFromPrice2(connection_, code, new1, process.BicycleStore);
-        PricesDefinedByBatch = done = true;
+        WritePricesFromPrice2(context_.connection, code, new1, process.BicycleStore);
+        context_.pricesDefinedByBatch = done = true;
     }
     if (!calculationRule) {
         if (const auto prices = DefinedPrices(working, row)) {
             Prices6 six{};
             for (int i = 0; i < 6; ++i) six[i] = (*prices)[i];
-            WriteSixPrices(connection_, code, six);
-            PricesDefinedByBatch = done = true;
+            WriteSixPrices(context_.connection, code, six);
+            context_.pricesDefinedByBatch = done = true;
         }
     }
-    if (PricesDefinedByBatch && table == QLatin1String("S")) MarkBatchRow(code, reference);
+    if (context_.pricesDefinedByBatch && table == QLatin1String("S"))
+        context_.promotions.MarkBatchRow(code, reference);
     return finish(done);
 }
 
