@@ -56,7 +56,12 @@ QByteArray BatchJournal::Fingerprint(const std::vector<ListItem>& items, const Q
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(store.toUtf8());
     hash.addData(noCalculation ? QByteArrayView("\1") : QByteArrayView("\0", 1));
-    hash.addData(ListPacket(items));
+    // What the run itself writes into the list (a stopped or failed run writes the list
+    // file with it) does not make it another list.
+    std::vector<ListItem> asGiven = items;
+    for (ListItem& item : asGiven)
+        for (int field : {Calculado, Lucro, CustoSaida}) item[field] = QVariant();
+    hash.addData(ListPacket(asGiven));
     return hash.result().toHex();
 }
 

@@ -26,8 +26,9 @@ class BatchJournal {
   public:
     // The journal of the list file at listFile: "<list file>.andamento".
     static QString PathFor(const QString& listFile);
-    // What identifies one run of one list: the items as they stood when it started, the
-    // store and the mode. A list changed in any field is another list.
+    // What identifies one run of one list: the items as they stood when it started (but for
+    // Calculado, Lucro and CustoSaida, which the run itself fills in), the store and the
+    // mode. A list changed in any other field is another list.
     static QByteArray Fingerprint(const std::vector<ListItem>& items, const QString& store,
                                   bool noCalculation);
 

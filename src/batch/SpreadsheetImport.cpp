@@ -310,6 +310,15 @@ class RowReader {
         return text;
     }
 
+    // The company of a row, to be compared with the store's: a date, a true/false value or a
+    // formula's error names no store (a lookup that found none shows "#N/A"), so the row is
+    // another store's, not a damaged sheet.
+    QString CompanyField(const QString& letters, int row, int size) const {
+        const CellValue& cell = Cell(letters, row);
+        if (cell.isOther()) return cell.text.isEmpty() ? QStringLiteral("#") : cell.text;
+        return Field(letters, row, QStringLiteral("a empresa"), size);
+    }
+
     // A quantity: empty, or a whole number of 0 to 999999, kept as its digits.
     QString Quantity(const QString& letters, int row) const {
         const CellValue& cell = Cell(letters, row);
@@ -399,10 +408,7 @@ class Importer {
 
     // The store's company cell of a row as the import reads it.
     QString Company(int row) const {
-        return cells_
-            .Field(config_.Empresa, row, QStringLiteral("a empresa"), FieldOf(Empresa).size)
-            .trimmed()
-            .toUpper();
+        return cells_.CompanyField(config_.Empresa, row, FieldOf(Empresa).size).trimmed().toUpper();
     }
     bool ForTheStore(const QString& company) const { return company == store_; }
 

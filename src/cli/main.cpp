@@ -175,7 +175,9 @@ int main(int argc, char** argv) {
     bool drawing = false;
     for (int i = 1; i < argc; ++i)
         drawing = drawing || std::strcmp(argv[i], "--sales-chart") == 0 ||
-                  std::strncmp(argv[i], "--sales-chart=", 14) == 0;
+                  std::strncmp(argv[i], "--sales-chart=", 14) == 0 ||
+                  std::strcmp(argv[i], "-sales-chart") == 0 ||
+                  std::strncmp(argv[i], "-sales-chart=", 13) == 0;
     if (drawing) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> app =
         drawing ? std::make_unique<QGuiApplication>(argc, argv)

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <atomic>
 
+#include "core/AppError.h"
 #include "data/Connection.h"
 #include "data/ErpTables.h"
 #include "data/ProductQuery.h"
@@ -98,6 +99,8 @@ void ReadAhead::Read(const BlockSelect& select, const QList<int>& codes) {
                                                       "and rdb$relation_name is not null"))
                     .Select();
             withoutTriggers_ = !rows.empty() && rows[0].value(0).toLongLong() == 0;
+        } catch (const StepStopped&) {
+            throw;  // the clerk stopped the step: not a read to leave to the items
         } catch (const std::exception&) {
             withoutTriggers_ = false;
         }
@@ -127,6 +130,8 @@ void ReadAhead::Read(const BlockSelect& select, const QList<int>& codes) {
         Rows rows;
         try {
             rows = statement.Select();
+        } catch (const StepStopped&) {
+            throw;  // the clerk stopped the step: not a read to leave to the items
         } catch (const std::exception&) {
             return;  // each item reads for itself, as without the read ahead
         }

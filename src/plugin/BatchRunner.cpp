@@ -201,10 +201,6 @@ BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
         const ListItem before = working.Item(row);
         try {
             result.items[row] = RunBatchItem(working, row, options);
-            journal.Record(row,
-                           JournalEntry{code, static_cast<int>(result.items[row].outcome),
-                                        result.items[row].reason, working.Value(row, Calculado),
-                                        working.Value(row, Lucro), working.Value(row, CustoSaida)});
         } catch (const std::exception& error) {
             // The item the error ended the run on counts as not reached: what its steps
             // wrote before the error stays written, as each write commits on its own.
@@ -214,6 +210,20 @@ BatchRunResult BatchRunner::RunBatchList(TFrmLote& lote) {
             result.endedAt = row;
             result.error = ExceptionMessage(error);
             result.items[row] = ItemResult{ItemOutcome::NotReached, result.error};
+            context_.handleError(error);
+            break;
+        }
+        // The item is done and stays so in the list; a journal that cannot take it ends the
+        // run here, or a rerun would write the item again.
+        try {
+            journal.Record(row,
+                           JournalEntry{code, static_cast<int>(result.items[row].outcome),
+                                        result.items[row].reason, working.Value(row, Calculado),
+                                        working.Value(row, Lucro), working.Value(row, CustoSaida)});
+        } catch (const std::exception& error) {
+            result.failed = true;
+            result.endedAt = row;
+            result.error = ExceptionMessage(error);
             context_.handleError(error);
             break;
         }

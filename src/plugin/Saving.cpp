@@ -4,6 +4,7 @@
 #include <QTime>
 #include <optional>
 
+#include "core/AppError.h"
 #include "core/Decimal.h"
 #include "data/ActionReads.h"
 #include "data/ProcessState.h"
@@ -154,9 +155,22 @@ bool TFormPrincipal::SaveCalculation() {
     {
         // One action: a text the plan writes for several codes is prepared once.
         const ActionReads action(connection_);
+        int written = 0;
         for (const PlannedStatement& statement : plan.statements) {
             if (!statement.status.isEmpty()) ShowStatus(statement.status);
-            RunPlannedStatement(connection_, statement);
+            try {
+                RunPlannedStatement(connection_, statement);
+            } catch (const StepStopped&) {
+                // Stopped while a lost attachment was being replaced: what had committed
+                // stays, and the clerk must know the save is not whole.
+                if (written == 0) throw;
+                throw AppError(QStringLiteral("A gravação foi interrompida: %1 de %2 "
+                                              "registros já tinham sido gravados. Grave de "
+                                              "novo (F5) para completar.")
+                                   .arg(written)
+                                   .arg(plan.statements.size()));
+            }
+            ++written;
         }
     }
 

@@ -649,8 +649,14 @@ TEST_F(BatchRunTest, ARerunOfAListEndedHalfWayFinishesOnlyWhatIsLeft) {
     EXPECT_EQ(Prices(1000202)[1], 40);
 
     chain->Sql("VELDRA", "drop trigger bloqueia_pedal;");
-    const std::vector<ListItem> before = lote->csDados.Items();
-    const BatchRunResult again = Run(*lote);
+    // The rerun is of the list file the ended run wrote, as the window opens it again: the
+    // first item marked "SIM" there is the same list.
+    auto reread = List(true);
+    reread->eNaoCalcular.setCheckedSilently(true);
+    reread->eSalvarPrecos.setCheckedSilently(true);
+    reread->csDados.Replace(ReadListFile(listFile));
+    ASSERT_EQ(Calculated(reread->csDados.Items()), (QStringList{"SIM", "-"}));
+    const BatchRunResult again = Run(*reread);
     EXPECT_TRUE(again.AllDone());
     EXPECT_EQ(Calculated(ReadListFile(listFile)), (QStringList{"SIM", "SIM"}));
     // 1000202 was not written again: its previous prices are its own from before the run.
@@ -661,8 +667,8 @@ TEST_F(BatchRunTest, ARerunOfAListEndedHalfWayFinishesOnlyWhatIsLeft) {
     EXPECT_EQ(Rows(erp::preco_anterior, "produto", 1000303).at(0).Double("preco2"), 31);
     // The list reached its end: nothing is left to take up, and the next run runs it all.
     EXPECT_FALSE(QFile::exists(journal));
-    lote->csDados.Set(0, NovoPreco1, 44.0);
-    Run(*lote);
+    reread->csDados.Set(0, NovoPreco1, 44.0);
+    Run(*reread);
     EXPECT_EQ(Prices(1000202)[1], 44);
 }
 
