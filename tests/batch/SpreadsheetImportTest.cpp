@@ -554,6 +554,37 @@ TEST_F(SpreadsheetImportTest, CellsThatAreNotValuesOfTheirColumnAreRefused) {
     }
 }
 
+// A company cell a lookup could not fill ("#N/D"), a date or a logical value names no store:
+// its row is another store's and is passed over, and the import goes on.
+TEST_F(SpreadsheetImportTest, ACompanyThatIsNoTextIsAnotherStoresRow) {
+    ColumnConfig config = BaseConfig();
+    config.Tabelas[GroupNormal].Preco[0] = "C";
+    config = Finished(config);
+    const struct {
+        const char* name;
+        std::vector<Format> formats;
+        CellValue company;
+    } cases[] = {
+        {"an error", {Format::Ods}, CellValue::Err("#N/D")},
+        {"a date", {Format::Xlsx, Format::Ods, Format::Xls}, CellValue::Date(45306)},
+        {"a logical value", {Format::Xlsx, Format::Ods}, CellValue::Bool(true)},
+    };
+    for (const auto& c : cases)
+        for (Format format : c.formats) {
+            SCOPED_TRACE(std::string(c.name) + " in format " + std::to_string(int(format)));
+            list.Replace({});
+            Import(Write(format, {{"A2", N(1000000)},
+                                  {"B2", c.company},
+                                  {"C2", N(5)},
+                                  {"A3", N(1000001)},
+                                  {"B3", T("VELDRA")},
+                                  {"C3", N(7)}}),
+                   config);
+            ASSERT_EQ(list.Count(), 1);
+            EXPECT_EQ(list.Value(0, Codigo).toInt(), 1000001);
+        }
+}
+
 // A quantity is kept as the whole number it is, however the cell holds it.
 TEST_F(SpreadsheetImportTest, QuantitiesAreWholeNumbers) {
     ColumnConfig config = BaseConfig();
