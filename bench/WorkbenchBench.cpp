@@ -27,6 +27,7 @@
 
 #include "BenchChain.h"
 #include "NativeFloor.h"
+#include "Paired.h"
 #include "core/RecordingPrompts.h"
 #include "data/ProcessState.h"
 #include "data/ProductQuery.h"
@@ -53,29 +54,6 @@ double NsPerRound(int rounds, Body body) {
                .count() /
            rounds;
 }
-
-// Medians of times taken in turn with their floor, round by round, so that what else the
-// machine does weighs on both alike.
-struct Paired {
-    std::vector<double> program, floor;
-    template <typename Program, typename Floor>
-    void Round(Program runProgram, Floor runFloor) {
-        const auto a = std::chrono::steady_clock::now();
-        runFloor();
-        const auto b = std::chrono::steady_clock::now();
-        runProgram();
-        const auto c = std::chrono::steady_clock::now();
-        floor.push_back(std::chrono::duration<double, std::nano>(b - a).count());
-        program.push_back(std::chrono::duration<double, std::nano>(c - b).count());
-    }
-    static double Median(std::vector<double> v) {
-        if (v.empty()) return 0;
-        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-        return v[v.size() / 2];
-    }
-    double ProgramNs() const { return Median(program); }
-    double FloorNs() const { return Median(floor); }
-};
 
 QSqlDatabase OpenBare(const QString& name, const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
@@ -154,7 +132,7 @@ void BM_LoadProduct(benchmark::State& state) {
         native.ReplayReads(statements);  // prepares
         nativeNs = NsPerRound(300, [&] { native.ReplayReads(statements); });
     }
-    Paired times;
+    bench::Paired times;
     for (auto _ : state)
         times.Round(
             [&] {
@@ -162,8 +140,8 @@ void BM_LoadProduct(benchmark::State& state) {
                 benchmark::DoNotOptimize(window.Sheet.eLucro.text());
             },
             [&] { floor.Reads(n); });
-    const double loadNs = times.ProgramNs();
-    const double floorNs = times.FloorNs();
+    const double loadNs = times.ProgramMs() * 1e6;
+    const double floorNs = times.FloorMs() * 1e6;
     if (!window.Promotions.GroupWritesArmed)
         state.SkipWithError(
             qPrintable(bench.prompts.messages.value(bench.prompts.messages.size() - 1)));
@@ -210,7 +188,7 @@ void BM_SaveFamily(benchmark::State& state) {
                               qEnvironmentVariable("ISC_PASSWORD"));
     native.ReplayWrites(statements);  // prepares
 
-    Paired times, nativeTimes;
+    bench::Paired times, nativeTimes;
     for (auto _ : state) {
         state.PauseTiming();
         bench.Load(code);
@@ -218,9 +196,9 @@ void BM_SaveFamily(benchmark::State& state) {
         state.ResumeTiming();
         times.Round([&] { window.btGravarClick(); }, [&] { floor.CommittedEach(n); });
     }
-    const double saveNs = times.ProgramNs();
-    const double floorNs = times.FloorNs();
-    const double nativeNs = nativeTimes.FloorNs();
+    const double saveNs = times.ProgramMs() * 1e6;
+    const double floorNs = times.FloorMs() * 1e6;
+    const double nativeNs = nativeTimes.FloorMs() * 1e6;
     state.counters["statements"] = statements.size();
     state.counters["save_ms"] = saveNs / 1e6;
     state.counters["floor_ms"] = floorNs / 1e6;
@@ -266,14 +244,14 @@ void BM_RodapeGeral(benchmark::State& state) {
             QSqlDatabase::removeDatabase(QStringLiteral("floor-") + store);
     }
 
-    Paired times;
+    bench::Paired times;
     for (auto _ : state)
         times.Round([&] { window.Footer.Button7Click(); },
                     [&] {
                         for (auto& floor : floors) floor->Reads(n);
                     });
-    const double runNs = times.ProgramNs();
-    const double floorNs = times.FloorNs();
+    const double runNs = times.ProgramMs() * 1e6;
+    const double floorNs = times.FloorMs() * 1e6;
     if (!bench.prompts.messages.isEmpty())
         state.SkipWithError(qPrintable(bench.prompts.messages.last()));
     state.counters["statements_per_store"] = statements.size();
