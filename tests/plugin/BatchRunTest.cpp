@@ -125,6 +125,17 @@ class BatchRunTest : public test::ChainTest {
         window->Run([&] { result = window->Batch.RunBatchList(lote); });
         return result;
     }
+    // An audit trigger of the store refuses any change of 1000303's cash price, so a run
+    // ends with a database error at that item.
+    void BlockPedalPrice() {
+        chain->Sql("VELDRA",
+                   "set term ^ ;\n"
+                   "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
+                   "create trigger bloqueia_pedal for produtos before update as begin\n"
+                   "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception "
+                   "preco_bloqueado;\n"
+                   "end^\nset term ; ^\n");
+    }
     Row Product(int code) { return *ReadProduct(window->AIBKWT(), code); }
     std::vector<double> Prices(int code) {
         const Row row = Product(code);
@@ -554,13 +565,7 @@ TEST_F(BatchRunTest, AnItemWhoseCalculationStopsHalfWayIsRefused) {
 }
 
 TEST_F(BatchRunTest, ADatabaseErrorEndsTheRunAtItsItemAndKeepsTheRecord) {
-    chain->Sql("VELDRA",
-               "set term ^ ;\n"
-               "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
-               "create trigger bloqueia_pedal for produtos before update as begin\n"
-               "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception "
-               "preco_bloqueado;\n"
-               "end^\nset term ; ^\n");
+    BlockPedalPrice();
     auto lote = List(true);
     lote->eNaoCalcular.setCheckedSilently(true);
     Item(*lote, 1000101, {{RegraPrecoCalculo, 0}, {NovoPreco1, 100.0}});
@@ -631,13 +636,7 @@ TEST_F(BatchRunTest, TheUserStopsBetweenItems) {
 // journal) is taken up by the next run of the same list: what it finished is not written
 // again, so the previous prices it stored stay those from before the first run.
 TEST_F(BatchRunTest, ARerunOfAListEndedHalfWayFinishesOnlyWhatIsLeft) {
-    chain->Sql("VELDRA",
-               "set term ^ ;\n"
-               "create exception preco_bloqueado 'preco bloqueado pela auditoria'^\n"
-               "create trigger bloqueia_pedal for produtos before update as begin\n"
-               "  if (new.codigo = 1000303 and new.veldra1 <> old.veldra1) then exception "
-               "preco_bloqueado;\n"
-               "end^\nset term ; ^\n");
+    BlockPedalPrice();
     auto lote = List(true);
     lote->eNaoCalcular.setCheckedSilently(true);
     lote->eSalvarPrecos.setCheckedSilently(true);
